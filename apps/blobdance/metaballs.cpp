@@ -247,8 +247,8 @@ void nxMetaBalls::Help() {
 
 bool nxMetaBalls::ParseArg(const int argc, const char* const* argv, int& i) {
   if (StrCaseCmp(argv[i], "-texture") != 0) return nxOS2System::ParseArg(argc, argv, i);
-  if (i + 1 >= argc) return true;
-  const char* const name = argv[++i];
+  const char* const name = OptionValue(argc, argv, i);
+  if (!name) return false;
   if (std::strlen(name) >= sizeof(textureFileName)) {
     SystemPrintf(kMsgFatalError, "Texture file name is longer than %d characters!\n",
                  static_cast<int>(sizeof(textureFileName) - 1));

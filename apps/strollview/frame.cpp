@@ -176,7 +176,7 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
   DrawFrame(elapsedTime, currentTime);
   if (!perftest_busy) {
     char line[kScriptLine];
-    if (commandRunner.GetScriptLine(line, sizeof(line))) commandRunner.PerformLine(line);
+    if (commandRunner.GetScriptLine(line, sizeof(line))) commandRunner.PerformScriptLine(line);
     if (endWithScript && !commandRunner.ScriptFile && !SystemShutdownFlag) {
       SystemPrintf(kMsgInitialization, "The script has ended, and so does the run.\n");
       SystemShutdownFlag = true;

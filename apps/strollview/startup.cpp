@@ -327,7 +327,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
 
   if (commandRunner.StartScript("autoexec.cfg")) {
     char line[kAutoexecLine];
-    while (commandRunner.GetScriptLine(line, sizeof(line))) commandRunner.PerformLine(line);
+    while (commandRunner.GetScriptLine(line, sizeof(line))) commandRunner.PerformScriptLine(line);
   }
   if (!exec_file.empty() && !commandRunner.StartScript(exec_file.c_str())) {
     SystemPrintf(kMsgFatalError, "Could not open script file '%s'!\n", exec_file.c_str());

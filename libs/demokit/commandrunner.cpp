@@ -118,6 +118,8 @@ bool nxCommandRunner::StartScript(const char* name) {
   }
   StopScript();
   ScriptFile = file;
+  scriptName = name;
+  scriptLine = 0;
   return true;
 }
 
@@ -143,6 +145,7 @@ bool nxCommandRunner::GetScriptLine(char* buffer, const int size) {
     }
     buffer[length] = 0;
     if (!read) break;
+    scriptLine++;
     if (tooLong) {
       nxEnginePrintf(kEngineMsgConsole, "Script line longer than %d characters skipped!\n",
                      size - 1);
@@ -155,8 +158,18 @@ bool nxCommandRunner::GetScriptLine(char* buffer, const int size) {
   return false;
 }
 
+bool nxCommandRunner::PerformScriptLine(const char* line) {
+  // The line may start another script: where this one came from is taken first.
+  const std::string name = scriptName;
+  const int number = scriptLine;
+  if (PerformLine(line)) return true;
+  nxEnginePrintf(kEngineMsgConsole, "Unknown command in %s line %d: %s\n", name.c_str(), number,
+                 line);
+  return false;
+}
+
 bool nxCommandRunner::ChangeInt(const char* argument, int* value, const char* name, const int min,
-                                const int max) {
+                                const int max, bool (*accept)(int), const char* refusal) {
   if (!argument) {
     nxEnginePrintf(kEngineMsgConsole, "Current %s is %d\n", name, *value);
     return false;
@@ -172,6 +185,10 @@ bool nxCommandRunner::ChangeInt(const char* argument, int* value, const char* na
   }
   if (!ok || result < min || result > max) {
     nxEnginePrintf(kEngineMsgConsole, "Bad value for %s (%d <= value <= %d)!\n", name, min, max);
+    return false;
+  }
+  if (accept && !accept(int(result))) {
+    if (refusal) nxEnginePrintf(kEngineMsgConsole, "%s", refusal);
     return false;
   }
   *value = int(result);
@@ -234,17 +251,29 @@ void nxCommandRunner::ChangeChoice(const char* argument, int* index, const char*
   nxEnginePrintf(kEngineMsgConsole, "Set %s %s\n", name, choices[chosen]);
 }
 
+bool nxCommandRunner::ReadYesNo(const char* argument, const bool current, bool* value) {
+  if (!argument) return false;
+  const auto is = [argument](std::initializer_list<const char*> words) {
+    for (const char* word : words)
+      if (StrCaseCmp(argument, word) == 0) return true;
+    return false;
+  };
+  if (std::strcmp(argument, "1") == 0 || is({"yes", "true", "on"})) *value = true;
+  else if (std::strcmp(argument, "0") == 0 || is({"no", "false", "off"})) *value = false;
+  else if (is({"toggle"})) *value = !current;
+  else {
+    nxEnginePrintf(kEngineMsgConsole,
+                   "Expected: yes, true, on, 1, no, false, off, 0, or toggle!\n");
+    return false;
+  }
+  return true;
+}
+
 bool nxCommandRunner::ParseYesNo(const char* argument, const bool current) {
   if (!argument) return false;
-  if (std::strcmp(argument, "0") == 0) return false;
-  if (std::strcmp(argument, "1") == 0) return true;
-  for (const char* word : {"yes", "true", "on"})
-    if (StrCaseCmp(argument, word) == 0) return true;
-  for (const char* word : {"no", "false", "off"})
-    if (StrCaseCmp(argument, word) == 0) return false;
-  if (StrCaseCmp(argument, "toggle") == 0) return !current;
-  nxEnginePrintf(kEngineMsgConsole, "Expected: yes, true, on, 1, no, false, off, 0, or toggle!\n");
-  return false;
+  bool value = current;
+  ReadYesNo(argument, current, &value);
+  return value;
 }
 
 void nxCommandRunner::ChangeBoolean(const char* argument, bool* value, const char* name) {
@@ -252,7 +281,7 @@ void nxCommandRunner::ChangeBoolean(const char* argument, bool* value, const cha
     nxEnginePrintf(kEngineMsgConsole, "Current %s is %s\n", name, OnOff(*value));
     return;
   }
-  *value = ParseYesNo(argument, *value);
+  if (!ReadYesNo(argument, *value, value)) return;
   nxEnginePrintf(kEngineMsgConsole, "Set %s %s\n", name, OnOff(*value));
 }
 
@@ -262,8 +291,9 @@ bool nxCommandRunner::ChangeRenderOption(const char* argument, const int option,
   driver->GetRenderState(option, &current);
   bool state = current != 0;
   if (argument) {
-    state = ParseYesNo(argument, state);
-    nxEnginePrintf(kEngineMsgConsole, "Set %s %s\n", name, OnOff(state));
+    // A refused word leaves the option as it is, and written back as it is.
+    if (ReadYesNo(argument, state, &state))
+      nxEnginePrintf(kEngineMsgConsole, "Set %s %s\n", name, OnOff(state));
   } else {
     nxEnginePrintf(kEngineMsgConsole, "Current %s is %s\n", name, OnOff(state));
   }

@@ -8,6 +8,7 @@
 #define NX_DEMOKIT_COMMANDRUNNER_H
 
 #include <cstdio>
+#include <string>
 
 class nxCamera;
 class nxCommandRunner;
@@ -67,23 +68,32 @@ class nxCommandRunner {
   bool GetScriptLine(char* buffer, int size);
   // Closes the open script, if any.
   void StopScript();
+  // Performs a line that GetScriptLine read; a line that is not performed (an unknown command,
+  // or one that refused its argument) is reported with the script's name and line number.
+  bool PerformScriptLine(const char* line);
 
   // The argument functions every setting command uses: no argument shows the value; "++n" and
-  // "--n" change numbers relatively. True when a new value was stored.
-  static bool ChangeInt(const char* argument, int* value, const char* name, int min, int max);
+  // "--n" change numbers relatively. True when a new value was stored. A value in range that
+  // accept (when given) refuses is not stored: refusal is printed instead.
+  static bool ChangeInt(const char* argument, int* value, const char* name, int min, int max,
+                        bool (*accept)(int) = nullptr, const char* refusal = nullptr);
   static bool ChangeFloat(const char* argument, float* value, const char* name, float min,
                           float max);
   // choices holds count names (and a null after them); an index outside them is taken as the
   // nearest one.
   static void ChangeChoice(const char* argument, int* index, const char* name,
                            const char* const* choices, int count);
+  // Shows or sets a yes/no setting; a refused word leaves it as it was.
   static void ChangeBoolean(const char* argument, bool* value, const char* name);
   // "next", "prev" or a name (letter case ignored); -1 after listing the choices.
   static int SelectChoice(const char* argument, int current, const char* const* choices, int count);
-  // 1, yes, true, on / 0, no, false, off / toggle; anything else is reported and counts as no.
+  // 1, yes, true, on / 0, no, false, off / toggle into value; anything else is reported and
+  // false, and value is left as it was.
+  static bool ReadYesNo(const char* argument, bool current, bool* value);
+  // The same as a result: a word that is refused gives current, no argument gives false.
   static bool ParseYesNo(const char* argument, bool current);
   // Shows or sets an on/off render option of the 3D driver and always writes it back; true when
-  // the driver accepted the value.
+  // the driver accepted the value. A refused word leaves the option as it was.
   bool ChangeRenderOption(const char* argument, int option, const char* name);
 
   nxWorld* GetWorld() const { return world; }
@@ -110,6 +120,9 @@ class nxCommandRunner {
   nxConsole* console = nullptr;
   nxSystemInterface* system = nullptr;
   nxCommandHandler handler{this};
+  // The open script's name and the number of its last line read.
+  std::string scriptName;
+  int scriptLine = 0;
 };
 
 // Version texts shared by every program.

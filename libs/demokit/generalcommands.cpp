@@ -45,21 +45,20 @@ bool Quit(nxCommandRunner& runner, const char*) {
   return true;
 }
 
+// Every name listed is a command of the table below.
 bool Help(nxCommandRunner&, const char*) {
   static const char* const lines[] = {"-*- General commands -*-\n",
                                       " about, version, quit, help\n",
-                                      " dblbuff, debug, maxpol, cachedump, cacheclr\n",
+                                      " dblbuff, maxpol, cachedump, cacheclr\n",
                                       " coordset, console, facenorth,\n",
                                       " facesouth, faceeast, facewest,\n",
                                       " faceup, facedown, turn, activate,\n",
                                       " cls, exec, dnl, dump, cmessage,\n",
                                       " dmessage, lighting, texture,\n",
                                       " portals, transp, mipmap,\n",
-                                      " gamma, fov, gouraud, dmipmap1,\n",
-                                      " dmipmap2, dmipmap3, ilace, mmx\n",
+                                      " gamma, fov, gouraud, ilace, mmx\n",
                                       " inter, texelflt, subcache\n",
-                                      " dyncache, lm_grid, lm_only, cosfact\n",
-                                      " extension, lod, coorddump\n"};
+                                      " dyncache, cosfact, extension, lod, coorddump\n"};
   for (const char* line : lines) Say(line);
   return true;
 }
@@ -121,7 +120,8 @@ bool DebugMessage(nxCommandRunner&, const char* argument) {
 }
 
 bool CosinusFactor(nxCommandRunner& runner, const char* argument) {
-  nxCommandRunner::ChangeFloat(argument, &Settings(runner).CosinusFactor, "cosinus factor", -1, 1);
+  nxCommandRunner::ChangeFloat(argument, &Settings(runner).CosinusFactor, "cosinus factor",
+                               kMinCosinusFactor, kMaxCosinusFactor);
   return true;
 }
 
@@ -309,19 +309,23 @@ bool FieldOfView(nxCommandRunner& runner, const char* argument) {
   nxEngineOptions& settings = Settings(runner);
   float fov = float(settings.FieldOfView);
   // Below 1 the field of view would truncate to 0, which has no reciprocal.
-  if (nxCommandRunner::ChangeFloat(argument, &fov, "fov", 1, 2000))
+  if (nxCommandRunner::ChangeFloat(argument, &fov, "fov", kMinFieldOfView, kMaxFieldOfView))
     settings.SetFieldOfView(int(fov));
   return true;
 }
 
+bool SubTextureSize(const int size) { return size == 0 || IsPowerOf2(size); }
+
 bool SubCache(nxCommandRunner& runner, const char* argument) {
   nxEngineOptions& settings = Settings(runner);
   int size = settings.EngineSubTextureSize;
-  nxCommandRunner::ChangeInt(argument, &size, "subcache", 0, 32768);
-  if (size != 0 && !IsPowerOf2(size)) {
-    Say("Expected a power of two or else zero to disable this feature!\n");
+  // A size that is refused is not set, and not said to be. Shown, the size is set again, which
+  // clears the texture cache.
+  if (!nxCommandRunner::ChangeInt(
+          argument, &size, "subcache", 0, 32768, SubTextureSize,
+          "Expected a power of two or else zero to disable this feature!\n") &&
+      (argument || !SubTextureSize(size)))
     return true;
-  }
   settings.EngineSubTextureSize = size;
   runner.GetDriver()->ClearCache();
   return true;

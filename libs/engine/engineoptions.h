@@ -34,6 +34,15 @@ struct nxEngineOptions {
   }
 };
 
+// The values the command line and the console may give the settings.
+constexpr int kMinFieldOfView = 1, kMaxFieldOfView = 2000;
+constexpr float kMinCosinusFactor = -1.0f, kMaxCosinusFactor = 1.0f;
+// Visits of a sector by one light frustum: beyond this many the light is too dim to show.
+constexpr int kMaxReflectLimit = 8;
+// With pseudo-radiosity every visit more multiplies the time the lighting pass takes many times:
+// above this many it takes minutes rather than seconds.
+constexpr int kQuickRadiosityReflectLimit = 3;
+
 // The settings of a fresh world: what the engine draws and lights with when no world is given.
 extern const nxEngineOptions kDefaultEngineOptions;
 

@@ -12,6 +12,7 @@
 
 class nxLightPatch;
 class nxPolygon3D;
+class nxProgressPulse;
 class nxSector;
 class nxSpriteLightLink;
 class nxSprite3D;
@@ -111,7 +112,8 @@ class nxStatLight : public nxLight {
 
   // Lights everything the light reaches from its sector, with the options; the walk starts a new
   // frame of the world's camera-vertex pool (null: no world, the walk keeps to the running frame).
-  void Shine(nxWorld* world, const nxEngineOptions& options);
+  // A pulse, when given, is turned now and then on the way, so that a long walk shows it moves.
+  void Shine(nxWorld* world, const nxEngineOptions& options, nxProgressPulse* pulse = nullptr);
   // The same walk with the world's options, starting with the thing instead of the light's
   // sector.
   void LightThing(nxWorld* world, nxThing* thing);

@@ -11,7 +11,7 @@ namespace {
 
 // Starts a walk from the light's sector, or from the thing when one is given.
 void Walk(nxLight* light, nxWorld* world, const nxEngineOptions& options, bool dynamic,
-          nxShineFunc callback, void* data, nxThing* thing) {
+          nxShineFunc callback, void* data, nxThing* thing, nxProgressPulse* pulse = nullptr) {
   // The walk fills the sets' vertex arrays anew; the pool takes back last frame's.
   if (world) world->GetFrameStamp().NewFrame();
   nxFrustrum frustum(light->GetCenter(), nullptr, 0);
@@ -27,6 +27,7 @@ void Walk(nxLight* light, nxWorld* world, const nxEngineOptions& options, bool d
   context.callbackData = data;
   context.options = &options;
   context.world = world;
+  context.pulse = pulse;
   if (thing) nx_light_links::ShineThing(thing, context);
   else if (light->GetSector()) light->GetSector()->CheckFrustum(context);
 }
@@ -37,8 +38,8 @@ const nxEngineOptions& OptionsOf(const nxWorld* world) {
 
 }  // namespace
 
-void nxStatLight::Shine(nxWorld* world, const nxEngineOptions& options) {
-  Walk(this, world, options, false, nullptr, nullptr, nullptr);
+void nxStatLight::Shine(nxWorld* world, const nxEngineOptions& options, nxProgressPulse* pulse) {
+  Walk(this, world, options, false, nullptr, nullptr, nullptr, pulse);
 }
 
 void nxStatLight::LightThing(nxWorld* world, nxThing* thing) {

@@ -7,7 +7,10 @@
 
 namespace {
 const int kTicks = 50;  // of 2 % each
-}
+// Pieces of work per turn of the pulse: a light's walk through sectors visits this many in a
+// fraction of a second.
+const int kWorkPerStep = 1000;
+}  // namespace
 
 nxProgressMeter::nxProgressMeter(int n) : total(n) {}
 
@@ -43,6 +46,12 @@ void nxProgressPulse::Erase() {
   if (!drawn) return;
   nxEnginePrintf(type, "\b \b");
   drawn = false;
+}
+
+void nxProgressPulse::Work() {
+  if (++work < kWorkPerStep) return;
+  work = 0;
+  Step();
 }
 
 void nxProgressPulse::Reset() {

@@ -32,6 +32,8 @@ class nxProgressPulse {
   void Erase();
   // Erase, and start again at the first character.
   void Reset();
+  // One piece of a long task done: every so many the next character is shown.
+  void Work();
 
   int GetMessageType() const { return type; }
   void SetMessageType(int t) { type = t; }
@@ -40,6 +42,7 @@ class nxProgressPulse {
   int type = 4;
   int state = 0;
   bool drawn = false;
+  int work = 0;
 };
 
 #endif

@@ -10,6 +10,7 @@
 
 class nxLight;
 class nxPolygon3D;
+class nxProgressPulse;
 class nxWorld;
 
 // The shadow a polygon casts from the light: a frustum in light-centred coordinates whose back
@@ -71,6 +72,8 @@ struct nxShineContext {
   // scratch objects it uses (none: the walk keeps to the running frame and makes no patches).
   const nxEngineOptions* options = &kDefaultEngineOptions;
   nxWorld* world = nullptr;
+  // Turned as the walk goes (none: nothing shows the walk).
+  nxProgressPulse* pulse = nullptr;
 };
 
 #endif

@@ -24,7 +24,7 @@ void nxSector::InitLightmaps(const nxEngineOptions& options, nxWorld* cache) {
 void nxSector::ShineLights(nxWorld* world, const nxEngineOptions& options, nxProgressPulse* pulse) {
   for (int i = 0; i < GetNumLights(); i++) {
     if (pulse) pulse->Step();
-    GetLight(i)->Shine(world, options);
+    GetLight(i)->Shine(world, options, pulse);
   }
 }
 
@@ -44,6 +44,7 @@ void nxSector::CreateLightmapMipmaps(nxDriver3D* g3d, const nxEngineOptions& opt
 void nxSector::CheckFrustum(nxShineContext& context) {
   if (!context.frustum || GetDrawDepth() > context.options->ReflectLimit) return;
   SetDrawDepth(GetDrawDepth() + 1);
+  if (context.pulse) context.pulse->Work();
 
   // The polygons read the sector's vertices relative to the frustum's apex.
   TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), context.frustum->GetOrigin()),

@@ -306,6 +306,11 @@ void nxWorld::ShineLights() {
                    options.RadiosityOn ? "enabled" : "disabled");
     nxEnginePrintf(kEngineMsgNotice, "  Maximum number of visits per sector = %d.\n",
                    options.ReflectLimit);
+    if (options.RadiosityOn && options.ReflectLimit > kQuickRadiosityReflectLimit)
+      nxEnginePrintf(kEngineMsgNotice,
+                     "  Each visit above %d multiplies the time of pseudo-radiosity many times "
+                     "over:\n  lighting may take minutes with %d visits, and hours with more.\n",
+                     kQuickRadiosityReflectLimit, kQuickRadiosityReflectLimit + 1);
   } else {
     // The cached lightmaps are used; only dynamic effects still need lighting.
     options.RadiosityOn = false;

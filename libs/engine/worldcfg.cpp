@@ -39,14 +39,21 @@ bool nxWorldConfig::SetOption(int id, const nxOptionValue* value) {
   if (!ValidId(id) || !value) return false;
   switch (id) {
   case 0:
-    // The projection divides by it: a field of view below 1 pixel is refused.
-    if (value->i < 1) return false;
+    // The projection divides by it: a field of view below 1 pixel is refused, and so is one
+    // the console would refuse.
+    if (value->i < kMinFieldOfView || value->i > kMaxFieldOfView) return false;
     settings->SetFieldOfView(value->i);
     break;
   case 1: settings->RadiosityOn = value->b; break;
   case 2: settings->AccurateThings = value->b; break;
-  case 3: settings->CosinusFactor = value->f; break;
-  case 4: settings->ReflectLimit = value->i; break;
+  case 3:
+    if (!(value->f >= kMinCosinusFactor && value->f <= kMaxCosinusFactor)) return false;
+    settings->CosinusFactor = value->f;
+    break;
+  case 4:
+    if (value->i < 0 || value->i > kMaxReflectLimit) return false;
+    settings->ReflectLimit = value->i;
+    break;
   case 5: settings->ForceRecalc = value->b; break;
   case 6: settings->InhibitRecalc = value->b; break;
   }

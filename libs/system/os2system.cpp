@@ -76,7 +76,7 @@ bool nxOS2System::ParseArg(int argc, const char* const* argv, int& i) {
   const bool size = StrCaseCmp(argv[i], "-winsize") == 0;
   const bool position = StrCaseCmp(argv[i], "-winpos") == 0;
   if (!size && !position) return nxSystemCore::ParseArg(argc, argv, i);
-  if (++i >= argc) return true;
+  if (!OptionValue(argc, argv, i)) return false;
   int a = 0, b = 0;
   // A window side is what a frame side may be; a position is a percentage.
   if (size && !ReadPair(argv[i], 1, 65535, &a, &b)) {

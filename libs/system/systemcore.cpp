@@ -249,13 +249,13 @@ bool nxSystemCore::ParseArgsEarly(int argc, const char* const* argv) {
 
 bool nxSystemCore::ParseArgEarly(int argc, const char* const* argv, int& i) {
   if (StrCaseCmp(argv[i], "-driver") != 0) return true;
-  i++;
-  if (i >= argc) return true;
+  const char* const driverName = OptionValue(argc, argv, i);
+  if (!driverName) return false;
   char name[sizeof(SystemDriverClassOverride)];
-  const int length = std::snprintf(name, sizeof(name), "nubrix.graphics3d.%s", argv[i]);
+  const int length = std::snprintf(name, sizeof(name), "nubrix.graphics3d.%s", driverName);
   if (length < 0 || length >= static_cast<int>(sizeof(name))) {
     // Only the start of the name is shown, so that the message itself is never cut.
-    SystemPrintf(kMsgFatalError, "3D driver name '%.40s...' is too long!\n", argv[i]);
+    SystemPrintf(kMsgFatalError, "3D driver name '%.40s...' is too long!\n", driverName);
     return false;
   }
   std::memcpy(SystemDriverClassOverride, name, length + 1);
@@ -349,12 +349,14 @@ bool nxSystemCore::ParseArg(int argc, const char* const* argv, int& i) {
     return false;
   }
   if (StrCaseCmp(arg, "-mode") == 0) {
-    if (++i < argc && !SetMode(argv[i])) return Refuse();
-    return true;
+    const char* const mode = OptionValue(argc, argv, i);
+    if (!mode) return false;
+    return SetMode(mode) || Refuse();
   }
   if (StrCaseCmp(arg, "-depth") == 0) {
-    if (++i < argc && !SetDepth(argv[i])) return Refuse();
-    return true;
+    const char* const bits = OptionValue(argc, argv, i);
+    if (!bits) return false;
+    return SetDepth(bits) || Refuse();
   }
   if (StrCaseCmp(arg, "-driver") == 0) {
     i++;  // the value was taken by ParseArgEarly
@@ -380,16 +382,16 @@ bool nxSystemCore::ParseArg(int argc, const char* const* argv, int& i) {
   case kOptionBool:
   case kOptionSwitch: value.b = entry->value; break;
   case kOptionInt:
-    if (++i >= argc) return true;
-    given = argv[i];
+    given = OptionValue(argc, argv, i);
+    if (!given) return false;
     if (!ReadOptionInt(given, &value.i)) {
       SystemPrintf(kMsgFatalError, "Value '%s' of '%s' unknown: give a whole number\n", given, arg);
       return Refuse();
     }
     break;
   case kOptionFloat:
-    if (++i >= argc) return true;
-    given = argv[i];
+    given = OptionValue(argc, argv, i);
+    if (!given) return false;
     if (!ReadOptionFloat(given, &value.f)) {
       SystemPrintf(kMsgFatalError, "Value '%s' of '%s' unknown: give a number\n", given, arg);
       return Refuse();
@@ -450,6 +452,17 @@ bool nxSystemCore::SetDepth(const char* bitsText) {
 bool nxSystemCore::Refuse() {
   ReportFatal();
   return false;
+}
+
+const char* nxSystemCore::OptionValue(int argc, const char* const* argv, int& i) {
+  const char* const option = argv[i];
+  if (++i < argc) return argv[i];
+  SystemPrintf(kMsgFatalError,
+               "Option '%s' needs a value!\n"
+               "        (Use '-help' to get a list of options)\n",
+               option);
+  Refuse();
+  return nullptr;
 }
 
 // Prints one option of the help: the option part from column 0 and the description from the

@@ -165,6 +165,9 @@ class nxSystemCore {
   void SetStartStatus(nxStartStatus status) { startStatus = status; }
   // After a refused option: the fatal-error hook, and false when it returns.
   bool Refuse();
+  // The value of the option at argv[i], stepping the index onto it; null when the option came
+  // last, after a message that names it and as Refuse.
+  const char* OptionValue(int argc, const char* const* argv, int& i);
   // After an error message: start-up has failed, and the fatal-error hook is called.
   void ReportFatal();
   // Prints the message, then as ReportFatal.

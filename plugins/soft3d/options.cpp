@@ -30,8 +30,8 @@ nxResult nxSoftOptions::SetOption(const int id, const nxOptionValue* value) {
       v.b = value->b;
       break;
     }
+    if (hook && !hook(context, id, v)) return kEFail;
     o.value = v;
-    if (hook) hook(context, id, v);
     return kOk;
   }
   return kENotfound;

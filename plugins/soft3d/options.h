@@ -16,8 +16,8 @@ class nxSoftOptions : public nxDriverOptions {
     int type;
     nxOptionValue value;
   };
-  // Called after an option took a new value.
-  typedef void (*ChangeHook)(void* context, int id, const nxOptionValue& value);
+  // Called with an option's new value: false refuses it, and the option keeps its value.
+  typedef bool (*ChangeHook)(void* context, int id, const nxOptionValue& value);
 
   // References go to owner.
   nxSoftOptions(nxBase* owner, std::vector<Option> options, ChangeHook hook, void* context);
@@ -25,7 +25,8 @@ class nxSoftOptions : public nxDriverOptions {
   nxResult QueryInterface(const nxIID& iid, void** out) override;
   uint32_t AddRef() override;
   uint32_t Release() override;
-  // The value is read as the option's own type; an unknown id is refused.
+  // The value is read as the option's own type; an unknown id, and a value the hook refuses,
+  // are refused.
   nxResult SetOption(int id, const nxOptionValue* value) override;
   nxResult GetOption(int index, nxOptionValue* value) override;
   nxResult GetNumberOptions(int* count) override;

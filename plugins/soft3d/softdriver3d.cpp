@@ -198,13 +198,13 @@ nxResult nxSoftDriver3D::GetRenderState(const int option, int32_t* value) {
   return kOk;
 }
 
-void nxSoftDriver3D::OptionChanged(void* context, const int id, const nxOptionValue& value) {
+bool nxSoftDriver3D::OptionChanged(void* context, const int id, const nxOptionValue& value) {
   nxSoftDriver3D* self = static_cast<nxSoftDriver3D*>(context);
   const int32_t state = value.type == kOptionInt ? value.i : (value.b ? 1 : 0);
-  if (self->ValidState(id, state)) {
-    self->states[id] = state;
-    self->raster.SetState(id, state);
-  }
+  if (!self->ValidState(id, state)) return false;
+  self->states[id] = state;
+  self->raster.SetState(id, state);
+  return true;
 }
 
 nxResult nxSoftDriver3D::DumpCache() {

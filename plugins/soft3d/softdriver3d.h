@@ -59,7 +59,7 @@ class nxSoftDriver3D final : public nxDriver3D {
   static const int kRenderStates = 32;
 
   ~nxSoftDriver3D();
-  static void OptionChanged(void* context, int id, const nxOptionValue& value);
+  static bool OptionChanged(void* context, int id, const nxOptionValue& value);
   bool ValidState(int option, int32_t value) const;
 
   uint32_t refs = 0;

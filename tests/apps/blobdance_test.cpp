@@ -529,6 +529,13 @@ TEST_F(Blobdance, ProgramRefusesABadTexture) {
   EXPECT_EQ(1, run.status) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("Error initializing system!")) << run.output;
   EXPECT_FALSE(scratch.Exists(kBlobdanceConfig));
+
+  // Last, the option has no value: refused before anything is opened.
+  run = RunProgram("blobdance", {"-mode", "160x120", "-texture"});
+  EXPECT_EQ(1, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("Option '-texture' needs a value!")) << run.output;
+  EXPECT_EQ(std::string::npos, run.output.find("No display")) << run.output;
+  EXPECT_FALSE(scratch.Exists(kBlobdanceConfig));
 }
 
 TEST_F(Blobdance, ProgramWithoutADisplaySaysSoAndEndsWithOne) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "demokit_helpers.h"
@@ -116,13 +117,14 @@ TEST_F(CommandRunnerTest, LinesGiveTheirResultAndConsoleText) {
       {"fov 0.5", true, "Bad value for fov (1.000000 <= value <= 2000.000000)!\n"},
       {"fov inf", true, "Bad value for fov (1.000000 <= value <= 2000.000000)!\n"},
       {"fov", true, "Current fov is 90.000000\n"},
-      {"subcache 48", true,
-       "Set subcache to 48\nExpected a power of two or else zero to disable this feature!\n"},
+      // A refused value is not said to be set, and leaves the setting as it was.
+      {"subcache 48", true, "Expected a power of two or else zero to disable this feature!\n"},
+      {"subcache", true, "Current subcache is 32\n"},
       {"subcache 16", true, "Set subcache to 16\n"},
       {"portals off", true, "Set portals off\n"},
       {"portals", true, "Current portals is off\n"},
-      {"things maybe", true,
-       "Expected: yes, true, on, 1, no, false, off, 0, or toggle!\nSet things off\n"},
+      {"things maybe", true, "Expected: yes, true, on, 1, no, false, off, 0, or toggle!\n"},
+      {"things", true, "Current things is on\n"},
       {"mipmap 3", true, "Set mipmapping 3\n"},
       {"mipmap next", true, "Set mipmapping on\n"},  // wraps from the last entry
       {"mipmap prev", true, "Set mipmapping 3\n"},
@@ -131,6 +133,8 @@ TEST_F(CommandRunnerTest, LinesGiveTheirResultAndConsoleText) {
        "    or 'next' or 'prev'\n"},
       {"inter STEP16", true, "Set interpolation steps step16\n"},
       {"transp on", true, "Set transp on\n"},
+      {"transp maybe", true, "Expected: yes, true, on, 1, no, false, off, 0, or toggle!\n"},
+      {"transp", true, "Current transp is on\n"},
       {"texture", true, "Current texture mapping is off\n"},
       {"gouraud 1", true, "Set Gouraud shading on\n"},
       {"ilace on", true, "Set interlaced mode on\nInterlaced mode not supported by 3D driver\n"},
@@ -174,7 +178,7 @@ TEST_F(CommandRunnerTest, LinesGiveTheirResultAndConsoleText) {
   EXPECT_FLOAT_EQ(1.0f / 90, world->options.InvFieldOfView);
   EXPECT_EQ(16, world->options.EngineSubTextureSize);
   EXPECT_FALSE(world->options.DrawPortals);
-  EXPECT_FALSE(world->options.DrawThings);
+  EXPECT_TRUE(world->options.DrawThings);  // "maybe" is refused
   EXPECT_FALSE(world->options.EngineDynLightCache);
   EXPECT_EQ(7, driver.states[kRenderMaxpolygons]);
   EXPECT_EQ(4, driver.states[kRenderMipmap]);  // the refused name wrote the index back
@@ -267,11 +271,26 @@ TEST_F(CommandRunnerTest, QuitAndHelpAndConsoleMode) {
 
   system.Forget();
   runner.PerformLine("help");
-  EXPECT_EQ(14u, system.printed.size());
+  ASSERT_FALSE(system.printed.empty());
   EXPECT_EQ("-*- General commands -*-\n", system.printed.front().second);
-  EXPECT_EQ(" extension, lod, coorddump\n", system.printed.back().second);
+  // Every name the help lists is a general command.
+  std::vector<std::string> names;
+  for (size_t i = 1; i < system.printed.size(); i++) {
+    std::string line = system.printed[i].second;
+    for (char& c : line)
+      if (c == ',' || c == '\n') c = ' ';
+    std::istringstream words(line);
+    for (std::string name; words >> name;) names.push_back(name);
+  }
+  EXPECT_EQ(42u, names.size());
+  for (const std::string& name : names) {
+    // Only coordset is refused without an argument (and then reported as unknown).
+    const std::string line = name == "coordset" ? "coordset hall,0,0,0" : name;
+    EXPECT_TRUE(runner.PerformLine(line.c_str())) << line;
+  }
 
   // Hidden or shown only when the value changes.
+  console.calls.clear();
   console.active = true;
   runner.PerformLine("console toggle");
   runner.PerformLine("console off");
@@ -320,10 +339,10 @@ TEST(CommandRunnerChoices, SelectChoiceAndParseYesNo) {
   const struct {
     const char* text;
     bool current, expected;
-  } words[] = {{"On", false, true},     {"1", false, true},    {"0", true, false},
-               {"TRUE", false, true},   {"off", true, false},  {"toggle", true, false},
-               {"toggle", false, true}, {"2", true, false},    {"01", true, false},
-               {nullptr, true, false},  {"yes ", false, false}};
+  } words[] = {{"On", false, true},     {"1", false, true},     {"0", true, false},
+               {"TRUE", false, true},   {"off", true, false},   {"toggle", true, false},
+               {"toggle", false, true}, {"2", true, true},      {"01", true, true},
+               {nullptr, true, false},  {"yes ", false, false}, {"maybe", true, true}};
   for (const auto& w : words)
     EXPECT_EQ(w.expected, nxCommandRunner::ParseYesNo(w.text, w.current))
         << (w.text ? w.text : "(null)");

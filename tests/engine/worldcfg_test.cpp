@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/engineoptions.h"
@@ -98,14 +99,30 @@ TEST(WorldConfigTest, UnknownIdsAndUnusableValuesFailAndChangeNothing) {
     nxOptionDescription d{};
     EXPECT_EQ(kEFail, o->GetOptionDescription(id, &d)) << id;
   }
-  // The projection divides by the field of view.
-  for (const int fov : {0, -5}) {
+  // The projection divides by the field of view; the console takes up to 2000.
+  for (const int fov : {0, -5, 2001, 2147483647}) {
     v.i = fov;
-    EXPECT_EQ(kEFail, o->SetOption(0, &v));
+    EXPECT_EQ(kEFail, o->SetOption(0, &v)) << fov;
+  }
+  // The cosinus factor is added to a cosine, from -1 to 1; reflections are counted from 0 to 8.
+  for (const float factor : {-1.5f, 1.01f, 1e30f, std::nanf("")}) {
+    v.f = factor;
+    EXPECT_EQ(kEFail, o->SetOption(3, &v)) << factor;
+  }
+  for (const int visits : {-1, -5, 9}) {
+    v.i = visits;
+    EXPECT_EQ(kEFail, o->SetOption(4, &v)) << visits;
   }
   EXPECT_EQ(480, settings.FieldOfView);
   EXPECT_FLOAT_EQ(1.0f / 480, settings.InvFieldOfView);
   EXPECT_EQ(1, settings.ReflectLimit);
+  EXPECT_FLOAT_EQ(0.0f, settings.CosinusFactor);
+  v.i = 2000;
+  EXPECT_EQ(kOk, o->SetOption(0, &v));
+  v.i = 0;
+  EXPECT_EQ(kOk, o->SetOption(4, &v));
+  v.f = -1;
+  EXPECT_EQ(kOk, o->SetOption(3, &v));
 }
 
 TEST(WorldConfigTest, QueryAndReferencesGoThroughTheObject) {

@@ -840,6 +840,15 @@ TEST(Soft3DDriver, OptionsOfBothDriversSetTheirValues) {
   nxOptionValue read;
   options3d->GetOption(mipmap, &read);
   EXPECT_EQ(2, read.i);
+  // Levels 0 to 4 only: a value outside them is refused and changes nothing.
+  for (const int level : {5, 9, -1}) {
+    v.i = level;
+    EXPECT_NE(kOk, options3d->SetOption(d.id, &v)) << level;
+  }
+  options3d->GetOption(mipmap, &read);
+  EXPECT_EQ(2, read.i);
+  driver.d3->GetRenderState(kRenderMipmap, &state);
+  EXPECT_EQ(2, state);
   EXPECT_NE(kOk, options3d->SetOption(12345, &v));
   EXPECT_NE(kOk, options3d->GetOption(-1, &read));
 

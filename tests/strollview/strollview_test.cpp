@@ -460,12 +460,29 @@ TEST_F(StrollviewRun, StartFailuresExitOneWithAMessage) {
 }
 
 // A value an option cannot take ends the run before anything is loaded, as a bad -mode does;
-// values it can take start it.
+// so does an option that comes last without its value. Values it can take start it.
 TEST_F(StrollviewRun, BadOptionValuesExitOneWithAMessage) {
   const struct {
     const char* arguments;
     const char* message;
   } kCases[] = {
+      {"-mode", "Option '-mode' needs a value!"},
+      {"-depth", "Option '-depth' needs a value!"},
+      {"-winsize", "Option '-winsize' needs a value!"},
+      {"-winpos", "Option '-winpos' needs a value!"},
+      {"-fov", "Option '-fov' needs a value!"},
+      {"-mipmap", "Option '-mipmap' needs a value!"},
+      {"-cosfact", "Option '-cosfact' needs a value!"},
+      {"-REFLECT", "Option '-REFLECT' needs a value!"},
+      {"-driver", "Option '-driver' needs a value!"},
+      {"-mipmap 9", "Value '9' of '-mipmap' is out of the option's range"},
+      {"-mipmap -1", "Value '-1' of '-mipmap' is out of the option's range"},
+      {"-fov 2147483647", "Value '2147483647' of '-fov' is out of the option's range"},
+      {"-fov 2001", "Value '2001' of '-fov' is out of the option's range"},
+      {"-cosfact 1e30", "Value '1e30' of '-cosfact' is out of the option's range"},
+      {"-cosfact -1.5", "Value '-1.5' of '-cosfact' is out of the option's range"},
+      {"-reflect -5", "Value '-5' of '-reflect' is out of the option's range"},
+      {"-reflect 9", "Value '9' of '-reflect' is out of the option's range"},
       {"-mode 0x0", "Mode '0x0' unknown"},
       {"-winsize -5,-5", "Window size '-5,-5' unknown"},
       {"-winsize abc", "Window size 'abc' unknown"},
@@ -478,13 +495,86 @@ TEST_F(StrollviewRun, BadOptionValuesExitOneWithAMessage) {
   };
   scratch.Write("quit.exec", "quit\n");
   for (const auto& c : kCases) {
-    EXPECT_EQ(1, Run(std::string(c.arguments) + " -exec quit.exec")) << c.arguments << output;
+    // Last, so that an option's value would be missing.
+    EXPECT_EQ(1, Run("-exec quit.exec " + std::string(c.arguments))) << c.arguments << output;
     EXPECT_TRUE(Printed(c.message)) << c.arguments << "\n" << output;
     EXPECT_FALSE(Printed("Loading world")) << c.arguments << "\n" << output;
   }
   EXPECT_EQ(0, RunScript("fov\nquit\n", "-winsize 800,600 -winpos 0,100 -fov 300 -cosfact 0.25"))
       << output;
   EXPECT_TRUE(Printed("Current fov is 300.000000")) << output;
+  // The ends of the ranges.
+  EXPECT_EQ(0, RunScript("fov\nmipmap\ncosfact\nquit\n",
+                         "-fov 2000 -cosfact -1 -reflect 0 -mipmap 4 -driver software"))
+      << output;
+  EXPECT_TRUE(Printed("Current fov is 2000.000000")) << output;
+  EXPECT_TRUE(Printed("Current mipmapping is 3")) << output;  // level 4 is the fifth name
+  EXPECT_TRUE(Printed("Current cosinus factor is -1.000000")) << output;
+  EXPECT_TRUE(Printed("Maximum number of visits per sector = 0.")) << output;
+}
+
+// Pseudo-radiosity costs many times more for each visit of a sector by a light: a costly
+// number of visits says so, and the lighting pass shows that it moves while a light shines.
+TEST_F(StrollviewRun, RadiositySaysWhatItCostsAndShowsItMoves) {
+  scratch.Write("box.world",
+                "WORLD 'box' (\n"
+                "  TEXTURES (TEXTURE 'stone4.gif' ())\n"
+                "  START ('box',0,0,0)\n"
+                "  ROOM 'box' (DIM (4,3,4) TEXTURE ('stone4.gif') LIGHT (0,1,0:6,1,1,1,0))\n"
+                ")\n");
+  const char* const warning = "lighting may take minutes with 4 visits, and hours with more.";
+  ASSERT_EQ(0, RunScript("quit\n", "-rad -reflect 4 box.world")) << output;
+  EXPECT_TRUE(Printed(warning)) << output;
+  ASSERT_EQ(0, RunScript("quit\n", "-rad -reflect 3 box.world")) << output;
+  EXPECT_FALSE(Printed(warning)) << output;
+  EXPECT_TRUE(Printed("Maximum number of visits per sector = 3.")) << output;
+
+  // The start world's six lights with two visits: the pulse turns many times for each light.
+  ASSERT_EQ(0, RunScript("quit\n", "-rad -reflect 2")) << output;
+  const size_t from = output.find("Shining lights");
+  const size_t to = output.find("Caching lightmaps");
+  ASSERT_LT(from, to) << output;
+  const std::string shining = output.substr(from, to - from);
+  const long turns = std::count(shining.begin(), shining.end(), '\b');
+  EXPECT_GT(turns, 2 * 6) << shining;
+}
+
+// A setting given a word that is not yes or no keeps its value, and a size that is refused is
+// not said to be set.
+TEST_F(StrollviewRun, RefusedSettingValuesLeaveTheSettingAsItWas) {
+  const struct {
+    const char* lines;
+    const char* shown;
+  } kCases[] = {
+      {"lighting maybe\nlighting\n", "Current lighting is on"},
+      {"portals 2\nportals\n", "Current portals is on"},
+      {"fclear on\nfclear abc\nfclear\n", "Current fclear is on"},
+      {"console on\nconsole maybe\nconsole\n", "Current console is on"},
+      {"subcache 3\nsubcache\n", "Current subcache is 32"},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_EQ(0, RunScript(std::string(c.lines) + "quit\n")) << c.lines << output;
+    EXPECT_TRUE(Printed(c.shown)) << c.lines << output;
+    EXPECT_FALSE(Printed("Set lighting off") || Printed("Set portals off") ||
+                 Printed("Set fclear off") || Printed("Set console off") ||
+                 Printed("Set subcache to 3"))
+        << c.lines << output;
+  }
+  EXPECT_TRUE(Printed("Expected a power of two or else zero to disable this feature!")) << output;
+}
+
+// A script line that is not a command is reported with the script's name and line, as the
+// console reports it.
+TEST_F(StrollviewRun, UnknownCommandsInScriptsAreReportedWithTheirLine) {
+  const std::string autoexec = scratch.Read("autoexec.cfg") + "bind x frobnicate\nnosuchbind\n";
+  scratch.Write("autoexec.cfg", autoexec);
+  const long lines = std::count(autoexec.begin(), autoexec.end(), '\n');
+  ASSERT_EQ(0, RunScript("lod\nfrobnicate 3\n\n; nosuch\nnosuch\nquit\n")) << output;
+  EXPECT_TRUE(Printed("Unknown command in test.exec line 2: frobnicate 3\n")) << output;
+  EXPECT_TRUE(Printed("Unknown command in test.exec line 5: nosuch\n")) << output;
+  EXPECT_TRUE(
+      Printed("Unknown command in autoexec.cfg line " + std::to_string(lines) + ": nosuchbind\n"))
+      << output;
 }
 
 // The help shows the window options' values and the field of view that a run gets.
@@ -615,6 +705,41 @@ TEST_F(StrollviewKeys, BoundKeysPerformTheirCommands) {
   EXPECT_EQ(1, app->FirstBinding()->pressed);
   Key(false, kKeyShift);
   EXPECT_EQ(0, app->FirstBinding()->pressed);
+}
+
+// What help lists runs: every name typed into the console is a command, none is unknown.
+TEST_F(StrollviewKeys, EveryCommandThatHelpListsIsKnownToTheConsole) {
+  ASSERT_TRUE(started);
+  const auto type = [this](const std::string& line) {
+    testing::internal::CaptureStdout();
+    for (const char c : line) {
+      Key(true, static_cast<unsigned char>(c));
+      Key(false, static_cast<unsigned char>(c));
+    }
+    Key(true, kKeyEnter);
+    Key(false, kKeyEnter);
+    return testing::internal::GetCapturedStdout();
+  };
+  Key(true, kKeyTab);
+  Key(false, kKeyTab);
+  ASSERT_TRUE(app->ConsoleActive());
+  const std::string help = type("help");
+  std::vector<std::string> names;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] != ' ') continue;  // the headings and the echo
+    std::replace(line.begin(), line.end(), ',', ' ');
+    std::istringstream words(line);
+    for (std::string name; words >> name;) names.push_back(name);
+  }
+  ASSERT_GT(names.size(), 100u) << help;
+  for (const std::string& name : names) {
+    if (name == "quit") continue;
+    // coordset without an argument is refused, and the console then calls it unknown.
+    const std::string line = name == "coordset" ? "coordset hall,0,1,0" : name;
+    const std::string said = type(line);
+    EXPECT_EQ(std::string::npos, said.find("Unknown command")) << said;
+  }
 }
 
 TEST_F(StrollviewKeys, BindingsAreReplacedListedAndBadKeysDropped) {

@@ -23,7 +23,9 @@ TEST_F(OS2System, WindowOptions) {
   const Case cases[] = {
       {{"-winsize", "800,600"}, nullptr, centred, centred, 800, 600},
       {{"-winsize", "1,65535"}, nullptr, centred, centred, 1, 65535},
-      {{"-winsize"}, nullptr, centred, centred, -1, -1},  // no value: unchanged
+      // Without its value (the option came last) it is refused too.
+      {{"-winsize"}, "Option '-winsize' needs a value!", centred, centred, -1, -1},
+      {{"-winpos"}, "Option '-winpos' needs a value!", centred, centred, -1, -1},
       {{"-winpos", "10,20"}, nullptr, 10, 20, -1, -1},
       {{"-WinPos", "0,100"}, nullptr, 0, 100, -1, -1},
       // A bad value ends start-up as a bad -mode does, and changes nothing.
@@ -56,7 +58,9 @@ TEST_F(OS2System, WindowOptions) {
     EXPECT_EQ(c.refusal == nullptr, taken);
     EXPECT_EQ(2, i) << "the value is consumed";
     if (c.refusal) {
-      EXPECT_EQ(0u, printed.find(std::string(c.refusal) + c.args[1] + "' unknown")) << printed;
+      const std::string refusal =
+          c.args.size() > 1 ? std::string(c.refusal) + c.args[1] + "' unknown" : c.refusal;
+      EXPECT_EQ(0u, printed.find(refusal)) << printed;
       EXPECT_EQ(1u, fatalCalls.size());
       EXPECT_EQ(nxStartStatus::kFailed, system.StartStatus());
     } else {

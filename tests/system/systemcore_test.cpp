@@ -91,7 +91,6 @@ TEST_F(SystemCore, ArgumentTable) {
   };
   const Case cases[] = {
       {"-mode", {"-mode", "800x600"}, "", 800, 600, 8, &CLSID_FakeGraphics, ""},
-      {"-mode last", {"-mode"}, "", 640, 480, 8, &CLSID_FakeGraphics, ""},
       {"-MODE ignores case", {"-MODE", "320x200"}, "", 320, 200, 8, &CLSID_FakeGraphics, ""},
       {"-depth", {"-depth", "16"}, "", 640, 480, 16, &CLSID_FakeGraphics, ""},
       {"-depth 32", {"-depth", "32"}, "", 640, 480, 32, &CLSID_FakeGraphics, ""},
@@ -164,7 +163,6 @@ TEST_F(SystemCore, OptionsReachTheirInterfaces) {
       {{"-INHRECALC"}, "inhrecalc", yes},
       {{"-fov", "120"}, "fov", {kOptionInt, {120}}},
       {{"-Fov", "30"}, "fov", {kOptionInt, {30}}},
-      {{"-fov"}, "fov", {kOptionInt, {90}}},  // no value: unchanged
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -269,6 +267,12 @@ TEST_F(SystemCore, StartStatusTellsTheProgramHowToEnd) {
       {{"-HELP"}, "", false, nxStartStatus::kHelpShown, "Options"},
       {{"-mode", "0x0"}, "", false, nxStartStatus::kFailed, "Mode '0x0' unknown"},
       {{"-depth", "7"}, "", false, nxStartStatus::kFailed, "Depth '7' unknown"},
+      // An option whose value would come next comes last.
+      {{"-mode"}, "", false, nxStartStatus::kFailed, "Option '-mode' needs a value!"},
+      {{"-depth"}, "", false, nxStartStatus::kFailed, "Option '-depth' needs a value!"},
+      {{"-DRIVER"}, "", false, nxStartStatus::kFailed, "Option '-DRIVER' needs a value!"},
+      {{"-fov"}, "", false, nxStartStatus::kFailed, "Option '-fov' needs a value!"},
+      {{"-cosfact"}, "", false, nxStartStatus::kFailed, "Option '-cosfact' needs a value!"},
       // A hook that returns lets parsing go on; the error still decides.
       {{"-bogus"}, "", true, nxStartStatus::kFailed, "Unknown commandline parameter '-bogus'!"},
       {{"-bogus", "-help"}, "", false, nxStartStatus::kFailed, "Options"},
