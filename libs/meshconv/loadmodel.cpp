@@ -372,13 +372,14 @@ int nxModelConverter::DATA_WRITE() {
   if (!output.Open(outputName.c_str())) {
     Log("\nDATA_WRITE - Error!\n");
     Log("  Could not open the output file!\n");
+    Log("  '%s': %s.\n", outputName.c_str(), output.Reason().c_str());
     return 0;
   }
   if (!format->Write(*this, output.Stream())) return 0;
   if (!output.Commit()) {
     Log("\nDATA_WRITE - Error!\n");
     Log("  Could not write the output file '%s': %s.\n", outputName.c_str(),
-        strerror(output.Error()));
+        output.Reason().c_str());
     return 0;
   }
   return 1;

@@ -17,9 +17,12 @@ namespace platform {
 // ---- Files and folders ----
 
 enum class nxFileKind { kMissing, kFile, kFolder, kLink, kOther };
+// What a kOther is.
+enum class nxSpecialKind { kNone, kPipe, kSocket, kCharacterDevice, kBlockDevice, kUnknown };
 
 struct nxFileStatus {
   nxFileKind kind = nxFileKind::kMissing;
+  nxSpecialKind special = nxSpecialKind::kNone;  // kNone unless kind is kOther
   int64_t size = 0;
   // Last change of the contents, in seconds since 1970 (UTC).
   int64_t modified = 0;

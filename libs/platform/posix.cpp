@@ -35,6 +35,13 @@ nxFileStatus FromStat(const struct stat& info) {
   else if (S_ISDIR(info.st_mode)) status.kind = nxFileKind::kFolder;
   else if (S_ISLNK(info.st_mode)) status.kind = nxFileKind::kLink;
   else status.kind = nxFileKind::kOther;
+  if (status.kind == nxFileKind::kOther) {
+    if (S_ISFIFO(info.st_mode)) status.special = nxSpecialKind::kPipe;
+    else if (S_ISSOCK(info.st_mode)) status.special = nxSpecialKind::kSocket;
+    else if (S_ISCHR(info.st_mode)) status.special = nxSpecialKind::kCharacterDevice;
+    else if (S_ISBLK(info.st_mode)) status.special = nxSpecialKind::kBlockDevice;
+    else status.special = nxSpecialKind::kUnknown;
+  }
   status.size = int64_t(info.st_size);
   status.modified = int64_t(info.st_mtime);
   return status;

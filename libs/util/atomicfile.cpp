@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -39,6 +40,24 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// What a path that is no regular file is, in words; null for a regular file or nothing.
+const char* KindInWords(const platform::nxFileStatus& status) {
+  switch (status.kind) {
+  case platform::nxFileKind::kMissing:
+  case platform::nxFileKind::kFile: return nullptr;
+  case platform::nxFileKind::kFolder: return "a folder";
+  case platform::nxFileKind::kLink: return "a symbolic link";
+  case platform::nxFileKind::kOther: break;
+  }
+  switch (status.special) {
+  case platform::nxSpecialKind::kPipe: return "a named pipe";
+  case platform::nxSpecialKind::kSocket: return "a socket";
+  case platform::nxSpecialKind::kCharacterDevice: return "a character device";
+  case platform::nxSpecialKind::kBlockDevice: return "a block device";
+  default: return "a special file";
+  }
+}
+
 }  // namespace
 
 bool nxAtomicFile::Fail(int errorNumber) {
@@ -50,10 +69,28 @@ bool nxAtomicFile::Fail(int errorNumber) {
   return false;
 }
 
+bool nxAtomicFile::RefuseSpecialTarget() {
+  // Renaming over a device, a pipe or a socket would put a plain file in its place (and the
+  // pipe's reader would get nothing); over a folder it fails or, for an empty one, replaces it.
+  const platform::nxFileStatus status = platform::StatusOf(destination.c_str());
+  const char* const kind = KindInWords(status);
+  if (!kind) return true;
+  refusal = std::string("it is ") + kind + ", not a regular file";
+  if (destination != target)
+    refusal = "it links to '" + destination + "', " + kind + ", not a regular file";
+  return Fail(status.kind == platform::nxFileKind::kFolder ? EISDIR : ENOTSUP);
+}
+
+std::string nxAtomicFile::Reason() const {
+  if (!failed) return std::string();
+  return refusal.empty() ? std::string(strerror(error)) : refusal;
+}
+
 bool nxAtomicFile::Open(const char* targetName) {
   Abandon();
   failed = false;
   error = 0;
+  refusal.clear();
   target = targetName ? targetName : "";
   destination = target;
   if (target.empty()) return Fail(EINVAL);
@@ -62,6 +99,7 @@ bool nxAtomicFile::Open(const char* targetName) {
     const std::string resolved = platform::RealPath(target.c_str());
     if (!resolved.empty()) destination = resolved;
   }
+  if (!RefuseSpecialTarget()) return false;
 
   const std::string dir = DirectoryOf(destination);
   const std::string prefix = dir + "." + destination.substr(dir.size(), kNameKept) + ".";
@@ -96,6 +134,8 @@ bool nxAtomicFile::Commit() {
   const bool closed = std::fclose(file) == 0;
   file = nullptr;
   if (!closed) Fail(errno);
+  // What has taken the target's name since Open is looked at again.
+  if (!failed) RefuseSpecialTarget();
   if (!failed && rename(temp.c_str(), destination.c_str()) != 0) Fail(errno);
   if (failed) {
     Abandon();

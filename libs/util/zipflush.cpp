@@ -42,7 +42,7 @@ bool MakeDirectories(const std::string& path) {
 // for the caller to return.
 bool OutputFailed(const nxAtomicFile& out) {
   if (out.Error())
-    UtilPrintf("Cannot write '%s': %s\n", out.Target().c_str(), strerror(out.Error()));
+    UtilPrintf("Cannot write '%s': %s\n", out.Target().c_str(), out.Reason().c_str());
   return false;
 }
 

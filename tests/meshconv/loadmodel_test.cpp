@@ -7,6 +7,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <set>
 #include <thread>
 
@@ -375,6 +376,23 @@ TEST_F(LoadModelTest, WriteErrorsFailDataWrite) {
   EXPECT_FALSE(scratch.Exists("out.xyz"));
   c->outputName = "missing/out.txt";
   EXPECT_EQ(c->DATA_WRITE(), 0);
+
+  // A pipe, or a link to one, is never replaced by a file: its reader would get nothing.
+  ASSERT_EQ(mkfifo("pipe.obj", 0600), 0);
+  ASSERT_EQ(symlink("pipe.obj", "to-pipe.stl"), 0);
+  for (const char* name : {"pipe.obj", "to-pipe.stl"}) {
+    c->ClearErrors();
+    c->outputName = name;
+    EXPECT_EQ(c->DATA_WRITE(), 0) << name;
+    EXPECT_NE(c->errors.find(std::string("'") + name + "': it "), std::string::npos) << c->errors;
+    EXPECT_NE(c->errors.find("a named pipe, not a regular file.\n"), std::string::npos)
+        << c->errors;
+  }
+  struct stat pipe;
+  ASSERT_EQ(lstat("pipe.obj", &pipe), 0);
+  EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
+  ASSERT_EQ(lstat("to-pipe.stl", &pipe), 0);
+  EXPECT_TRUE(S_ISLNK(pipe.st_mode));
 
   // A file size limit makes the dump's writes fail half way.
   rlimit old;

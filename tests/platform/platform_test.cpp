@@ -51,6 +51,10 @@ TEST_F(Platform, StatusTellsWhatAPathNamesWithAndWithoutFollowingLinks) {
     const std::string path = scratch.File(c.name);
     EXPECT_EQ(platform::StatusOf(path.c_str()).kind, c.followed) << c.name;
     EXPECT_EQ(platform::StatusOf(path.c_str(), false).kind, c.itself) << c.name;
+    EXPECT_EQ(platform::StatusOf(path.c_str()).special, c.followed == nxFileKind::kOther
+                                                            ? platform::nxSpecialKind::kPipe
+                                                            : platform::nxSpecialKind::kNone)
+        << c.name;
   }
   errno = 0;
   EXPECT_EQ(platform::StatusOf(scratch.File("missing").c_str()).kind, nxFileKind::kMissing);

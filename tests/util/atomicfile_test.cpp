@@ -147,13 +147,13 @@ TEST_F(AtomicFileTest, EveryOtherFailureLeavesNoTrace) {
   }
   EXPECT_EQ(scratch.Read("old.txt"), "old");
 
-  // The rename fails: the target is a directory.
+  // The target is a directory: refused before any temporary is made.
   {
     nxAtomicFile out;
-    ASSERT_TRUE(out.Open(scratch.File("dir").c_str()));
-    ASSERT_TRUE(out.Write("new", 3));
+    EXPECT_FALSE(out.Open(scratch.File("dir").c_str()));
+    EXPECT_FALSE(out.Write("new", 3));
     EXPECT_FALSE(out.Commit());
-    EXPECT_NE(out.Error(), 0);
+    EXPECT_EQ(out.Error(), EISDIR);
   }
   EXPECT_EQ(Entries(scratch.File("dir")), std::vector<std::string>{"inside"});
 
@@ -184,6 +184,72 @@ TEST_F(AtomicFileTest, SymbolicLinkKeepsPointingAtTheReplacedFile) {
   EXPECT_EQ(scratch.Read("real/settings.cfg"), "new");
   EXPECT_EQ(Mode("real/settings.cfg"), 0600u);
   EXPECT_EQ(Entries(scratch.File("real")), std::vector<std::string>{"settings.cfg"});
+}
+
+TEST_F(AtomicFileTest, TargetThatIsNoRegularFileIsNeverReplaced) {
+  // Renamed over, a pipe would become a plain file and its reader would get nothing.
+  ASSERT_EQ(mkfifo(scratch.File("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("pipe", scratch.File("to-pipe").c_str()), 0);
+  ASSERT_EQ(mkdir(scratch.File("folder").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("folder", scratch.File("to-folder").c_str()), 0);
+  const std::vector<std::string> before = Entries();
+  const struct {
+    const char* name;
+    int error;
+    const char* reason;
+  } cases[] = {
+      {"pipe", ENOTSUP, "it is a named pipe, not a regular file"},
+      {"to-pipe", ENOTSUP, "a named pipe, not a regular file"},
+      {"folder", EISDIR, "it is a folder, not a regular file"},
+      {"to-folder", EISDIR, "a folder, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = scratch.File(c.name);
+    nxAtomicFile out;
+    EXPECT_FALSE(out.Open(target.c_str()));
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_EQ(out.Error(), c.error);
+    EXPECT_EQ(errno, c.error);
+    EXPECT_NE(out.Reason().find(c.reason), std::string::npos) << out.Reason();
+    EXPECT_EQ(out.Target(), target);
+    EXPECT_FALSE(out.Write("x", 1));
+    EXPECT_FALSE(out.Commit());
+    EXPECT_FALSE(nxAtomicFile::Replace(target.c_str(), "x", 1));
+    EXPECT_EQ(errno, c.error);
+  }
+  // A link names what it leads to.
+  nxAtomicFile link;
+  ASSERT_FALSE(link.Open(scratch.File("to-pipe").c_str()));
+  EXPECT_EQ(link.Reason(), "it links to '" + fs::canonical(scratch.File("pipe")).string() +
+                               "', a named pipe, not a regular file");
+
+  // A pipe that takes the name while the data is being written is not replaced either.
+  {
+    nxAtomicFile out;
+    ASSERT_TRUE(out.Open(scratch.File("late").c_str()));
+    ASSERT_TRUE(out.Write("data", 4));
+    ASSERT_EQ(mkfifo(scratch.File("late").c_str(), 0600), 0);
+    EXPECT_FALSE(out.Commit());
+    EXPECT_EQ(out.Error(), ENOTSUP);
+    EXPECT_EQ(out.Reason(), "it is a named pipe, not a regular file");
+  }
+  EXPECT_TRUE(fs::is_fifo(scratch.File("late")));
+  ASSERT_EQ(unlink(scratch.File("late").c_str()), 0);
+
+  // Nothing was made, nothing replaced: the pipe is still a pipe, the links still links.
+  EXPECT_EQ(Entries(), before);
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(scratch.File("pipe"))));
+  EXPECT_TRUE(fs::is_symlink(scratch.File("to-pipe")));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(scratch.File("folder"))));
+  EXPECT_TRUE(fs::is_symlink(scratch.File("to-folder")));
+  EXPECT_TRUE(Entries(scratch.File("folder")).empty());
+
+  // A plain file is still replaced through a link, and the reason of a failure is the system's.
+  nxAtomicFile missing;
+  EXPECT_EQ(missing.Reason(), "");
+  EXPECT_FALSE(missing.Open(scratch.File("none/file").c_str()));
+  EXPECT_EQ(missing.Reason(), strerror(ENOENT));
 }
 
 TEST_F(AtomicFileTest, RelativeTargetAndLongName) {
