@@ -536,7 +536,7 @@ def editor_world():
     def polygon(name, corners, texture, portal=None):
         text = "    POLYGON '%s' (\n        VERTICES (%s)\n" % (name, ",".join(map(str, corners)))
         if portal:
-            text += " PORTAL (%s)" % portal
+            text += "        PORTAL (%s)\n" % portal
         return text + "        TEXNR ('%s')\n    )\n" % texture
 
     faces = [("west", (0, 4, 7, 3)), ("east", (5, 1, 2, 6)), ("north", (1, 0, 3, 2)),

@@ -184,6 +184,12 @@ bool Strollview::InitWorld() {
   return true;
 }
 
+namespace {
+
+const char kStandardLibrary[] = "standard.zip";
+
+}  // namespace
+
 // Loads the world file with its library and prepares it; false after a fatal message.
 bool Strollview::LoadWorldFile(nxSector*& start) {
   SystemPrintf(kMsgInitialization, "Loading world '%s'...\n", settings.WorldName());
@@ -191,7 +197,16 @@ bool Strollview::LoadWorldFile(nxSector*& start) {
     SystemPrintf(kMsgFatalError, "Loading of world failed!\n");
     return false;
   }
-  if (!AddLibraryFile(world.get(), "standard", "standard.zip")) return false;
+  // The world read names its own libraries; the standard one serves the demo's bots and
+  // ghosts. Without it the world is walked all the same (one broken is an error).
+  if (platform::StatusOf(kStandardLibrary).kind == platform::nxFileKind::kMissing) {
+    SystemPrintf(kMsgWarning,
+                 "The library file '%s' is missing from the current directory: the world is "
+                 "walked without it (no bots)!\n",
+                 kStandardLibrary);
+  } else if (!AddLibraryFile(world.get(), "standard", kStandardLibrary)) {
+    return false;
+  }
   nxTextureHandle* const logoTexture = world->GetTextures()->FindByName("nxlogo.gif");
   if (logoTexture) logoTexture->for2D = true;
   world->Prepare(driver3D);

@@ -247,8 +247,11 @@ TEST_F(nxRoomsmithFileTest, AModelSavedAloneMergesBackThroughTheDialogs) {
   app->script = Steps({ChordSteps(app->frame + 1, {kScanO, false, true, false}),
                        ChordSteps(app->frame + 5, {kScanO, true, true, false})});
   app->Run(10);
-  ASSERT_EQ(3u, boxes.size()) << boxes.back();
-  EXPECT_NE(std::string::npos, boxes[2].find("FILE of thing template 'urn'")) << boxes[2];
+  // The merged hall is work of its own: Open asks before it goes.
+  ASSERT_EQ(4u, boxes.size()) << boxes.back();
+  EXPECT_NE(std::string::npos, boxes[2].find("The world has changes that are not saved"))
+      << boxes[2];
+  EXPECT_NE(std::string::npos, boxes[3].find("FILE of thing template 'urn'")) << boxes[3];
   ASSERT_EQ(models + 1, app->document.ModelCount());
   const nxEditorModel* const merged = app->document.GetModel(models);
   EXPECT_TRUE(merged->IsPlace());

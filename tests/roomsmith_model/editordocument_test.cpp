@@ -84,9 +84,7 @@ class EditorDocumentTest : public LoaderTest {
   RecordingListener listener;
 };
 
-const char kSaveFailed[] =
-    "There was an error detected\nwhen saving. Possibly your\nhard drive is out of free "
-    "spacenote: for now saving rooms is not supported\nThis also can be the cause of error";
+const char kSaveFailed[] = "There was an error detected\nwhen saving.";
 
 TEST_F(EditorDocumentTest, TheFixtureBecomesModelsOfEveryKind) {
   CopyData("worlds/edited.zip", "edited.zip");

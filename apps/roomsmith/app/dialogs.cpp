@@ -111,7 +111,8 @@ void AboutBox(nxApplication* const app) {
   char text[400];
   std::snprintf(text, sizeof(text), "Nubrix Roomsmith Editor\nVersion %s\nReleased %s\n",
                 kVersionText, kReleaseDateText);
-  MessageBox(app, "About Roomsmith Editor", text, kMbOk | 1);
+  // The blue notice icon: the red one stands for errors.
+  MessageBox(app, "About Roomsmith Editor", text, kMbOk | 3);
 }
 
 nxComponent* ProgressNotice(nxApplication* const app, const char* const text) {

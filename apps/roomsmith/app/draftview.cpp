@@ -517,7 +517,7 @@ void nxDraftView::ApplyRubberBand(int x1, int y1, int x2, int y2) {
       char text[256];
       std::snprintf(text, sizeof(text), "Portal between sector %s & %s established\n",
                     models[1]->GetName(), models[0]->GetName());
-      MessageBox(editor, "Information pane", text, kMbOk | 1);
+      MessageBox(editor, "Information pane", text, kMbOk | 3);
     }
   }
   if (changed) BroadcastModelChanged();

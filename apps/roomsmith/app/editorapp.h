@@ -68,6 +68,9 @@ class nxEditorApp : public nxApplication, private nxEditorDocumentListener {
   // A new model of the kind (1 room, 2 sector, 3 thing, 4 sprite) made current, and the
   // texture chosen for it.
   void NewModel(int kind);
+  // Before a command that drops the world (Quit, New world, Open world): true when nothing is
+  // unsaved or the user agrees to lose it.
+  bool MayDiscardChanges();
 
   void SetLayout(int n);
   void CloseAllWindows();

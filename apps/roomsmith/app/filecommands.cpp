@@ -6,8 +6,10 @@
 #include "nxws/messagebox.h"
 #include "nxws/window.h"
 #include "nxws/wssystemdriver.h"
+#include "platform/platform.h"
 #include "roomsmith/app/dialogs.h"
 #include "roomsmith/app/editorapp.h"
+#include "roomsmith/model/documentfiles.h"
 #include "system/system.h"
 
 namespace {
@@ -57,6 +59,12 @@ bool nxEditorApp::Save(const bool world) {
     return false;
   }
 
+  // Nothing there is replaced unasked.
+  const std::string replaces = document.SaveReplaces(path.c_str(), world);
+  if (!replaces.empty() &&
+      MessageBox(this, "Warning", replaces.c_str(), kMbOk | kMbCancel | 2) != nxcmdOK)
+    return false;
+
   // What the save loses (statements and comments of the file read, files it cannot keep with
   // it): said before, so that the user may choose another file or form.
   const std::string losses = document.SaveWarning(path.c_str(), world);
@@ -74,7 +82,15 @@ bool nxEditorApp::Save(const bool world) {
   return saved;
 }
 
+bool nxEditorApp::MayDiscardChanges() {
+  if (!document.IsModified()) return true;
+  return MessageBox(this, "Warning",
+                    "The world has changes that are not saved.\nDo you want to discard them?",
+                    kMbOk | kMbCancel | 2) == nxcmdOK;
+}
+
 bool nxEditorApp::LoadWorld(const bool world) {
+  if (world && !MayDiscardChanges()) return false;
   std::string typed, path;
   const int code =
       ChooseFile(world ? "Load world from" : "Merge model(s) from",
@@ -95,8 +111,15 @@ bool nxEditorApp::LoadWorld(const bool world) {
 void nxEditorApp::NewModel(const int kind) {
   if (!document.NewModel(kind, false)) return;
   std::string typed, path;
-  if (ChooseFile("Load default texture file", document.GetWorldsPath(), "~Load", typed, path) !=
-      nxcmdOK)
+  // The dialog starts in the worlds' folder; the world file last opened there is no texture.
+  const char* const worlds = document.GetWorldsPath();
+  const std::string folder =
+      worlds && platform::StatusOf(worlds).kind != platform::nxFileKind::kFolder
+          ? (nx_document_files::FolderOf(worlds).empty() ? std::string("./")
+                                                         : nx_document_files::FolderOf(worlds))
+          : std::string(worlds ? worlds : "");
+  if (ChooseFile("Load default texture file", worlds ? folder.c_str() : nullptr, "~Load", typed,
+                 path) != nxcmdOK)
     return;
   // A texture that does not load leaves the model as Cancel does: no texture, no engine object.
   if (!document.LoadModelTexture(typed.c_str(), path.c_str(),

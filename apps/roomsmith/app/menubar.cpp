@@ -186,7 +186,12 @@ void AddLines(nxMenu* const menu, const nxMenuLine*& line, const nxMenuLine* con
   while (line < end) {
     const nxMenuLine& l = *line++;
     switch (l.kind) {
-    case nxMenuLine::kItem: new nxMenuItem(menu, l.text, l.command); break;
+    case nxMenuLine::kItem: {
+      nxMenuItem* const item = new nxMenuItem(menu, l.text, l.command);
+      // An item without a command (Undo, the clipboard) is shown as unavailable.
+      if (l.command == 0) item->SetState(NXS_DISABLED, true);
+      break;
+    }
     case nxMenuLine::kSeparator: new nxMenuItem(menu); break;
     case nxMenuLine::kEnd: return;
     case nxMenuLine::kSub: {
@@ -291,6 +296,8 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
     ToolButtonMenu(nxInfoPtr<nxButton>(event.info));
     return true;
   }
+  // Quitting drops the world as New world does.
+  if (code == nxcmdQuit && !MayDiscardChanges()) return true;
   const int n = nxRsIndex(code);
   if (n < 0) return nxApplication::HandleEvent(event);
 
@@ -329,6 +336,7 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
     LoadWorld(code == nxcmdRsOpenWorld);
   else if (code == nxcmdRsSaveWorld || code == nxcmdRsSaveModel) Save(code == nxcmdRsSaveWorld);
   else if (code == nxcmdRsNewWorld) {
+    if (!MayDiscardChanges()) return true;
     document.NewWorld();
     // Every view (the camera view too) and the statistics forget the deleted models.
     ModelChanged();

@@ -501,6 +501,14 @@ void SolidPresetStep(nxDraftView* view, const int ax, const int ay, const int px
   const int mode = d.solidMode;
   // The torus shows its outer ring in the first drag's view while it waits.
   if (d.solid_stage == 3 && mode == nxcmdRsCreateTorus && view == d.solid_view) OuterRing(view);
+  // The other solids keep their base's outline there until the depth is given.
+  if ((d.solid_stage == 3 || d.solid_stage == 4) && view == d.solid_view &&
+      mode != nxcmdRsCreateTorus && mode != nxcmdRsCreateSphere) {
+    const int* const b = d.solid_base;
+    if (mode == nxcmdRsCreateBox)
+      view->BevelRect(b[0], b[1], b[2], b[3], kColRubberBand, kColRubberBand);
+    else DrawPresetOutline(view, b[0], b[1], b[2], b[3]);
+  }
   if (view != d.pressView) return;
   const bool torus = mode == nxcmdRsCreateTorus;
   switch (d.solid_stage) {

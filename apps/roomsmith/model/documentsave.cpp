@@ -19,9 +19,9 @@ using namespace nx_document_files;
 
 namespace {
 
-const char kSaveFailed[] =
-    "There was an error detected\nwhen saving. Possibly your\nhard drive is out of free "
-    "spacenote: for now saving rooms is not supported\nThis also can be the cause of error";
+const char kSaveFailed[] = "There was an error detected\nwhen saving.";
+// The likely cause of a write that failed without a reason from the system.
+const char kFullDisk[] = ".\nPossibly your hard drive is out of free space";
 
 // An existing file that holds something other than a zip archive is not a level to save into:
 // flushing would replace it with an archive of the new member only.
@@ -346,6 +346,35 @@ bool nxEditorDocument::ComposeSave(bool world, const char* fileName, std::string
   return ok;
 }
 
+std::string nxEditorDocument::CurrentText() {
+  // Collecting the textures moves each model's current texture; the drawing tools go on with
+  // the one they had.
+  std::vector<nxTextureHandle*> textures;
+  for (const auto& model : models) textures.push_back(model->currentTexture);
+  std::string text;
+  SaveText(true, text);
+  for (size_t i = 0; i < models.size(); i++) models[i]->currentTexture = textures[i];
+  return text;
+}
+
+bool nxEditorDocument::IsModified() {
+  if (!hasSavedText && models.empty()) return false;
+  if (!hasSavedText) {
+    // Nothing was opened or saved yet: the work is what an empty world does not hold.
+    std::vector<std::unique_ptr<nxEditorModel>> none;
+    none.swap(models);
+    savedText = CurrentText();
+    none.swap(models);
+    hasSavedText = true;
+  }
+  return CurrentText() != savedText;
+}
+
+void nxEditorDocument::MarkSaved() {
+  savedText = CurrentText();
+  hasSavedText = true;
+}
+
 std::string nxEditorDocument::DroppedWarning() const {
   if (source.dropped.empty()) return "";
   std::string text =
@@ -394,6 +423,22 @@ std::string nxEditorDocument::SaveWarning(const char* fileName, bool world) {
   return text;
 }
 
+std::string nxEditorDocument::SaveReplaces(const char* fileName, bool world) {
+  if (!fileName || !*fileName || (!world && !currentModel)) return "";
+  // A folder is not replaced: the save says why it cannot write there.
+  const platform::nxFileKind kind = platform::StatusOf(fileName).kind;
+  if (kind == platform::nxFileKind::kMissing || kind == platform::nxFileKind::kFolder) return "";
+  const std::string name = std::string("'") + fileName + "'";
+  // A model joins an archive as a member of its own: only a member of its name is replaced.
+  if (!world && SavesArchive(fileName, false) && IsZipFile(fileName)) {
+    nxZipArchive archive(fileName);
+    if (!archive.FileExists(currentModel->GetName())) return "";
+    return name + " already holds the model '" + currentModel->GetName() +
+           "'.\nDo you want to replace it?";
+  }
+  return name + " already exists.\nDo you want to replace it?";
+}
+
 bool nxEditorDocument::Save(const char* fileName, bool world) {
   error.clear();
   if (models.empty()) return false;
@@ -426,6 +471,7 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
   if (world) {
     source.dropped.clear();
     source.comments = false;
+    MarkSaved();
   }
   return true;
 }
@@ -464,6 +510,15 @@ bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std
                !StoreKeptFiles(archive, member, files)) {
       reason = std::string("Writing '") + fileName + "' failed";
     } else {
+      // A world replaces the level the archive held: what that level had besides (the lightmap
+      // cache of its lighting above all, the files of its textures) goes, so that the demo
+      // lights the new world afresh and the archive holds nothing the world does not name.
+      if (world)
+        for (const std::string& old : archive.MemberNames()) {
+          bool needed = old == member;
+          for (const NeededFile& file : files) needed = needed || file.name == old;
+          if (!needed) archive.DeleteFile(old.c_str());
+        }
       errno = 0;
       ok = archive.Flush();
       const int why = errno;
@@ -472,7 +527,7 @@ bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std
                         why == EDQUOT || why == EPERM;
       if (!ok)
         reason = std::string("Writing '") + fileName + "' failed" +
-                 (told ? std::string(": ") + strerror(why) : "");
+                 (told ? std::string(": ") + strerror(why) : kFullDisk);
     }
   }
   if (!ok) {
@@ -530,6 +585,6 @@ bool nxEditorDocument::SaveToFile(const char* fileName, const std::string& text)
                 std::string("'") + fileName + "': " + (errno ? strerror(errno) : "not writable"));
   if (!file.Write(text.data(), text.size()) || !file.Commit())
     return Fail(kSaveFailed, std::string("Writing '") + fileName + "' failed" +
-                                 (errno ? std::string(": ") + strerror(errno) : ""));
+                                 (errno ? std::string(": ") + strerror(errno) : kFullDisk));
   return true;
 }

@@ -2,6 +2,7 @@
 // documentsave.cpp.
 #include "roomsmith/model/editordocument.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -114,6 +115,7 @@ nxEditorDocument::~nxEditorDocument() {
   // Models refer to the imported worlds' objects: they go first.
   DeleteAllModels();
   importedWorlds.clear();
+  closedTextures.clear();
 }
 
 void nxEditorDocument::SetWorldsPath(const char* path) {
@@ -167,8 +169,21 @@ void nxEditorDocument::DeleteAllModels() {
   currentModelIndex = -1;
 }
 
+void nxEditorDocument::CloseTextures(size_t count) {
+  nxTextureList* const list = appWorld ? appWorld->GetTextures() : nullptr;
+  count = std::min(count, ownTextures.size());
+  for (size_t k = 0; list && k < count; k++)
+    for (int i = list->GetCount() - 1; i >= 0; i--)
+      if (list->Get(i) == ownTextures[k]) {
+        closedTextures.emplace_back(list->Detach(i));
+        break;
+      }
+  ownTextures.erase(ownTextures.begin(), ownTextures.begin() + long(count));
+}
+
 void nxEditorDocument::NewWorld() {
   DeleteAllModels();
+  CloseTextures(ownTextures.size());
   source = nxWorldSource();
   keptFiles.clear();
   keptMembers.clear();
@@ -178,6 +193,7 @@ void nxEditorDocument::NewWorld() {
     appWorld->SetStartSector(nullptr);
     appWorld->startX = appWorld->startY = appWorld->startZ = 0;
   }
+  MarkSaved();
 }
 
 // ---- Open and import ----
@@ -206,8 +222,14 @@ bool nxEditorDocument::Open(const char* fileName, bool world) {
     keptLibraries.swap(libraries);
   }
   std::string why;
+  const size_t closing = ownTextures.size();
   if (ImportWorld(fileName, !world, why)) {
-    if (world) SetWorldsPath(fileName);
+    if (world) {
+      // The textures of the world before are no longer on offer.
+      CloseTextures(closing);
+      SetWorldsPath(fileName);
+      MarkSaved();
+    }
     return true;
   }
 
@@ -308,7 +330,10 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read, 
     SystemPrintf(kMsgInitialization, "Number of textures %d\n", textures->GetCount());
     // The application's world takes the handles over; the models and the imported world's
     // polygons go on using them, and the imported world no longer deletes them.
-    while (textures->GetCount() > 0) appTextures->AddTexture(textures->Detach(0));
+    while (textures->GetCount() > 0) {
+      ownTextures.push_back(textures->Get(0));
+      appTextures->AddTexture(textures->Detach(0));
+    }
   }
 
   nxSectorImport context;
@@ -321,18 +346,20 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read, 
       sectorNames.push_back(NameOf(loaded->sectors.GetObject(i)));
     context.sectorNames = nxEditorModel::PlanSectorNames(modelNames, sectorNames);
   }
-  // The start names the model its sector went into.
+  // The start names the model its sector went into. A merge adds models to a level that keeps
+  // its own name and start; only a merge into an empty editor takes the file's.
+  const bool ownWorld = !merge || models.empty();
   const char* start = loaded->GetStartSector();
   const auto startModel = start ? context.sectorNames.find(start) : context.sectorNames.end();
   if (startModel != context.sectorNames.end()) start = startModel->second.c_str();
 
-  if (appWorld) {
+  if (appWorld && ownWorld) {
     appWorld->SetStartSector(start);
     appWorld->startX = loaded->startX;
     appWorld->startY = loaded->startY;
     appWorld->startZ = loaded->startZ;
   }
-  SystemPrintf(kMsgInitialization, "start sector %s\n", start ? start : "");
+  if (ownWorld) SystemPrintf(kMsgInitialization, "start sector %s\n", start ? start : "");
 
   const int before = ModelCount();
   const int appSectors = appWorld ? appWorld->sectors.Length() : 0;
@@ -403,7 +430,7 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read, 
   for (const std::string& entry : read.textures) AddOnce(this->source.textures, entry);
   for (const std::string& entry : read.before) AddOnce(this->source.before, entry);
   for (const std::string& entry : read.after) AddOnce(this->source.after, entry);
-  if (this->source.name.empty()) this->source.name = read.name;
+  if (ownWorld && this->source.name.empty()) this->source.name = read.name;
   this->source.comments = this->source.comments || read.comments;
   if (!read.dropped.empty()) {
     warning = "These statements of the file are not kept and\nare left out of a save:";
@@ -524,6 +551,7 @@ nxTextureHandle* nxEditorDocument::LoadModelTexture(const char* textureName, con
   nxTextureHandle* const handle = AddTextureFile(appWorld, named ? textureName : "default",
                                                  named ? fileName : "default", nullptr);
   if (!handle) return nullptr;
+  ownTextures.push_back(handle);
   std::string data;
   const char* const name = nxNamedObjVector::GetName(handle);
   if (name && ReadTextureFile(appWorld, "", named ? fileName : "default", data))

@@ -99,6 +99,10 @@ class nxEditorDocument {
   // statements and comments of the file read that it leaves out, and the files the text needs
   // that the save can neither hold nor find beside it.
   std::string SaveWarning(const char* fileName, bool world);
+  // The question to ask before a save into the file replaces something there ("" when it
+  // replaces nothing): an existing file, or the member of that name in an existing archive that
+  // a model goes into.
+  std::string SaveReplaces(const char* fileName, bool world);
   // The texture statements of every model (world) or the current one, without repeats
   // (compared without case; the first use stays).
   void CollectTextures(nxTextureStatements& list, bool world);
@@ -115,6 +119,12 @@ class nxEditorDocument {
   // model's current texture; registered with the driver when one is given. Null when the
   // image cannot be loaded or there is no current model or world.
   nxTextureHandle* LoadModelTexture(const char* textureName, const char* fileName, nxDriver3D* g3d);
+
+  // Whether the world holds work that is not in a file: what a world save would write now
+  // differs from what the last world opened, saved or started anew held (a merge is work too;
+  // the selection is not). MarkSaved takes the world as it is now as the saved one.
+  bool IsModified();
+  void MarkSaved();
 
   // The message-box text of the last failure ("" after a success).
   const char* GetError() const { return error.c_str(); }
@@ -172,6 +182,8 @@ class nxEditorDocument {
   bool StoreKeptFiles(nxZipArchive& archive, const char* member,
                       const std::vector<NeededFile>& files);
   void Notify();
+  // The text of a world save as things stand, without changing any model on the way.
+  std::string CurrentText();
 
   nxWorld* appWorld;
   nxEditorDocumentListener* listener = nullptr;
@@ -180,6 +192,13 @@ class nxEditorDocument {
   nxEditorModel* currentModel = nullptr;
   // Every world an import built; models refer to their sectors and templates until the end.
   std::vector<std::unique_ptr<nxWorld>> importedWorlds;
+  // The textures the document put into the application's world (imports, new models), and
+  // those of worlds closed since: taken out of that world's list, so that no dialog offers
+  // them, but kept while the engine objects made with them may still refer to them.
+  std::vector<const nxTextureHandle*> ownTextures;
+  std::vector<std::unique_ptr<nxTextureHandle>> closedTextures;
+  // Takes the first count of ownTextures out of the application's world.
+  void CloseTextures(size_t count);
   // The bytes of the image files behind the textures, by texture name, and of the other
   // members of the level archives read: the reader's archive may be gone or replaced by the
   // time a save needs them. The latest of a name wins.
@@ -188,6 +207,9 @@ class nxEditorDocument {
   // What the files read said beyond the models, written back by a world save.
   nxWorldSource source;
   std::string warning, saveProblem;
+  // The text of the world as last opened, saved or started anew (unset: an empty world).
+  std::string savedText;
+  bool hasSavedText = false;
   std::string worldsPath, modelsPath;
   bool hasWorldsPath = false, hasModelsPath = false;
   int failurePause = 0;

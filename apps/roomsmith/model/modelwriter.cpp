@@ -249,7 +249,8 @@ bool nxEditorModel::WriteGeometry(nxModelSink& sink) const {
     }
     if (!Put(sink, text + ")\n")) return false;
     if (polygon->HasPortal()) {
-      if (!Put(sink, " PORTAL (" + Target(polygon->portal.c_str()) + ")")) return false;
+      // A line of its own, as the writer's other statements have.
+      if (!Put(sink, "        PORTAL (" + Target(polygon->portal.c_str()) + ")")) return false;
       if (polygon->warp) {
         // Every digit of the warp: a warp off by a rounding shows the far side displaced.
         const nxEditorWarp& w = *polygon->warp;
@@ -261,8 +262,10 @@ bool nxEditorModel::WriteGeometry(nxModelSink& sink) const {
         const std::string alpha = polygon->alpha != 0 ? FormatDecimal(polygon->alpha) : "50";
         if (!Put(sink, warp) || !Put(sink, "        ALPHA (" + alpha + ")\n")) return false;
       } else if (polygon->mirror) {
-        if (!Put(sink, "  WARP (MIRROR()) ALPHA (" + FormatDecimal(polygon->alpha) + ")"))
+        if (!Put(sink, "  WARP (MIRROR()) ALPHA (" + FormatDecimal(polygon->alpha) + ")\n"))
           return false;
+      } else if (!Put(sink, "\n")) {
+        return false;
       }
     }
     if (const char* const texture = TextureName(polygon->texture))
