@@ -450,7 +450,9 @@ int IvFormat::Write(nxModelFile& file, FILE* output) const {
     out.Put("        %f %f %f,\n", double(x), double(y), double(z));
   };
   for (int i = 0; i < file.model.numPoints; i++)
-    triple(file.model.pointXYZ[0][i], file.model.pointXYZ[1][i], file.model.pointXYZ[2][i]);
+    out.Put("        %s %s %s,\n", nxCoordinateText(file.model.pointXYZ[0][i]).Text(),
+            nxCoordinateText(file.model.pointXYZ[1][i]).Text(),
+            nxCoordinateText(file.model.pointXYZ[2][i]).Text());
   out.Put("      ]\n");
   out.Put("    }\n");
   // The colour table: numColors also counts colours read for face corners, which have no entry.

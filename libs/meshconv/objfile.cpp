@@ -8,6 +8,7 @@
 #include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
+#include "meshconv/textwords.h"
 
 using namespace nxmeshtext;
 
@@ -182,8 +183,9 @@ int ObjFormat::Write(nxModelFile& file, FILE* output) const {
   fprintf(output, "\n");
   lines += 5;
   for (int i = 0; i < file.model.numPoints; i++) {
-    fprintf(output, "v %f %f %f %f\n", double(file.model.pointXYZ[0][i]),
-            double(file.model.pointXYZ[1][i]), double(file.model.pointXYZ[2][i]), 1.0);
+    fprintf(output, "v %s %s %s %f\n", nxCoordinateText(file.model.pointXYZ[0][i]).Text(),
+            nxCoordinateText(file.model.pointXYZ[1][i]).Text(),
+            nxCoordinateText(file.model.pointXYZ[2][i]).Text(), 1.0);
     lines++;
   }
   if (file.model.numFaces >= 1) {
