@@ -148,7 +148,7 @@ TEST_F(RoundTripTest, EveryWriterGivesBackTheTrianglesAreaAndBox) {
     // The faces' own area: the triangles cover them exactly, none over another.
     double area = 0;
     for (const Polygon& face : Polygons(*source.conv)) area += Length(AreaVector(face)) / 2;
-    ASSERT_NEAR(expected.area, area, 1e-9 * area);
+    EXPECT_NEAR(expected.area, area, 1e-9 * area);
     const std::array<float, 6> box = Bounds(*source.conv);
 
     for (const char* type : {"3ds", "ase", "dxf", "hrc", "iv", "obj", "pov", "smf", "stl", "vla"}) {
@@ -164,7 +164,10 @@ TEST_F(RoundTripTest, EveryWriterGivesBackTheTrianglesAreaAndBox) {
         continue;
       }
       std::unique_ptr<nxModelConverter> back(new nxModelConverter);
-      ASSERT_TRUE(back->LoadModel(name.c_str()).ok) << ReadLog(scratch);
+      if (!back->LoadModel(name.c_str()).ok) {
+        ADD_FAILURE() << "not read back\n" << ReadLog(scratch);
+        continue;
+      }
       if (std::string(type) == "vla") {
         // Polylines only: the faces are left out, and the log says so.
         EXPECT_EQ(back->numFaces, 0);
