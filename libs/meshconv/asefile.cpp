@@ -334,15 +334,17 @@ int AseFormat::Write(nxModelFile& file, FILE* output) const {
   n = 0;
   for (int f = 0; f < file.model.numFaces; f++)
     for (size_t t = first[size_t(f)]; t < first[size_t(f) + 1]; t += 3) {
-      fprintf(output, "      *MESH_FACENORMAL %d %f %f %f\n", n++,
-              double(file.model.faceNormal[0][f]), double(file.model.faceNormal[1][f]),
-              double(file.model.faceNormal[2][f]));
+      fprintf(output, "      *MESH_FACENORMAL %d %s %s %s\n", n++,
+              nxFixedText(file.model.faceNormal[0][f]).Text(),
+              nxFixedText(file.model.faceNormal[1][f]).Text(),
+              nxFixedText(file.model.faceNormal[2][f]).Text());
       lines++;
       for (size_t k = t; k < t + 3; k++) {
         const int j = slots[k];
-        fprintf(output, "      *MESH_VERTEXNORMAL %d %f %f %f\n", file.model.faceVertex[j][f],
-                double(file.model.vertexNormal[0][j][f]), double(file.model.vertexNormal[1][j][f]),
-                double(file.model.vertexNormal[2][j][f]));
+        fprintf(output, "      *MESH_VERTEXNORMAL %d %s %s %s\n", file.model.faceVertex[j][f],
+                nxFixedText(file.model.vertexNormal[0][j][f]).Text(),
+                nxFixedText(file.model.vertexNormal[1][j][f]).Text(),
+                nxFixedText(file.model.vertexNormal[2][j][f]).Text());
         lines++;
       }
     }

@@ -212,8 +212,10 @@ int HrcFormat::Write(nxModelFile& file, FILE* output) const {
       out.Put("      {\n");
       for (int j = 0; j < file.model.faceOrder[f]; j++) {
         out.Put("        [%d] vertex %d\n", j, file.model.faceVertex[j][f]);
-        out.Put("            normal %f %f %f\n", double(file.model.vertexNormal[0][j][f]),
-                double(file.model.vertexNormal[1][j][f]), double(file.model.vertexNormal[2][j][f]));
+        out.Put("            normal %s %s %s\n",
+                nxFixedText(file.model.vertexNormal[0][j][f]).Text(),
+                nxFixedText(file.model.vertexNormal[1][j][f]).Text(),
+                nxFixedText(file.model.vertexNormal[2][j][f]).Text());
         out.Put("            uvTexture  0.000  0.000\n");
       }
       out.Put("      }\n");

@@ -194,8 +194,9 @@ int ObjFormat::Write(nxModelFile& file, FILE* output) const {
   }
   for (int f = 0; f < file.model.numFaces; f++) {
     for (int j = 0; j < file.model.faceOrder[f]; j++) {
-      fprintf(output, "vn %f %f %f\n", double(file.model.vertexNormal[0][j][f]),
-              double(file.model.vertexNormal[1][j][f]), double(file.model.vertexNormal[2][j][f]));
+      fprintf(output, "vn %s %s %s\n", nxFixedText(file.model.vertexNormal[0][j][f]).Text(),
+              nxFixedText(file.model.vertexNormal[1][j][f]).Text(),
+              nxFixedText(file.model.vertexNormal[2][j][f]).Text());
       lines++;
     }
   }

@@ -72,12 +72,13 @@ int PovFormat::Write(nxModelFile& file, FILE* output) const {
       for (size_t s = 0; s < 3; s++) {
         const int j = cut.slots[t + s];
         const int p = file.model.faceVertex[j][f];
-        fprintf(output, "<%s, %s, %s>, <%f, %f, %f>%s\n",
+        fprintf(output, "<%s, %s, %s>, <%s, %s, %s>%s\n",
                 nxmeshtext::nxCoordinateText(file.model.pointXYZ[0][p]).Text(),
                 nxmeshtext::nxCoordinateText(file.model.pointXYZ[1][p]).Text(),
                 nxmeshtext::nxCoordinateText(file.model.pointXYZ[2][p]).Text(),
-                double(file.model.vertexNormal[0][j][f]), double(file.model.vertexNormal[1][j][f]),
-                double(file.model.vertexNormal[2][j][f]), s < 2 ? "," : "");
+                nxmeshtext::nxFixedText(file.model.vertexNormal[0][j][f]).Text(),
+                nxmeshtext::nxFixedText(file.model.vertexNormal[1][j][f]).Text(),
+                nxmeshtext::nxFixedText(file.model.vertexNormal[2][j][f]).Text(), s < 2 ? "," : "");
       }
       fprintf(output, "texture { %s } }\n", texture);
       lines += 5;

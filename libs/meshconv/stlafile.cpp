@@ -366,8 +366,9 @@ int StlaFormat::Write(nxModelFile& file, FILE* output) const {
   const std::vector<int>& slots = cut.slots;
   for (int f = 0; f < file.model.numFaces; f++) {
     for (size_t t = cut.first[size_t(f)]; t < cut.first[size_t(f) + 1]; t += 3) {
-      fprintf(output, "  facet normal %f %f %f\n", double(file.model.faceNormal[0][f]),
-              double(file.model.faceNormal[1][f]), double(file.model.faceNormal[2][f]));
+      fprintf(output, "  facet normal %s %s %s\n", nxFixedText(file.model.faceNormal[0][f]).Text(),
+              nxFixedText(file.model.faceNormal[1][f]).Text(),
+              nxFixedText(file.model.faceNormal[2][f]).Text());
       fprintf(output, "    outer loop\n");
       for (size_t k = t; k < t + 3; k++) {
         const int p = file.model.faceVertex[slots[k]][f];

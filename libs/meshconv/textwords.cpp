@@ -44,6 +44,15 @@ nxCoordinateText::nxCoordinateText(const float value) {
   *last = 0;
 }
 
+nxFixedText::nxFixedText(const float value) {
+  if (!std::isfinite(value)) {
+    snprintf(text, sizeof text, "%f", double(value));
+    return;
+  }
+  // Both round the value's exact digits to six places: the same text.
+  *std::to_chars(text, text + sizeof text - 1, double(value), std::chars_format::fixed, 6).ptr = 0;
+}
+
 nxFormatted::nxFormatted(const char* format, va_list args) : text(small) {
   va_list again;
   va_copy(again, args);

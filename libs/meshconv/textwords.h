@@ -45,6 +45,16 @@ class nxCoordinateText {
   char text[64];  // "%f" of the largest float is 47 characters
 };
 
+// A value as "%f" prints it, made without printf, which takes longer than the rest of a write.
+class nxFixedText {
+ public:
+  explicit nxFixedText(float value);
+  const char* Text() const { return text; }
+
+ private:
+  char text[64];
+};
+
 // Formatted output that counts the line ends it writes, for the writers' "Wrote %d text lines".
 class nxLineCounter {
  public:
