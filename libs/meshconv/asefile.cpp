@@ -302,20 +302,18 @@ int AseFormat::Write(nxModelFile& file, FILE* output) const {
     put(line);
   // A face here is a triangle (readers leave a fourth corner out): every polygon goes out as the
   // triangles that cover it, numbered in order so that each normal meets its own triangle.
-  std::vector<int> slots;
-  std::vector<size_t> first(size_t(file.model.numFaces) + 1, 0);  // face f: slots first[f] on
-  for (int f = 0; f < file.model.numFaces; f++) {
-    first[size_t(f)] = slots.size();
-    nxTriangulateFace(file.model, f, &slots);
-  }
-  first[size_t(file.model.numFaces)] = slots.size();
+  const nxModelTriangles& cut = nxTriangulateModel(file.model);
+  const std::vector<int>& slots = cut.slots;
+  const std::vector<size_t>& first = cut.first;  // face f: slots first[f] on
   fprintf(output, "    *MESH_NUMVERTEX %d\n", file.model.numPoints);
   fprintf(output, "    *MESH_NUMFACES %d\n", int(slots.size() / 3));
   lines += 2;
   put("    *MESH_VERTEX_LIST {\n");
   for (int i = 0; i < file.model.numPoints; i++) {
-    fprintf(output, "      *MESH_VERTEX %d %f %f %f\n", i, double(file.model.pointXYZ[0][i]),
-            double(file.model.pointXYZ[1][i]), double(file.model.pointXYZ[2][i]));
+    fprintf(output, "      *MESH_VERTEX %d %s %s %s\n", i,
+            nxCoordinateText(file.model.pointXYZ[0][i]).Text(),
+            nxCoordinateText(file.model.pointXYZ[1][i]).Text(),
+            nxCoordinateText(file.model.pointXYZ[2][i]).Text());
     lines++;
   }
   put("    }\n");
@@ -336,15 +334,17 @@ int AseFormat::Write(nxModelFile& file, FILE* output) const {
   n = 0;
   for (int f = 0; f < file.model.numFaces; f++)
     for (size_t t = first[size_t(f)]; t < first[size_t(f) + 1]; t += 3) {
-      fprintf(output, "      *MESH_FACENORMAL %d %f %f %f\n", n++,
-              double(file.model.faceNormal[0][f]), double(file.model.faceNormal[1][f]),
-              double(file.model.faceNormal[2][f]));
+      fprintf(output, "      *MESH_FACENORMAL %d %s %s %s\n", n++,
+              nxFixedText(file.model.faceNormal[0][f]).Text(),
+              nxFixedText(file.model.faceNormal[1][f]).Text(),
+              nxFixedText(file.model.faceNormal[2][f]).Text());
       lines++;
       for (size_t k = t; k < t + 3; k++) {
         const int j = slots[k];
-        fprintf(output, "      *MESH_VERTEXNORMAL %d %f %f %f\n", file.model.faceVertex[j][f],
-                double(file.model.vertexNormal[0][j][f]), double(file.model.vertexNormal[1][j][f]),
-                double(file.model.vertexNormal[2][j][f]));
+        fprintf(output, "      *MESH_VERTEXNORMAL %d %s %s %s\n", file.model.faceVertex[j][f],
+                nxFixedText(file.model.vertexNormal[0][j][f]).Text(),
+                nxFixedText(file.model.vertexNormal[1][j][f]).Text(),
+                nxFixedText(file.model.vertexNormal[2][j][f]).Text());
         lines++;
       }
     }

@@ -1,4 +1,4 @@
-// DXF: the line geometry of group-code pairs in, LINE entities out.
+// DXF: lines and faces of group-code pairs in, LINE and 3DFACE entities out.
 #include <cstring>
 #include <string>
 #include <utility>
@@ -8,6 +8,8 @@
 #include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
+#include "meshconv/textwords.h"
+#include "meshconv/triangulate.h"
 
 using namespace nxmeshtext;
 
@@ -165,6 +167,11 @@ int DxfFormat::Read(nxModelFile& file, FILE* input) const {
 }
 
 int DxfFormat::Write(nxModelFile& file, FILE* output) const {
+  const nxModel& model = file.model;
+  auto coordinates = [&](int code, int p) {
+    for (int c = 0; c < 3; c++)
+      fprintf(output, " %d\n%s\n", code + 10 * c, nxCoordinateText(model.pointXYZ[c][p]).Text());
+  };
   fprintf(output, "  0\nSECTION\n  2\nHEADER\n");
   fprintf(output, "999\n%s created by MORPHEX.\n", file.outputName.c_str());
   fprintf(output, "999\nOriginal data in %s.\n", file.inputName.c_str());
@@ -174,21 +181,47 @@ int DxfFormat::Write(nxModelFile& file, FILE* output) const {
   fprintf(output, "  0\nSECTION\n  2\nENTITIES\n");
   int lines = 26;
   int from = -1;
-  for (int i = 0; i < file.model.numLines; i++) {
-    const int to = file.model.lineIndex[i];
-    if (to < 0 || to >= file.model.numPoints) {
+  for (int i = 0; i < model.numLines; i++) {
+    const int to = model.lineIndex[i];
+    if (to < 0 || to >= model.numPoints) {
       from = -1;  // an end marker, or a point that is not there, ends the polyline
       continue;
     }
     if (from >= 0) {
       fprintf(output, "  0\nLINE\n  8\n  0\n");
-      fprintf(output, " 10\n%f\n 20\n%f\n 30\n%f\n", double(file.model.pointXYZ[0][from]),
-              double(file.model.pointXYZ[1][from]), double(file.model.pointXYZ[2][from]));
-      fprintf(output, " 11\n%f\n 21\n%f\n 31\n%f\n", double(file.model.pointXYZ[0][to]),
-              double(file.model.pointXYZ[1][to]), double(file.model.pointXYZ[2][to]));
+      coordinates(10, from);
+      coordinates(11, to);
       lines += 16;
     }
     from = to;
+  }
+  // A face is a 3DFACE of three or four corners (a triangle repeats its third as its fourth):
+  // a triangle, and a quadrilateral that is its own fan, go out as they are; other faces as the
+  // triangles that cover them. A face naming a point that is not there is left out.
+  const nxModelTriangles& cut = nxTriangulateModel(model);
+  auto face = [&](int f, const int* slots) {
+    fprintf(output, "  0\n3DFACE\n  8\n  0\n");
+    for (int k = 0; k < 4; k++) coordinates(10 + k, model.faceVertex[slots[k]][f]);
+    lines += 28;
+  };
+  for (int f = 0; f < model.numFaces; f++) {
+    const int order = model.faceOrder[f];
+    bool inside = true;
+    for (int j = 0; j < order; j++)
+      inside = inside && model.faceVertex[j][f] >= 0 && model.faceVertex[j][f] < model.numPoints;
+    if (!inside) continue;
+    const size_t first = cut.first[size_t(f)], end = cut.first[size_t(f) + 1];
+    const int* const slots = cut.slots.data() + first;
+    if (order == 4 && end - first == 6 && slots[0] == 0 && slots[1] == 1 && slots[2] == 2 &&
+        slots[3] == 0 && slots[4] == 2 && slots[5] == 3) {
+      const int quad[4] = {0, 1, 2, 3};
+      face(f, quad);
+      continue;
+    }
+    for (size_t t = first; t < end; t += 3) {
+      const int triangle[4] = {cut.slots[t], cut.slots[t + 1], cut.slots[t + 2], cut.slots[t + 2]};
+      face(f, triangle);
+    }
   }
   fprintf(output, "  0\nENDSEC\n  0\nEOF\n");
   lines += 4;

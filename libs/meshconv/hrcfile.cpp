@@ -198,8 +198,10 @@ int HrcFormat::Write(nxModelFile& file, FILE* output) const {
       out.Put("    vertices %d\n", file.model.numPoints);
       out.Put("    {\n");
       for (int i = 0; i < file.model.numPoints; i++)
-        out.Put("      [%d] position %f %f %f\n", i, double(file.model.pointXYZ[0][i]),
-                double(file.model.pointXYZ[1][i]), double(file.model.pointXYZ[2][i]));
+        out.Put("      [%d] position %s %s %s\n", i,
+                nxCoordinateText(file.model.pointXYZ[0][i]).Text(),
+                nxCoordinateText(file.model.pointXYZ[1][i]).Text(),
+                nxCoordinateText(file.model.pointXYZ[2][i]).Text());
       out.Put("    }\n");
     }
     out.Put("\n");
@@ -210,8 +212,10 @@ int HrcFormat::Write(nxModelFile& file, FILE* output) const {
       out.Put("      {\n");
       for (int j = 0; j < file.model.faceOrder[f]; j++) {
         out.Put("        [%d] vertex %d\n", j, file.model.faceVertex[j][f]);
-        out.Put("            normal %f %f %f\n", double(file.model.vertexNormal[0][j][f]),
-                double(file.model.vertexNormal[1][j][f]), double(file.model.vertexNormal[2][j][f]));
+        out.Put("            normal %s %s %s\n",
+                nxFixedText(file.model.vertexNormal[0][j][f]).Text(),
+                nxFixedText(file.model.vertexNormal[1][j][f]).Text(),
+                nxFixedText(file.model.vertexNormal[2][j][f]).Text());
         out.Put("            uvTexture  0.000  0.000\n");
       }
       out.Put("      }\n");
@@ -247,8 +251,10 @@ int HrcFormat::Write(nxModelFile& file, FILE* output) const {
     out.Put("    {\n");
     for (int r = 0; r < end - start; r++) {
       const int p = file.model.lineIndex[start + r];
-      out.Put("      [%d] position %f %f %f\n", r, double(file.model.pointXYZ[0][p]),
-              double(file.model.pointXYZ[1][p]), double(file.model.pointXYZ[2][p]));
+      out.Put("      [%d] position %s %s %s\n", r,
+              nxCoordinateText(file.model.pointXYZ[0][p]).Text(),
+              nxCoordinateText(file.model.pointXYZ[1][p]).Text(),
+              nxCoordinateText(file.model.pointXYZ[2][p]).Text());
     }
     out.Put("    }\n");
     out.Put("  }\n");

@@ -447,10 +447,13 @@ int IvFormat::Write(nxModelFile& file, FILE* output) const {
   for (const char* line : kHead) out.Put("%s", line);
 
   auto triple = [&](float x, float y, float z) {
-    out.Put("        %f %f %f,\n", double(x), double(y), double(z));
+    out.Put("        %s %s %s,\n", nxFixedText(x).Text(), nxFixedText(y).Text(),
+            nxFixedText(z).Text());
   };
   for (int i = 0; i < file.model.numPoints; i++)
-    triple(file.model.pointXYZ[0][i], file.model.pointXYZ[1][i], file.model.pointXYZ[2][i]);
+    out.Put("        %s %s %s,\n", nxCoordinateText(file.model.pointXYZ[0][i]).Text(),
+            nxCoordinateText(file.model.pointXYZ[1][i]).Text(),
+            nxCoordinateText(file.model.pointXYZ[2][i]).Text());
   out.Put("      ]\n");
   out.Put("    }\n");
   // The colour table: numColors also counts colours read for face corners, which have no entry.

@@ -151,6 +151,30 @@ bool FlatFace(const nxModelConverter& c, const int f) {
   return RootAtMost(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1e-6 * longest);
 }
 
+// The unit normal of face f from all its corners (Newell's sum: its area vector, sound for a
+// concave face too); false, and nothing stored, for a face without area.
+bool AreaNormal(const nxModelConverter& c, const int f, float normal[3]) {
+  if (FlatFace(c, f)) return false;
+  const int order = c.faceOrder[f];
+  const int* const corner = c.faceVertex.values.data() + c.faceStart[size_t(f)];
+  const float* const xyz[3] = {c.pointXYZ[0].data(), c.pointXYZ[1].data(), c.pointXYZ[2].data()};
+  const int first = corner[0];
+  double n[3] = {0, 0, 0}, previous[3] = {0, 0, 0};
+  for (int j = 1; j <= order; j++) {
+    const int point = corner[j == order ? 0 : j];
+    double d[3];
+    for (int k = 0; k < 3; k++) d[k] = double(xyz[k][point]) - double(xyz[k][first]);
+    n[0] += previous[1] * d[2] - previous[2] * d[1];
+    n[1] += previous[2] * d[0] - previous[0] * d[2];
+    n[2] += previous[0] * d[1] - previous[1] * d[0];
+    for (int k = 0; k < 3; k++) previous[k] = d[k];
+  }
+  const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (!(length > 0)) return false;
+  for (int k = 0; k < 3; k++) normal[k] = float(n[k] / length);
+  return true;
+}
+
 #if defined(__SSE2__)
 // FlatFace of two triangles at once, a and b their corners, as bits 0 (a) and 1 (b): each half
 // of the registers makes one triangle's products, sums and maxima in FlatFace's order, so that
@@ -490,6 +514,7 @@ void nxModelConverter::SET_VERTEX_NORMAL() {
   const float* const xyz[3] = {pointXYZ[0].data(), pointXYZ[1].data(), pointXYZ[2].data()};
   // The cross products first, made unit length together afterwards.
   nxRuns made;
+  std::vector<std::pair<int, int>> degenerate;  // face and corner of each corner without a turn
 #if defined(__SSE2__)
   const size_t corners = size_t(start[numFaces]);
 #endif
@@ -530,9 +555,24 @@ void nxModelConverter::SET_VERTEX_NORMAL() {
       normal[1][k] = dz1 * dx2 - dx1 * dz2;
       normal[2][k] = dx1 * dy2 - dy1 * dx2;
       made.Add(size_t(k));
+      // A corner beside an edge of no length, or where the outline goes straight on, has no
+      // direction of its own (its cross product is none, or rounding).
+      const double across = double(normal[0][k]) * normal[0][k] +
+                            double(normal[1][k]) * normal[1][k] +
+                            double(normal[2][k]) * normal[2][k];
+      const double spans = (double(dx1) * dx1 + double(dy1) * dy1 + double(dz1) * dz1) *
+                           (double(dx2) * dx2 + double(dy2) * dy2 + double(dz2) * dz2);
+      if (across <= 1e-12 * spans) degenerate.emplace_back(f, k);
     }
   }
   made.NormalizeRows(normal, kUnitDiagonal);
+  // Such a corner takes its face's normal, so that it turns neither the face's normal nor its
+  // point's away from the face; a face without area keeps the made-up one.
+  for (const auto& corner : degenerate) {
+    float n[3];
+    const bool has = AreaNormal(*this, corner.first, n);
+    for (int c = 0; c < 3; c++) normal[c][corner.second] = has ? n[c] : kUnitDiagonal;
+  }
   if (count > 0) Log("\nSET_VERTEX_NORMAL: Recomputed %d face vertex normals.\n", count);
 }
 

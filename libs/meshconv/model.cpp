@@ -8,6 +8,8 @@
 #include <xmmintrin.h>
 #endif
 
+#include "meshconv/triangulate.h"
+
 namespace {
 
 const float kDefaultRGB[3] = {0.299f, 0.587f, 0.114f};
@@ -84,6 +86,7 @@ void nxModel::ClearModel() {
   numColors = numPoints = numFaces = numLines = 0;
   pointSlots.clear();
   indexedPoints = 0;
+  cut.reset();
 }
 
 void nxModel::SetPointCount(const int count) {

@@ -12,6 +12,7 @@
 #include "meshconv/modelrows.h"
 
 class nxModel;
+class nxModelCut;
 
 // The animation frames of a model; a frame made current replaces the owner's point coordinates
 // and object name.
@@ -252,6 +253,8 @@ class nxModel {
   float pivot[3];
   std::vector<float> materialRGB[3];
   std::unique_ptr<nxModelFrameSet> frameSet;  // null for a still model
+  // The faces cut into triangles for the writers (triangulate.h), kept while they fit.
+  mutable std::unique_ptr<nxModelCut> cut;
 
  private:
   // Every corner array at count corners (new ones get the defaults).

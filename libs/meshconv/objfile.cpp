@@ -8,6 +8,7 @@
 #include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
+#include "meshconv/textwords.h"
 
 using namespace nxmeshtext;
 
@@ -182,8 +183,9 @@ int ObjFormat::Write(nxModelFile& file, FILE* output) const {
   fprintf(output, "\n");
   lines += 5;
   for (int i = 0; i < file.model.numPoints; i++) {
-    fprintf(output, "v %f %f %f %f\n", double(file.model.pointXYZ[0][i]),
-            double(file.model.pointXYZ[1][i]), double(file.model.pointXYZ[2][i]), 1.0);
+    fprintf(output, "v %s %s %s %f\n", nxCoordinateText(file.model.pointXYZ[0][i]).Text(),
+            nxCoordinateText(file.model.pointXYZ[1][i]).Text(),
+            nxCoordinateText(file.model.pointXYZ[2][i]).Text(), 1.0);
     lines++;
   }
   if (file.model.numFaces >= 1) {
@@ -192,8 +194,9 @@ int ObjFormat::Write(nxModelFile& file, FILE* output) const {
   }
   for (int f = 0; f < file.model.numFaces; f++) {
     for (int j = 0; j < file.model.faceOrder[f]; j++) {
-      fprintf(output, "vn %f %f %f\n", double(file.model.vertexNormal[0][j][f]),
-              double(file.model.vertexNormal[1][j][f]), double(file.model.vertexNormal[2][j][f]));
+      fprintf(output, "vn %s %s %s\n", nxFixedText(file.model.vertexNormal[0][j][f]).Text(),
+              nxFixedText(file.model.vertexNormal[1][j][f]).Text(),
+              nxFixedText(file.model.vertexNormal[2][j][f]).Text());
       lines++;
     }
   }

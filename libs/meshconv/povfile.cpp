@@ -2,6 +2,8 @@
 #include "meshconv/model.h"
 #include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
+#include "meshconv/textwords.h"
+#include "meshconv/triangulate.h"
 
 namespace {
 
@@ -60,18 +62,23 @@ int PovFormat::Write(nxModelFile& file, FILE* output) const {
     fprintf(output, "%s\n", line);
     lines++;
   }
+  // Each polygon goes out as the triangles that cover it, as the other writers of triangles cut
+  // it (a convex one as a fan round its first corner).
+  const nxModelTriangles& cut = nxTriangulateModel(file.model);
   for (int f = 0; f < file.model.numFaces; f++) {
     const char* texture = f % 6 == 1 ? "RedText" : f % 2 == 0 ? "BlueText" : "GreenText";
-    for (int k = 0; k + 2 < file.model.faceOrder[f]; k++) {
+    for (size_t t = cut.first[size_t(f)]; t < cut.first[size_t(f) + 1]; t += 3) {
       fprintf(output, "  smooth_triangle {\n");
-      const int slots[3] = {0, k + 1, k + 2};
-      for (int s = 0; s < 3; s++) {
-        const int j = slots[s];
+      for (size_t s = 0; s < 3; s++) {
+        const int j = cut.slots[t + s];
         const int p = file.model.faceVertex[j][f];
-        fprintf(output, "<%f, %f, %f>, <%f, %f, %f>%s\n", double(file.model.pointXYZ[0][p]),
-                double(file.model.pointXYZ[1][p]), double(file.model.pointXYZ[2][p]),
-                double(file.model.vertexNormal[0][j][f]), double(file.model.vertexNormal[1][j][f]),
-                double(file.model.vertexNormal[2][j][f]), s < 2 ? "," : "");
+        fprintf(output, "<%s, %s, %s>, <%s, %s, %s>%s\n",
+                nxmeshtext::nxCoordinateText(file.model.pointXYZ[0][p]).Text(),
+                nxmeshtext::nxCoordinateText(file.model.pointXYZ[1][p]).Text(),
+                nxmeshtext::nxCoordinateText(file.model.pointXYZ[2][p]).Text(),
+                nxmeshtext::nxFixedText(file.model.vertexNormal[0][j][f]).Text(),
+                nxmeshtext::nxFixedText(file.model.vertexNormal[1][j][f]).Text(),
+                nxmeshtext::nxFixedText(file.model.vertexNormal[2][j][f]).Text(), s < 2 ? "," : "");
       }
       fprintf(output, "texture { %s } }\n", texture);
       lines += 5;

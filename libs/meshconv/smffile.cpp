@@ -71,8 +71,9 @@ int SmfFormat::Write(nxModelFile& file, FILE* output) const {
   out.Put("# Original data in %s.\n", file.inputName.c_str());
   out.Put("#\n");
   for (int i = 0; i < file.model.numPoints; i++)
-    out.Put("v %f %f %f\n", double(file.model.pointXYZ[0][i]), double(file.model.pointXYZ[1][i]),
-            double(file.model.pointXYZ[2][i]));
+    out.Put("v %s %s %s\n", nxCoordinateText(file.model.pointXYZ[0][i]).Text(),
+            nxCoordinateText(file.model.pointXYZ[1][i]).Text(),
+            nxCoordinateText(file.model.pointXYZ[2][i]).Text());
   if (file.model.numFaces >= 1) out.Put("\n");
   for (int f = 0; f < file.model.numFaces; f++) {
     out.Put("f");

@@ -10,6 +10,7 @@
 #include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
+#include "meshconv/textwords.h"
 #include "meshconv/triangulate.h"
 #include "meshconv/wholefile.h"
 
@@ -361,18 +362,20 @@ int StlaFormat::Write(nxModelFile& file, FILE* output) const {
   lines++;
   // A facet is a triangle: polygons go out as the triangles that cover them, and faces of
   // fewer than three corners are left out.
-  std::vector<int> slots;
+  const nxModelTriangles& cut = nxTriangulateModel(file.model);
+  const std::vector<int>& slots = cut.slots;
   for (int f = 0; f < file.model.numFaces; f++) {
-    slots.clear();
-    nxTriangulateFace(file.model, f, &slots);
-    for (size_t t = 0; t < slots.size(); t += 3) {
-      fprintf(output, "  facet normal %f %f %f\n", double(file.model.faceNormal[0][f]),
-              double(file.model.faceNormal[1][f]), double(file.model.faceNormal[2][f]));
+    for (size_t t = cut.first[size_t(f)]; t < cut.first[size_t(f) + 1]; t += 3) {
+      fprintf(output, "  facet normal %s %s %s\n", nxFixedText(file.model.faceNormal[0][f]).Text(),
+              nxFixedText(file.model.faceNormal[1][f]).Text(),
+              nxFixedText(file.model.faceNormal[2][f]).Text());
       fprintf(output, "    outer loop\n");
       for (size_t k = t; k < t + 3; k++) {
         const int p = file.model.faceVertex[slots[k]][f];
-        fprintf(output, "      vertex %f %f %f\n", double(file.model.pointXYZ[0][p]),
-                double(file.model.pointXYZ[1][p]), double(file.model.pointXYZ[2][p]));
+        fprintf(output, "      vertex %s %s %s\n",
+                nxCoordinateText(file.model.pointXYZ[0][p]).Text(),
+                nxCoordinateText(file.model.pointXYZ[1][p]).Text(),
+                nxCoordinateText(file.model.pointXYZ[2][p]).Text());
       }
       fprintf(output, "    endloop\n");
       fprintf(output, "  endfacet\n");

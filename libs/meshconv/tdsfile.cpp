@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "meshconv/model.h"
@@ -557,6 +558,15 @@ class TdsWriter {
     U16(tag);
     U32(length);
   }
+  // A chunk whose length is filled in by Close, once its contents are written.
+  size_t Open(uint32_t tag) {
+    Chunk(tag, 0);
+    return bytes.size() - kHeader;
+  }
+  void Close(size_t start) {
+    const uint32_t length = uint32_t(bytes.size() - start);
+    for (size_t k = 0; k < 4; k++) bytes[start + 2 + k] = uint8_t(length >> (8 * k));
+  }
   void Text(const char* text, size_t length) {
     bytes.insert(bytes.end(), text, text + length);
     bytes.push_back(0);
@@ -708,26 +718,94 @@ int TdsFormat::Read(nxModelFile& file, FILE* input) const {
   return reader.Read();
 }
 
+namespace {
+
+// A 3DS object holds at most this many points and triangles: its counts are 16 bits.
+constexpr uint32_t kObjectItems = 0xFFFF;
+
+// One object of the file: the model's points it holds, in its order, and its triangles (as
+// places in the list of the model's triangles).
+struct TdsPart {
+  std::vector<int> points;
+  std::vector<size_t> triangles;
+};
+
+// The model's triangles shared out among objects. A model within one object's counts is one
+// object of all its points in their order; a larger one is cut into objects in the triangles'
+// order, each with the points its triangles use (a point on the seam goes into both), and the
+// points no triangle uses follow in the last ones.
+std::vector<TdsPart> ShareOut(const nxModel& model, const std::vector<int>& triangles) {
+  const size_t count = triangles.size() / 4;
+  std::vector<TdsPart> parts(1);
+  if (uint32_t(model.numPoints) <= kObjectItems && count <= kObjectItems) {
+    parts[0].points.resize(size_t(model.numPoints));
+    for (int i = 0; i < model.numPoints; i++) parts[0].points[size_t(i)] = i;
+    parts[0].triangles.resize(count);
+    for (size_t t = 0; t < count; t++) parts[0].triangles[t] = t;
+    return parts;
+  }
+  std::vector<size_t> partOf(size_t(model.numPoints), ~size_t(0));
+  for (size_t t = 0; t < count; t++) {
+    int corner[3];
+    bool inside = true;
+    for (size_t k = 0; k < 3; k++) {
+      corner[k] = model.faceVertex[triangles[4 * t + 1 + k]][triangles[4 * t]];
+      inside = inside && corner[k] >= 0 && corner[k] < model.numPoints;
+    }
+    if (!inside) continue;  // a triangle with a corner outside the points has no place
+    size_t fresh = 0;
+    for (size_t k = 0; k < 3; k++) {
+      const bool again = (k > 0 && corner[k] == corner[0]) || (k > 1 && corner[k] == corner[1]);
+      if (!again && partOf[size_t(corner[k])] != parts.size() - 1) fresh++;
+    }
+    if (parts.back().points.size() + fresh > kObjectItems ||
+        parts.back().triangles.size() + 1 > kObjectItems)
+      parts.emplace_back();
+    TdsPart& part = parts.back();
+    for (const int p : corner) {
+      if (partOf[size_t(p)] == parts.size() - 1) continue;
+      partOf[size_t(p)] = parts.size() - 1;
+      part.points.push_back(p);
+    }
+    part.triangles.push_back(t);
+  }
+  for (int i = 0; i < model.numPoints; i++) {
+    if (partOf[size_t(i)] != ~size_t(0)) continue;
+    if (parts.back().points.size() + 1 > kObjectItems) parts.emplace_back();
+    parts.back().points.push_back(i);
+  }
+  return parts;
+}
+
+}  // namespace
+
 int TdsFormat::Write(nxModelFile& file, FILE* output) const {
   // A face list holds triangles: each polygon goes out as the triangles that cover it, and a
   // face of fewer than three corners has none.
+  const nxModelTriangles& cut = nxTriangulateModel(file.model);
   std::vector<int> triangles;  // face, then three of its corner slots
-  std::vector<int> slots;
-  for (int f = 0; f < file.model.numFaces; f++) {
-    slots.clear();
-    nxTriangulateFace(file.model, f, &slots);
-    for (size_t t = 0; t < slots.size(); t += 3)
-      triangles.insert(triangles.end(), {f, slots[t], slots[t + 1], slots[t + 2]});
-  }
-  const uint32_t nameLength = uint32_t(strnlen(file.model.objectName, kObjectNameKept));
-  const uint32_t pointCount = uint32_t(file.model.numPoints);
-  const uint32_t triangleCount = uint32_t(triangles.size() / 4);
-  if (pointCount > 0xFFFF || triangleCount > 0xFFFF) {
-    file.Log("\nTDS_WRITE - Error!\n");
+  triangles.reserve(cut.slots.size() / 3 * 4);
+  for (int f = 0; f < file.model.numFaces; f++)
+    for (size_t t = cut.first[size_t(f)]; t < cut.first[size_t(f) + 1]; t += 3)
+      triangles.insert(triangles.end(), {f, cut.slots[t], cut.slots[t + 1], cut.slots[t + 2]});
+  const std::vector<TdsPart> parts = ShareOut(file.model, triangles);
+  if (parts.size() > 1) {
+    file.Log("\nTDS_WRITE - Note:\n");
     file.Log(
-        "  The model has %u points and %u triangles; a 3DS object holds at most 65535 of each.\n",
-        pointCount, triangleCount);
-    return 0;
+        "  The model's %d points and %d triangles are written as %d objects: a 3DS object holds "
+        "at most 65535 of each.\n",
+        file.model.numPoints, int(triangles.size() / 4), int(parts.size()));
+  }
+  // Every object is named after the model; all but the last (whose name a reader keeps) are
+  // told apart by a number behind the name.
+  std::vector<std::string> names(parts.size());
+  for (size_t k = 0; k < parts.size(); k++) {
+    std::string name(file.model.objectName, strnlen(file.model.objectName, kObjectNameKept));
+    if (k + 1 < parts.size()) {
+      const std::string number = "_" + std::to_string(k + 1);
+      name = name.substr(0, kObjectNameKept - number.size()) + number;
+    }
+    names[k] = name;
   }
   const NodePlacement node = PlaceNode(file.model.transform, file.model.pivot);
   if (node.rebuilt)
@@ -735,36 +813,49 @@ int TdsFormat::Write(nxModelFile& file, FILE* output) const {
         "TDS_WRITE - The mesh matrix shears or flattens the object, which no node keys can say: "
         "written square, with the points where they are.\n");
   TdsWriter w;
-  w.Chunk(kMain, 2 * nameLength + 12 * pointCount + 12 * triangleCount + 345);
+  const size_t main = w.Open(kMain);
   w.Chunk(kVersion, 10);
   w.U32(3);
-  w.Chunk(kEditor, nameLength + 12 * pointCount + 12 * triangleCount + 115);
+  const size_t editor = w.Open(kEditor);
   w.Chunk(kMeshVersion, 10);
   w.U32(3);
   w.Chunk(0x0100, 10);
   w.Float(1.0f);
-  w.Chunk(kNamedObject, nameLength + 12 * pointCount + 12 * triangleCount + 89);
-  w.Text(file.model.objectName, nameLength);
-  w.Chunk(kTrimesh, 12 * pointCount + 12 * triangleCount + 82);
-  w.Chunk(kPointArray, 12 * pointCount + 8);
-  w.U16(pointCount);
-  for (int i = 0; i < file.model.numPoints; i++)
-    for (int k = 0; k < 3; k++) w.Float(file.model.pointXYZ[k][i]);
-  w.Chunk(kMeshMatrix, 54);
-  for (int r = 0; r < 4; r++)
-    for (int k = 0; k < 3; k++) w.Float(node.matrix[r][k]);
-  w.Chunk(kFaceArray, 12 * triangleCount + 14);
-  w.U16(triangleCount);
-  for (size_t t = 0; t < triangles.size(); t += 4) {
-    const int f = triangles[t];
-    for (size_t k = t + 1; k < t + 4; k++)
-      w.U16(uint32_t(file.model.faceVertex[triangles[k]][f]) & 0xFFFF);
-    w.U16(uint32_t(file.model.faceFlags[f]) & 0xFFFF);
+  std::vector<int> local(size_t(file.model.numPoints), 0);  // a point's number in its object
+  for (size_t k = 0; k < parts.size(); k++) {
+    const TdsPart& part = parts[k];
+    const size_t object = w.Open(kNamedObject);
+    w.Text(names[k].c_str(), names[k].size());
+    const size_t trimesh = w.Open(kTrimesh);
+    w.Chunk(kPointArray, uint32_t(12 * part.points.size() + 8));
+    w.U16(uint32_t(part.points.size()));
+    for (size_t i = 0; i < part.points.size(); i++) {
+      const int p = part.points[i];
+      local[size_t(p)] = int(i);
+      for (int c = 0; c < 3; c++) w.Float(file.model.pointXYZ[c][size_t(p)]);
+    }
+    w.Chunk(kMeshMatrix, 54);
+    for (int r = 0; r < 4; r++)
+      for (int c = 0; c < 3; c++) w.Float(node.matrix[r][c]);
+    const size_t faceArray = w.Open(kFaceArray);
+    w.U16(uint32_t(part.triangles.size()));
+    for (const size_t t : part.triangles) {
+      const int f = triangles[4 * t];
+      for (size_t c = 1; c < 4; c++) {
+        const int p = file.model.faceVertex[triangles[4 * t + c]][f];
+        const bool inside = p >= 0 && p < file.model.numPoints;
+        w.U16(uint32_t(inside ? local[size_t(p)] : p) & 0xFFFF);
+      }
+      w.U16(uint32_t(file.model.faceFlags[f]) & 0xFFFF);
+    }
+    w.Chunk(kSmoothGroup, uint32_t(4 * part.triangles.size() + 6));
+    for (const size_t t : part.triangles) w.U32(uint32_t(file.model.faceSmooth[triangles[4 * t]]));
+    w.Close(faceArray);
+    w.Close(trimesh);
+    w.Close(object);
   }
-  w.Chunk(kSmoothGroup, 4 * triangleCount + 6);
-  for (size_t t = 0; t < triangles.size(); t += 4)
-    w.U32(uint32_t(file.model.faceSmooth[triangles[t]]));
-  w.Chunk(kKeyframer, nameLength + 214);
+  w.Close(editor);
+  const size_t keyframer = w.Open(kKeyframer);
   w.Chunk(0xB00A, 21);
   w.U16(5);
   w.Text("MAXSCENE", 8);
@@ -775,33 +866,38 @@ int TdsFormat::Write(nxModelFile& file, FILE* output) const {
   w.U32(100);
   w.Chunk(0xB009, 10);
   w.U32(0);
-  w.Chunk(kObjectNode, nameLength + 163);
-  w.Chunk(0xB030, 8);
-  w.U16(0);
-  w.Chunk(0xB010, nameLength + 13);
-  w.Text(file.model.objectName, nameLength);
-  w.U16(0x4000);
-  w.U16(0);
-  w.U16(0xFFFF);
-  w.Chunk(kPivot, 18);
-  for (int k = 0; k < 3; k++) w.Float(file.model.pivot[k]);
-  const uint16_t trackHead[8] = {0, 0, 0, 0, 0, 1, 0, 0};
-  w.Chunk(kPositionTrack, 38);
-  for (uint16_t v : trackHead) w.U16(v);
-  w.U32(0);
-  for (int k = 0; k < 3; k++) w.Float(node.position[k]);
-  // The node turns and scales as the mesh matrix does, so that a reader placing the points by
-  // the keyframer finds them where they are. A key's angle turns the other way round its axis
-  // than the right-hand rule.
-  w.Chunk(0xB021, 42);
-  for (uint16_t v : trackHead) w.U16(v);
-  w.U32(0);
-  w.Float(-node.angle);
-  for (int k = 0; k < 3; k++) w.Float(node.axis[k]);
-  w.Chunk(0xB022, 38);
-  for (uint16_t v : trackHead) w.U16(v);
-  w.U32(0);
-  for (int k = 0; k < 3; k++) w.Float(node.scale[k]);
+  for (size_t k = 0; k < parts.size(); k++) {
+    const size_t objectNode = w.Open(kObjectNode);
+    w.Chunk(0xB030, 8);
+    w.U16(uint32_t(k));
+    w.Chunk(0xB010, uint32_t(names[k].size() + 13));
+    w.Text(names[k].c_str(), names[k].size());
+    w.U16(0x4000);
+    w.U16(0);
+    w.U16(0xFFFF);
+    w.Chunk(kPivot, 18);
+    for (int c = 0; c < 3; c++) w.Float(file.model.pivot[c]);
+    const uint16_t trackHead[8] = {0, 0, 0, 0, 0, 1, 0, 0};
+    w.Chunk(kPositionTrack, 38);
+    for (uint16_t v : trackHead) w.U16(v);
+    w.U32(0);
+    for (int c = 0; c < 3; c++) w.Float(node.position[c]);
+    // The node turns and scales as the mesh matrix does, so that a reader placing the points by
+    // the keyframer finds them where they are. A key's angle turns the other way round its axis
+    // than the right-hand rule.
+    w.Chunk(0xB021, 42);
+    for (uint16_t v : trackHead) w.U16(v);
+    w.U32(0);
+    w.Float(-node.angle);
+    for (int c = 0; c < 3; c++) w.Float(node.axis[c]);
+    w.Chunk(0xB022, 38);
+    for (uint16_t v : trackHead) w.U16(v);
+    w.U32(0);
+    for (int c = 0; c < 3; c++) w.Float(node.scale[c]);
+    w.Close(objectNode);
+  }
+  w.Close(keyframer);
+  w.Close(main);
   fwrite(w.bytes.data(), 1, w.bytes.size(), output);
   file.Log("TDS_WRITE wrote %d bytes.\n", int(w.bytes.size()));
   return 1;

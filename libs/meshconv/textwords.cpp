@@ -1,5 +1,7 @@
 #include "meshconv/textwords.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 
@@ -23,6 +25,32 @@ bool FloatWord(const std::string& word, float* value) {
 bool IntWord(const std::string& word, int* value) {
   const char* p = word.c_str();
   return ReadInt(p, value) == kNumber && *p == 0;
+}
+
+nxCoordinateText::nxCoordinateText(const float value) {
+  char* const end = text + sizeof text - 1;
+  if (!std::isfinite(value)) {
+    snprintf(text, sizeof text, "%f", double(value));
+    return;
+  }
+  char* last = std::to_chars(text, end, double(value), std::chars_format::fixed, 6).ptr;
+  *last = 0;
+  float back;
+  const std::from_chars_result read = std::from_chars(text, last, back);
+  // Compared bit by bit: -0 stays -0.
+  if (read.ec == std::errc() && read.ptr == last && memcmp(&back, &value, sizeof value) == 0)
+    return;
+  last = std::to_chars(text, end, value).ptr;
+  *last = 0;
+}
+
+nxFixedText::nxFixedText(const float value) {
+  if (!std::isfinite(value)) {
+    snprintf(text, sizeof text, "%f", double(value));
+    return;
+  }
+  // Both round the value's exact digits to six places: the same text.
+  *std::to_chars(text, text + sizeof text - 1, double(value), std::chars_format::fixed, 6).ptr = 0;
 }
 
 nxFormatted::nxFormatted(const char* format, va_list args) : text(small) {

@@ -33,6 +33,28 @@ class nxFormatted {
   int length;
 };
 
+// A coordinate as the writers print it: as "%f" prints it where that reads back as the same
+// float, and otherwise in the fewest digits that do ("1e-07", "0.012345679"), so that a model
+// written and read again has its points where they were, however small it is.
+class nxCoordinateText {
+ public:
+  explicit nxCoordinateText(float value);
+  const char* Text() const { return text; }
+
+ private:
+  char text[64];  // "%f" of the largest float is 47 characters
+};
+
+// A value as "%f" prints it, made without printf, which takes longer than the rest of a write.
+class nxFixedText {
+ public:
+  explicit nxFixedText(float value);
+  const char* Text() const { return text; }
+
+ private:
+  char text[64];
+};
+
 // Formatted output that counts the line ends it writes, for the writers' "Wrote %d text lines".
 class nxLineCounter {
  public:

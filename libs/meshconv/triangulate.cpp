@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <set>
 
 #include "meshconv/model.h"
 
@@ -88,13 +90,21 @@ bool Flatten(const std::vector<std::array<double, 3>>& corners, std::vector<Flat
   return true;
 }
 
-// True when every corner turns left or goes straight on.
+// True when every corner turns left or goes straight on. A corner repeated at once stands for
+// one: the turn is measured from the corner before it to the next one at another place, so that
+// a zero-length edge hides no corner that turns the wrong way.
 bool IsConvex(const std::vector<Flat>& flat, double reach) {
   const size_t n = flat.size();
-  for (size_t i = 0; i < n; i++) {
-    const Flat& a = flat[(i + n - 1) % n];
-    const Flat& b = flat[i];
-    const Flat& c = flat[(i + 1) % n];
+  std::vector<size_t> ring;  // the corners, each run of equal ones as its first
+  ring.reserve(n);
+  for (size_t i = 0; i < n; i++)
+    if (ring.empty() || !SamePlace(flat[i], flat[ring.back()])) ring.push_back(i);
+  while (ring.size() > 1 && SamePlace(flat[ring.back()], flat[ring.front()])) ring.pop_back();
+  const size_t m = ring.size();
+  for (size_t i = 0; i < m; i++) {
+    const Flat& a = flat[ring[(i + m - 1) % m]];
+    const Flat& b = flat[ring[i]];
+    const Flat& c = flat[ring[(i + 1) % m]];
     const double turn = Turn(a, b, c), tolerance = Slack(a, b, c, reach);
     if (turn < -tolerance) return false;
     // Straight on is fine, straight back is a spike.
@@ -104,9 +114,125 @@ bool IsConvex(const std::vector<Flat>& flat, double reach) {
   return true;
 }
 
+// The corners that turn right (or go straight on), found by place. The tree halves the corners
+// by x and by y in turn and is built once over all of them; a corner counts in it while it is
+// filed. A triangle looks only into the parts whose box it meets and that hold a filed corner,
+// so that a long thin triangle, or one over a row of corners cut already, costs little.
+class CornerTree {
+ public:
+  explicit CornerTree(const std::vector<Flat>& flat)
+      : flat(flat),
+        order(flat.size()),
+        place(flat.size()),
+        filed(flat.size(), 0),
+        box(flat.size()) {
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    Build(0, order.size(), 0);
+    for (size_t i = 0; i < order.size(); i++) place[order[i]] = i;
+  }
+
+  // Counts corner k in (delta 1) or out (delta -1).
+  void File(size_t k, int delta) {
+    size_t lo = 0, hi = order.size();
+    const size_t at = place[k];
+    for (;;) {
+      const size_t mid = lo + (hi - lo) / 2;
+      filed[mid] += delta;
+      if (at == mid) return;
+      if (at < mid) hi = mid;
+      else lo = mid + 1;
+    }
+  }
+
+  // True when blocks(j) holds for a corner j filed whose place the triangle a, b, c (turning
+  // left) may hold: within the tolerance of each of its edges' lines.
+  template <typename Blocks>
+  bool Any(const Flat& a, const Flat& b, const Flat& c, double tolerance, const Blocks& blocks,
+           const std::vector<bool>& isFiled) const {
+    const Flat* const edge[3][2] = {{&a, &b}, {&b, &c}, {&c, &a}};
+    // Rounding in the turns of a box's corners is far below the tolerance: twice it is sure.
+    const double outside = -2 * tolerance;
+    size_t stack[2 * 64][2];
+    size_t top = 0;
+    stack[top][0] = 0;
+    stack[top][1] = order.size();
+    top++;
+    while (top > 0) {
+      top--;
+      const size_t lo = stack[top][0], hi = stack[top][1];
+      if (lo >= hi) continue;
+      const size_t mid = lo + (hi - lo) / 2;
+      if (filed[mid] == 0) continue;
+      const Box& r = box[mid];
+      bool away = false;
+      for (const auto& e : edge) {
+        // The turn is linear in the place: its largest value over the box is at a corner.
+        const double dx = e[1]->x - e[0]->x, dy = e[1]->y - e[0]->y;
+        const double x = dy > 0 ? r.low.x : r.high.x, y = dx > 0 ? r.high.y : r.low.y;
+        if (dx * (y - e[0]->y) - dy * (x - e[0]->x) < outside) {
+          away = true;
+          break;
+        }
+      }
+      if (away) continue;
+      const size_t j = order[mid];
+      if (isFiled[j] && blocks(j)) return true;
+      stack[top][0] = lo;
+      stack[top][1] = mid;
+      top++;
+      stack[top][0] = mid + 1;
+      stack[top][1] = hi;
+      top++;
+    }
+    return false;
+  }
+
+ private:
+  struct Box {
+    Flat low, high;
+  };
+
+  void Build(size_t lo, size_t hi, int axis) {
+    if (lo >= hi) return;
+    const size_t mid = lo + (hi - lo) / 2;
+    // Ties go by the other coordinate and the corner's number, so that the tree is the same on
+    // every machine.
+    std::nth_element(order.begin() + long(lo), order.begin() + long(mid), order.begin() + long(hi),
+                     [&](size_t i, size_t j) {
+                       const Flat& p = flat[i];
+                       const Flat& q = flat[j];
+                       if (axis == 0) {
+                         if (p.x != q.x) return p.x < q.x;
+                         if (p.y != q.y) return p.y < q.y;
+                       } else {
+                         if (p.y != q.y) return p.y < q.y;
+                         if (p.x != q.x) return p.x < q.x;
+                       }
+                       return i < j;
+                     });
+    Build(lo, mid, 1 - axis);
+    Build(mid + 1, hi, 1 - axis);
+    Box& b = box[mid];
+    b.low = b.high = flat[order[mid]];
+    for (const size_t child : {lo + (mid - lo) / 2, mid + 1 + (hi - mid - 1) / 2}) {
+      if (child >= hi || (child < mid && lo >= mid) || (child > mid && mid + 1 >= hi)) continue;
+      const Box& c = box[child];
+      b.low = {std::min(b.low.x, c.low.x), std::min(b.low.y, c.low.y)};
+      b.high = {std::max(b.high.x, c.high.x), std::max(b.high.y, c.high.y)};
+    }
+  }
+
+  const std::vector<Flat>& flat;
+  std::vector<size_t> order;  // the corners in the tree's order: node mid of [lo, hi) at mid
+  std::vector<size_t> place;  // where each corner stands in order
+  std::vector<int> filed;     // corners filed below each node, the node's own included
+  std::vector<Box> box;       // the box round the corners below each node
+};
+
 // The corners still to be cut, as a ring, with the corners that turn right (or go straight
-// on) filed in a grid of cells over the polygon: only such a corner can lie in an ear, and an
-// ear is mostly small, so that it meets few cells.
+// on) filed by place: only such a corner can lie in an ear. The corners that are ears are kept
+// in a set by number: the ring keeps the corners' order, so that the first ear met going round
+// from a corner is the set's first number from it on.
 class EarClipper {
  public:
   EarClipper(const std::vector<Flat>& flat, double reach)
@@ -114,22 +240,18 @@ class EarClipper {
         reach(reach),
         prev(flat.size()),
         next(flat.size()),
-        cellOf(flat.size()),
-        placeInCell(flat.size()),
-        placeInList(flat.size(), kNone) {
+        isFiled(flat.size(), false),
+        tree(flat),
+        keepEars(flat.size() > kWalkedCorners) {
     const size_t n = flat.size();
     for (size_t i = 0; i < n; i++) {
       prev[i] = (i + n - 1) % n;
       next[i] = (i + 1) % n;
     }
-    low = high = flat[0];
-    for (const Flat& p : flat) {
-      low = {std::min(low.x, p.x), std::min(low.y, p.y)};
-      high = {std::max(high.x, p.x), std::max(high.y, p.y)};
-    }
-    side = std::max<size_t>(1, size_t(std::sqrt(double(n))));
-    cells.resize(side * side);
     for (size_t i = 0; i < n; i++) Refile(i);
+    if (keepEars)
+      for (size_t i = 0; i < n; i++)
+        if (IsEar(i)) ears.insert(i);
   }
 
   void Cut(std::vector<int>* triangles) {
@@ -145,6 +267,17 @@ class EarClipper {
         const size_t k = toCheck.back();
         toCheck.pop_back();
         if (next[k] != kNone && IsSpike(k)) cut = k;
+      }
+      // The first ear from the search's place on, as the walk round the ring below would meet
+      // it. In a polygon that does not cross itself a corner's being an ear changes only when
+      // its neighbours do; one that stopped being one all the same is dropped here. (In one that
+      // crosses itself a corner can also become an ear, which only the walk finds: a small
+      // polygon is cut by the walk alone.)
+      while (cut == kNone && !ears.empty()) {
+        auto first = ears.lower_bound(at);
+        if (first == ears.end()) first = ears.begin();
+        if (IsEar(*first)) cut = *first;
+        else ears.erase(first);
       }
       for (size_t step = 0, k = at; step < left && cut == kNone; step++, k = next[k])
         if (IsEar(k)) cut = k;
@@ -162,13 +295,20 @@ class EarClipper {
       }
       const size_t a = prev[cut], c = next[cut];
       triangles->insert(triangles->end(), {int(a), int(cut), int(c)});
-      if (placeInList[cut] != kNone) Unfile(cut);
+      if (isFiled[cut]) Unfile(cut);
+      ears.erase(cut);
       next[a] = c;
       prev[c] = a;
       next[cut] = prev[cut] = kNone;
       left--;
       Refile(a);
       Refile(c);
+      if (keepEars) {
+        for (const size_t k : {a, c}) {
+          if (IsEar(k)) ears.insert(k);
+          else ears.erase(k);
+        }
+      }
       toCheck.push_back(c);
       toCheck.push_back(a);
       // The search goes on past the new edge: starting at its ends again would cut a fan round
@@ -180,6 +320,8 @@ class EarClipper {
 
  private:
   static constexpr size_t kNone = ~size_t(0);
+  // Below this many corners the walk round the ring finds every ear by itself, quickly enough.
+  static constexpr size_t kWalkedCorners = 64;
 
   double TurnAt(size_t k) const { return Turn(flat[prev[k]], flat[k], flat[next[k]]); }
 
@@ -208,66 +350,33 @@ class EarClipper {
       return Turn(a, b, p) >= -tolerance && Turn(b, c, p) >= -tolerance &&
              Turn(c, a, p) >= -tolerance;
     };
-    const size_t x0 = Cell(std::min({a.x, b.x, c.x}), low.x, high.x);
-    const size_t x1 = Cell(std::max({a.x, b.x, c.x}), low.x, high.x);
-    const size_t y0 = Cell(std::min({a.y, b.y, c.y}), low.y, high.y);
-    const size_t y1 = Cell(std::max({a.y, b.y, c.y}), low.y, high.y);
-    // A wide ear looks at the few corners filed rather than at its many cells.
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > list.size()) {
-      for (const size_t j : list)
-        if (blocks(j)) return false;
-      return true;
-    }
-    for (size_t y = y0; y <= y1; y++)
-      for (size_t x = x0; x <= x1; x++)
-        for (const size_t j : cells[y * side + x])
-          if (blocks(j)) return false;
-    return true;
-  }
-
-  // The grid column (or row) of a coordinate between the polygon's least and greatest.
-  size_t Cell(double v, double from, double to) const {
-    if (!(to > from)) return 0;
-    const double place = (v - from) / (to - from) * double(side);
-    if (!(place > 0)) return 0;
-    return std::min(side - 1, size_t(place));
+    return !tree.Any(a, b, c, tolerance, blocks, isFiled);
   }
 
   // Files corner k while it turns right or goes straight on, and only then.
   void Refile(size_t k) {
     const bool right = TurnAt(k) <= Slack(flat[prev[k]], flat[k], flat[next[k]], reach);
-    if (right == (placeInList[k] != kNone)) return;
+    if (right == isFiled[k]) return;
     if (!right) {
       Unfile(k);
       return;
     }
-    cellOf[k] = Cell(flat[k].y, low.y, high.y) * side + Cell(flat[k].x, low.x, high.x);
-    placeInCell[k] = cells[cellOf[k]].size();
-    cells[cellOf[k]].push_back(k);
-    placeInList[k] = list.size();
-    list.push_back(k);
+    isFiled[k] = true;
+    tree.File(k, 1);
   }
 
   void Unfile(size_t k) {
-    std::vector<size_t>& cell = cells[cellOf[k]];
-    cell[placeInCell[k]] = cell.back();
-    placeInCell[cell.back()] = placeInCell[k];
-    cell.pop_back();
-    list[placeInList[k]] = list.back();
-    placeInList[list.back()] = placeInList[k];
-    list.pop_back();
-    placeInList[k] = kNone;
+    isFiled[k] = false;
+    tree.File(k, -1);
   }
 
   const std::vector<Flat>& flat;
   const double reach;              // the polygon's extent
   std::vector<size_t> prev, next;  // kNone for a corner cut
-  // The corners filed: each one's cell and place in it, and a list of them all.
-  std::vector<size_t> cellOf, placeInCell, placeInList;
-  std::vector<size_t> list;
-  Flat low, high;
-  size_t side;
-  std::vector<std::vector<size_t>> cells;
+  std::vector<bool> isFiled;
+  CornerTree tree;
+  const bool keepEars;
+  std::set<size_t> ears;  // with keepEars, the corners of the ring that are ears
 };
 
 }  // namespace
@@ -301,4 +410,66 @@ void nxTriangulateFace(const nxModel& model, int face, std::vector<int>* slots) 
     for (int c = 0; c < 3; c++) corners[size_t(j)][size_t(c)] = model.pointXYZ[c][size_t(p)];
   }
   nxTriangulatePolygon(corners, slots);
+}
+
+namespace {
+
+// The corners of face f whose places the cut depends on: those of a face of four or more corners,
+// each as the bits of its x, y and z (a corner outside the points as all ones, like NaN). Each is
+// handed to take(bits) in order.
+template <typename Take>
+void EachPlace(const nxModel& model, int f, const Take& take) {
+  const int order = model.faceOrder[f];
+  if (order < 4) return;
+  for (int j = 0; j < order; j++) {
+    const int p = model.faceVertex[j][f];
+    const bool inside = p >= 0 && p < model.numPoints && size_t(p) < model.pointXYZ[0].size();
+    for (int c = 0; c < 3; c++) {
+      uint32_t bits = ~uint32_t(0);
+      if (inside) memcpy(&bits, &model.pointXYZ[c][size_t(p)], sizeof bits);
+      take(bits);
+    }
+  }
+}
+
+}  // namespace
+
+bool nxModelCut::Fits(const nxModel& model) const {
+  const size_t faces = size_t(std::max(model.numFaces, 0));
+  if (start.size() != faces + 1 || model.faceStart.size() < faces + 1 ||
+      memcmp(start.data(), model.faceStart.data(), start.size() * sizeof(int)) != 0)
+    return false;
+  size_t at = 0;
+  bool same = true;
+  for (size_t f = 0; f < faces && same; f++)
+    EachPlace(model, int(f), [&](uint32_t bits) {
+      same = same && at < places.size() && places[at] == bits;
+      at++;
+    });
+  return same && at == places.size();
+}
+
+void nxModelCut::Make(const nxModel& model) {
+  const int faces = std::max(model.numFaces, 0);
+  start.assign(model.faceStart.begin(), model.faceStart.begin() + faces + 1);
+  places.clear();
+  triangles.first.assign(size_t(faces) + 1, 0);
+  triangles.slots.clear();
+  triangles.slots.reserve(size_t(std::max(start.back() - start.front(), 0)) * 3);
+  for (int f = 0; f < faces; f++) {
+    triangles.first[size_t(f)] = triangles.slots.size();
+    if (model.faceOrder[f] == 3) {
+      triangles.slots.insert(triangles.slots.end(), {0, 1, 2});
+      continue;
+    }
+    EachPlace(model, f, [&](uint32_t bits) { places.push_back(bits); });
+    nxTriangulateFace(model, f, &triangles.slots);
+  }
+  triangles.first[size_t(faces)] = triangles.slots.size();
+}
+
+const nxModelTriangles& nxTriangulateModel(const nxModel& model) {
+  if (!model.cut) model.cut.reset(new nxModelCut);
+  if (!model.cut->Fits(model)) model.cut->Make(model);
+  return model.cut->triangles;
 }

@@ -4,6 +4,7 @@
 #include "meshconv/model.h"
 #include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
+#include "meshconv/textwords.h"
 
 namespace {
 
@@ -74,14 +75,16 @@ int TxtFormat::Write(nxModelFile& file, FILE* output) const {
     out.Put("\n");
     // Each point line ends with a blank behind its line end, which starts the next line.
     for (int i = 0; i < file.model.numPoints; i++)
-      out.Put(" %d %f %f %f\n ", i, double(file.model.pointXYZ[0][i]),
-              double(file.model.pointXYZ[1][i]), double(file.model.pointXYZ[2][i]));
+      out.Put(" %d %s %s %s\n ", i, nxmeshtext::nxFixedText(file.model.pointXYZ[0][i]).Text(),
+              nxmeshtext::nxFixedText(file.model.pointXYZ[1][i]).Text(),
+              nxmeshtext::nxFixedText(file.model.pointXYZ[2][i]).Text());
     out.Put("\n");
     out.Put("  Point normal vectors:\n");
     out.Put("\n");
     for (int i = 0; i < file.model.numPoints; i++)
-      out.Put(" %d %f %f %f\n ", i, double(file.model.pointNormal[0][i]),
-              double(file.model.pointNormal[1][i]), double(file.model.pointNormal[2][i]));
+      out.Put(" %d %s %s %s\n ", i, nxmeshtext::nxFixedText(file.model.pointNormal[0][i]).Text(),
+              nxmeshtext::nxFixedText(file.model.pointNormal[1][i]).Text(),
+              nxmeshtext::nxFixedText(file.model.pointNormal[2][i]).Text());
   }
 
   out.Put("\n");
@@ -123,15 +126,18 @@ int TxtFormat::Write(nxModelFile& file, FILE* output) const {
     out.Put("  Face normal vectors:\n");
     out.Put("\n");
     for (int f = 0; f < file.model.numFaces; f++)
-      out.Put(" %d %f %f %f\n", f, double(file.model.faceNormal[0][f]),
-              double(file.model.faceNormal[1][f]), double(file.model.faceNormal[2][f]));
+      out.Put(" %d %s %s %s\n", f, nxmeshtext::nxFixedText(file.model.faceNormal[0][f]).Text(),
+              nxmeshtext::nxFixedText(file.model.faceNormal[1][f]).Text(),
+              nxmeshtext::nxFixedText(file.model.faceNormal[2][f]).Text());
     out.Put("\n");
     out.Put("Face vertex-to-normal indices:\n");
     for (int f = 0; f < file.model.numFaces; f++) {
       out.Put("\n");
       for (int j = 0; j < file.model.faceOrder[f]; j++)
-        out.Put(" %d %d %f %f %f\n", f, j, double(file.model.vertexNormal[0][j][f]),
-                double(file.model.vertexNormal[1][j][f]), double(file.model.vertexNormal[2][j][f]));
+        out.Put(" %d %d %s %s %s\n", f, j,
+                nxmeshtext::nxFixedText(file.model.vertexNormal[0][j][f]).Text(),
+                nxmeshtext::nxFixedText(file.model.vertexNormal[1][j][f]).Text(),
+                nxmeshtext::nxFixedText(file.model.vertexNormal[2][j][f]).Text());
     }
   }
 

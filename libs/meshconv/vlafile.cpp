@@ -5,6 +5,7 @@
 #include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
+#include "meshconv/textwords.h"
 
 using namespace nxmeshtext;
 
@@ -78,12 +79,18 @@ int VlaFormat::Write(nxModelFile& file, FILE* output) const {
       letter = 'P';
       continue;
     }
-    fprintf(output, "%c %f %f %f 1.00\n", letter, double(file.model.pointXYZ[0][p]),
-            double(file.model.pointXYZ[1][p]), double(file.model.pointXYZ[2][p]));
+    fprintf(output, "%c %s %s %s 1.00\n", letter,
+            nxCoordinateText(file.model.pointXYZ[0][p]).Text(),
+            nxCoordinateText(file.model.pointXYZ[1][p]).Text(),
+            nxCoordinateText(file.model.pointXYZ[2][p]).Text());
     lines++;
     letter = 'L';
   }
   file.Log("\nVLA_WRITE - Wrote %d text lines.\n", lines);
+  if (file.model.numFaces > 0) {
+    file.Log("\nVLA_WRITE - Warning!\n");
+    file.Log("  Left out %d faces: a VLA file holds polylines only.\n", file.model.numFaces);
+  }
   return 1;
 }
 

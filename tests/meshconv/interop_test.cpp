@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "meshconv/meshconv_helpers.h"
@@ -265,6 +266,62 @@ TEST_F(InteropTest, DxfWrittenHerePassesAnAudit) {
        {"line 0.000 0.000 0.000 1.500 0.000 0.000", "line 1.500 0.000 0.000 1.500 2.000 0.000",
         "line 1.500 2.000 0.000 0.000 2.000 3.250", "line 0.000 2.000 3.250 0.000 0.000 0.000"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
+TEST_F(InteropTest, DxfFacesWrittenHereAreReadByEzdxf) {
+  RequireTool("/usr/bin/python3", "python3");
+  // Quadrilaterals go out whole, a dented polygon as its triangles; the line stays a line.
+  Loaded l = Load(scratch, "faces.obj",
+                  CubeObj(true) +
+                      "v 10 0 0\nv 14 0 0\nv 14 4 0\nv 12 1 0\nv 10 4 0\n"
+                      "f 9 10 11 12 13\nl 1 7\n");
+  ASSERT_EQ(l.result, 1);
+  l.conv->outputName = "here.dxf";
+  ASSERT_EQ(l.conv->DATA_WRITE(), 1);
+  scratch.Write("faces.py",
+                "import ezdxf\n"
+                "doc = ezdxf.readfile('here.dxf')\n"
+                "print('errors', len(doc.audit().errors))\n"
+                "for e in doc.modelspace():\n"
+                "    if e.dxftype() == '3DFACE':\n"
+                "        print('face ' + ' / '.join('%.6f %.6f %.6f' % tuple(v) for v in "
+                "e.wcs_vertices(close=False)))\n"
+                "    else:\n"
+                "        print(e.dxftype())\n");
+  int status;
+  const std::string out = RunCommand("/usr/bin/python3 faces.py", &status);
+  ASSERT_EQ(status, 0) << "python3-ezdxf is missing or refused the file (scripts/setup.sh)\n"
+                       << out;
+  EXPECT_NE(out.find("errors 0\n"), std::string::npos) << out;
+  // ezdxf gives a face's fourth corner only where it differs from the third.
+  std::multiset<std::string> faces;
+  std::istringstream lines(out);
+  std::string line;
+  int others = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("face ", 0) == 0) faces.insert(line.substr(5));
+    else if (line == "LINE") others++;
+  }
+  EXPECT_EQ(others, 1) << out;
+  std::multiset<std::string> expected;
+  std::vector<int> slots;
+  for (int f = 0; f < l.conv->numFaces; f++) {
+    const int order = l.conv->faceOrder[f];
+    slots.clear();
+    if (order == 4) slots = {0, 1, 2, 3};
+    else nxTriangulateFace(*l.conv, f, &slots);
+    for (size_t t = 0; t < slots.size(); t += size_t(order == 4 ? 4 : 3)) {
+      std::string text;
+      for (size_t k = t; k < t + (order == 4 ? 4 : 3); k++) {
+        const int p = l.conv->faceVertex[slots[k]][f];
+        text += (k > t ? " / " : "") +
+                Corner(l.conv->pointXYZ[0][p], l.conv->pointXYZ[1][p], l.conv->pointXYZ[2][p]);
+      }
+      expected.insert(text);
+    }
+  }
+  EXPECT_EQ(faces, expected) << out;
+  EXPECT_EQ(faces.size(), 6u + 3u);
 }
 
 TEST_F(InteropTest, DxfLinesWrittenByEzdxfAreReadAsItemPairs) {

@@ -345,6 +345,86 @@ TEST_F(LoadModelTest, LongLinesAreReadWhole) {
   EXPECT_EQ(l.conv->numTextLines, 4);
 }
 
+// A sphere of rings of quadrilaterals whose caps are quadrilaterals too, each with its pole
+// given twice, as modellers export them: 48 faces with a corner between two equal points.
+std::string SphereObj() {
+  const int rings = 6, around = 24;
+  std::string text = "v 0 0 1\n";
+  char line[128];
+  for (int i = 1; i < rings; i++)
+    for (int s = 0; s < around; s++) {
+      const double lat = M_PI * i / rings, lon = 2 * M_PI * s / around;
+      snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", std::sin(lat) * std::cos(lon),
+               std::sin(lat) * std::sin(lon), std::cos(lat));
+      text += line;
+    }
+  text += "v 0 0 -1\n";
+  const int bottom = 2 + (rings - 1) * around;
+  auto at = [&](int ring, int s) {
+    if (ring == 0) return 1;
+    if (ring == rings) return bottom;
+    return 2 + (ring - 1) * around + s % around;
+  };
+  for (int i = 0; i < rings; i++)
+    for (int s = 0; s < around; s++) {
+      snprintf(line, sizeof line, "f %d %d %d %d\n", at(i, s), at(i + 1, s), at(i + 1, s + 1),
+               at(i, s + 1));
+      text += line;
+    }
+  return text;
+}
+
+double Degrees(const Vector& a, const Vector& b) {
+  const double cosine = (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / (Length(a) * Length(b));
+  return std::acos(std::max(-1.0, std::min(1.0, cosine))) * 180 / M_PI;
+}
+
+TEST_F(LoadModelTest, CornersBesideEdgesOfNoLengthTurnNoNormal) {
+  Loaded l = Load(scratch, "sphere.obj", SphereObj());
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
+  const nxModelConverter& c = *l.conv;
+  ASSERT_EQ(c.numFaces, 144);
+  const std::vector<Polygon> faces = Polygons(c);
+  std::vector<Vector> around(size_t(c.numPoints), Vector{0, 0, 0});
+  for (int f = 0; f < c.numFaces; f++) {
+    const Vector geometry = AreaVector(faces[size_t(f)]);
+    const Vector normal = {c.faceNormal[0][f], c.faceNormal[1][f], c.faceNormal[2][f]};
+    EXPECT_LT(Degrees(normal, geometry), 1.0) << "face " << f;
+    for (int j = 0; j < c.faceOrder[f]; j++) {
+      const Vector corner = {c.vertexNormal[0][j][f], c.vertexNormal[1][j][f],
+                             c.vertexNormal[2][j][f]};
+      EXPECT_LT(Degrees(corner, geometry), 1.0) << "face " << f << " corner " << j;
+      for (int k = 0; k < 3; k++)
+        around[size_t(c.faceVertex[j][f])][size_t(k)] += geometry[k] / Length(geometry);
+    }
+  }
+  // A point's normal lies among its faces': here, near the way out of the sphere.
+  for (int i = 0; i < c.numPoints; i++) {
+    const Vector normal = {c.pointNormal[0][i], c.pointNormal[1][i], c.pointNormal[2][i]};
+    EXPECT_LT(Degrees(normal, around[size_t(i)]), 1.0) << "point " << i;
+  }
+  // The facets written carry them.
+  l.conv->outputName = "sphere.stl";
+  ASSERT_EQ(l.conv->DATA_WRITE(), 1);
+  const std::string stl = scratch.Read("sphere.stl");
+  int facets = 0;
+  for (size_t at = stl.find("facet normal"); at != std::string::npos;
+       at = stl.find("facet normal", at + 1)) {
+    Vector normal;
+    Polygon triangle(3);
+    sscanf(stl.c_str() + at, "facet normal %lf %lf %lf", &normal[0], &normal[1], &normal[2]);
+    size_t vertex = at;
+    for (Vector& corner : triangle) {
+      vertex = stl.find("vertex", vertex + 1);
+      sscanf(stl.c_str() + vertex, "vertex %lf %lf %lf", &corner[0], &corner[1], &corner[2]);
+    }
+    const Vector geometry = AreaVector(triangle);
+    if (Length(geometry) > 1e-9) EXPECT_LT(Degrees(normal, geometry), 1.0) << "facet " << facets;
+    facets++;
+  }
+  EXPECT_EQ(facets, 2 * 144);
+}
+
 TEST_F(LoadModelTest, ADumpThatCannotBeWrittenIsLoggedAndTheLoadStands) {
   mkdir("morphout.txt", 0777);
   Loaded l = Load(scratch, "tri.obj", kTriangleObj);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "meshconv/meshconv_helpers.h"
 
@@ -60,6 +62,51 @@ TEST_F(TdsFileTest, WrittenFileReadsBackWithCornersInOrder) {
   EXPECT_EQ(b.origin[0], -5.0f);
   EXPECT_EQ(b.origin[1], 11.0f);
   EXPECT_EQ(b.origin[2], 12.0f);
+}
+
+// A grid of side x side points, two triangles to a cell, in the xy plane with a height.
+std::unique_ptr<nxModelConverter> Grid(int side) {
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  c->DATA_INIT();
+  for (int j = 0; j < side; j++)
+    for (int i = 0; i < side; i++) c->AddPoint(float(i), float(j), float((i * 7 + j * 3) % 5));
+  for (int j = 0; j + 1 < side; j++)
+    for (int i = 0; i + 1 < side; i++) {
+      const int a = j * side + i, b = a + 1, d = a + side, e = d + 1;
+      const int first[3] = {a, b, e}, second[3] = {a, e, d};
+      c->AddFace(first, 3);
+      c->AddFace(second, 3);
+    }
+  return c;
+}
+
+TEST_F(TdsFileTest, ModelBeyondOneObjectIsWrittenAsSeveral) {
+  // 225 x 225 points have 100352 triangles; 260 x 260 are 67600 points with 133622 triangles:
+  // an object holds 65535 of each.
+  for (const int side : {225, 260}) {
+    SCOPED_TRACE(side);
+    std::unique_ptr<nxModelConverter> c = Grid(side);
+    c->outputName = "big.3ds";
+    c->logFile = fopen("write.log", "w");
+    ASSERT_EQ(c->DATA_WRITE(), 1) << c->errors;
+    fclose(c->logFile);
+    c->logFile = nullptr;
+    const int triangles = 2 * (side - 1) * (side - 1);
+    const int objects = side == 225 ? 2 : 3;
+    EXPECT_NE(scratch.Read("write.log")
+                  .find("TDS_WRITE - Note:\n  The model's " + std::to_string(side * side) +
+                        " points and " + std::to_string(triangles) + " triangles are written as " +
+                        std::to_string(objects) + " objects"),
+              std::string::npos)
+        << scratch.Read("write.log");
+    std::unique_ptr<nxModelConverter> back(new nxModelConverter);
+    ASSERT_TRUE(back->LoadModel("big.3ds").ok) << ReadLog(scratch);
+    ASSERT_EQ(back->numFaces, triangles);
+    EXPECT_LT(back->numPoints, side * side + 2 * side * objects);  // the seams' points twice
+    EXPECT_EQ(Bounds(*back), Bounds(*c));
+    EXPECT_EQ(OrientedTriangles(*back), OrientedTriangles(*c));
+    EXPECT_STREQ(back->objectName, "MORPHEX");  // the last object keeps the model's name
+  }
 }
 
 TEST_F(TdsFileTest, EmptyModelIs359Bytes) {

@@ -12,20 +12,22 @@ using namespace nxmeshtest;
 
 typedef std::vector<std::array<double, 2>> Outline;
 
-// A star of 64 corners, every other one pulled in: 32 corners turn the wrong way.
-Outline Star() {
+// A star of 64 corners, every other one pulled in: 32 corners turn the wrong way. With repeat,
+// every third corner is there twice.
+Outline Star(int corners = 64, bool repeat = false) {
   Outline star;
-  for (int k = 0; k < 64; k++) {
-    const double radius = k % 2 ? 0.4 : 1.0, angle = 2 * M_PI * k / 64;
+  for (int k = 0; k < corners; k++) {
+    const double radius = k % 2 ? 0.4 : 1.0, angle = 2 * M_PI * k / corners;
     star.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+    if (repeat && k % 3 == 0) star.push_back(star.back());
   }
   return star;
 }
 
 // A comb of 500 teeth: a long row of corners turning right, many in each cell of a grid.
-Outline Comb() {
-  Outline comb = {{0, 0}, {1000, 0}};
-  for (int k = 499; k >= 0; k--) {
+Outline Comb(int teeth = 500) {
+  Outline comb = {{0, 0}, {2.0 * teeth, 0}};
+  for (int k = teeth - 1; k >= 0; k--) {
     comb.push_back({2.0 * k + 2, 30});
     comb.push_back({2.0 * k + 1, 30});
     comb.push_back({2.0 * k + 1, 1});
@@ -62,6 +64,17 @@ const std::vector<Case> kCases = {
     {"star of 64 corners", Star(), false, true},
     {"star of 64 corners far from the origin", Moved(Star(), 1e5), false, true},
     {"comb of 500 teeth", Comb(), false, true},
+    {"comb of 2000 teeth", Comb(2000), false, true},
+    {"star of 2000 corners, some twice", Star(2000, true), false, true},
+    // A dent between two corners each given twice: straight on at each, seen corner by corner.
+    {"dent between repeated corners",
+     {{0, 0}, {4, 0}, {4, 0}, {4, 4}, {2, 1}, {2, 1}, {0, 4}},
+     false,
+     true},
+    {"dent behind a repeated first corner",
+     {{2, 1}, {0, 4}, {0, 0}, {4, 0}, {4, 4}, {2, 1}},
+     false,
+     true},
     {"two squares touching at a corner",
      {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}},
      false,
