@@ -230,16 +230,24 @@ bool ReadIndex(const char*& p, int64_t* value) {
 // passed over whole.
 const char* FindBracket(const char* p, const char* const end) {
 #if defined(__SSE2__)
-  const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'), zero = _mm_setzero_si128();
-  for (; end - p >= 16; p += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, open), _mm_cmpeq_epi8(chunk, close)),
-                     _mm_cmpeq_epi8(chunk, zero));
-    const int found = _mm_movemask_epi8(hit);
-    if (found) {
-      p += __builtin_ctz(unsigned(found));
-      return *p ? p : end;
+  if (end - p >= 16) {
+    const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+    const __m128i zero = _mm_setzero_si128();
+    auto found = [&](const char* at) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return unsigned(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, open), _mm_cmpeq_epi8(chunk, close)),
+                       _mm_cmpeq_epi8(chunk, zero))));
+    };
+    // The last sixteen bytes are looked at together, those before them looked at already.
+    const char* const last = end - 16;
+    for (;; p += 16) {
+      if (p > last) p = last;
+      if (const unsigned hits = found(p)) {
+        p += __builtin_ctz(hits);
+        return *p ? p : end;
+      }
+      if (p == last) return end;
     }
   }
 #endif
