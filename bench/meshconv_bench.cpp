@@ -5,7 +5,9 @@
 //
 // The models are made here: a grid of 225 x 225 points (100352 triangles) written as OBJ, ASCII
 // STL, ASE, 3DS (two objects: the format's counts are 16 bits) and DXF 3DFACE entities, and an
-// animated MD2 of 1250 triangles and 198 frames, the size of a game character.
+// animated MD2 of 1250 triangles and 198 frames, the size of a game character. A motion-capture
+// ASE is a skeleton of small boxes, one per bone, each with a position and a rotation key at
+// every frame: nearly all of its lines are animation keys.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -30,8 +32,11 @@ const int kGrid = 225;       // 225 x 225 points: 2 * 224 * 224 = 100352 triangl
 const int kMd2Side = 26;     // 26 x 26 points: 1250 triangles
 const int kMd2Frames = 198;  // a character's stand, run, attack, pain and death frames
 
-const char* const kFiles[] = {"big.obj", "big.stl",  "big.ase",  "big.3ds",
-                              "big.dxf", "anim.md2", "small.obj"};
+const int kBones = 24;          // a motion-capture skeleton
+const int kMocapFrames = 1500;  // 50 s at 30 frames a second
+
+const char* const kFiles[] = {"big.obj", "big.stl",  "big.ase",   "big.3ds",
+                              "big.dxf", "anim.md2", "small.obj", "mocap.ase"};
 
 std::string scratch;
 
@@ -147,6 +152,72 @@ bool WriteAse(const char* name) {
   return fclose(out) == 0;
 }
 
+// Each bone a box of 8 points and 12 triangles with its normals, then its animation: a key
+// every frame (160 ticks) for the position and for the rotation, as an exporter writes them.
+bool WriteMocapAse(const char* name) {
+  FILE* out = fopen(name, "w");
+  if (!out) return false;
+  fprintf(out, "*3DSMAX_ASCIIEXPORT\t200\n*COMMENT \"motion capture\"\n");
+  fprintf(out,
+          "*SCENE {\n\t*SCENE_FILENAME \"walk.max\"\n\t*SCENE_FIRSTFRAME 0\n"
+          "\t*SCENE_LASTFRAME %d\n\t*SCENE_FRAMESPEED 30\n\t*SCENE_TICKSPERFRAME 160\n"
+          "\t*SCENE_BACKGROUND_STATIC 0.0000\t0.0000\t0.0000\n"
+          "\t*SCENE_AMBIENT_STATIC 0.0000\t0.0000\t0.0000\n}\n",
+          kMocapFrames - 1);
+  fprintf(out, "*MATERIAL_LIST {\n\t*MATERIAL_COUNT 0\n}\n");
+  const int boxFaces[12][3] = {{0, 2, 3}, {3, 1, 0}, {4, 5, 7}, {7, 6, 4}, {0, 1, 5}, {5, 4, 0},
+                               {1, 3, 7}, {7, 5, 1}, {3, 2, 6}, {6, 7, 3}, {2, 0, 4}, {4, 6, 2}};
+  for (int b = 0; b < kBones; b++) {
+    const double x = (b % 4) * 3.0, y = (b / 4) * 2.0, z = b * 5.0;
+    fprintf(out, "*GEOMOBJECT {\n\t*NODE_NAME \"Bip01 Bone%02d\"\n", b);
+    if (b > 0) fprintf(out, "\t*NODE_PARENT \"Bip01 Bone%02d\"\n", b - 1);
+    fprintf(out,
+            "\t*NODE_TM {\n\t\t*NODE_NAME \"Bip01 Bone%02d\"\n\t\t*INHERIT_POS 0 0 0\n"
+            "\t\t*INHERIT_ROT 0 0 0\n\t\t*INHERIT_SCL 0 0 0\n"
+            "\t\t*TM_ROW0 1.0000\t0.0000\t0.0000\n\t\t*TM_ROW1 0.0000\t1.0000\t0.0000\n"
+            "\t\t*TM_ROW2 0.0000\t0.0000\t1.0000\n\t\t*TM_ROW3 %.4f\t%.4f\t%.4f\n"
+            "\t\t*TM_POS %.4f\t%.4f\t%.4f\n\t\t*TM_ROTAXIS 0.0000\t0.0000\t0.0000\n"
+            "\t\t*TM_ROTANGLE 0.0000\n\t\t*TM_SCALE 1.0000\t1.0000\t1.0000\n"
+            "\t\t*TM_SCALEAXIS 0.0000\t0.0000\t0.0000\n\t\t*TM_SCALEAXISANG 0.0000\n\t}\n",
+            b, x, y, z, x, y, z);
+    fprintf(out,
+            "\t*MESH {\n\t\t*TIMEVALUE 0\n\t\t*MESH_NUMVERTEX 8\n\t\t*MESH_NUMFACES 12\n"
+            "\t\t*MESH_VERTEX_LIST {\n");
+    for (int p = 0; p < 8; p++)
+      fprintf(out, "\t\t\t*MESH_VERTEX %d\t%.4f\t%.4f\t%.4f\n", p, x + (p & 1) * 1.5,
+              y + (p >> 1 & 1) * 0.5, z + (p >> 2) * 4.5);
+    fprintf(out, "\t\t}\n\t\t*MESH_FACE_LIST {\n");
+    for (int f = 0; f < 12; f++)
+      fprintf(out,
+              "\t\t\t*MESH_FACE %d:    A:    %d B:    %d C:    %d AB:    1 BC:    1 CA:    0"
+              "\t *MESH_SMOOTHING 1 \t*MESH_MTLID 0\n",
+              f, boxFaces[f][0], boxFaces[f][1], boxFaces[f][2]);
+    fprintf(out, "\t\t}\n\t\t*MESH_NUMTVERTEX 0\n\t\t*MESH_NORMALS {\n");
+    const double axis[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}};
+    for (int f = 0; f < 12; f++) {
+      const double* n = axis[f / 2];
+      fprintf(out, "\t\t\t*MESH_FACENORMAL %d\t%.4f\t%.4f\t%.4f\n", f, n[0], n[1], n[2]);
+      for (int k = 0; k < 3; k++)
+        fprintf(out, "\t\t\t\t*MESH_VERTEXNORMAL %d\t%.4f\t%.4f\t%.4f\n", boxFaces[f][k], n[0],
+                n[1], n[2]);
+    }
+    fprintf(out, "\t\t}\n\t}\n\t*PROP_MOTIONBLUR 0\n\t*PROP_CASTSHADOW 1\n\t*PROP_RECVSHADOW 1\n");
+    fprintf(out, "\t*TM_ANIMATION {\n\t\t*NODE_NAME \"Bip01 Bone%02d\"\n", b);
+    fprintf(out, "\t\t*CONTROL_POS_TRACK {\n");
+    for (int f = 0; f < kMocapFrames; f++)
+      fprintf(out, "\t\t\t*CONTROL_POS_SAMPLE %d\t%.4f\t%.4f\t%.4f\n", f * 160,
+              x + 0.25 * ((f * 7 + b) % 13), y - 0.125 * ((f * 3 + b) % 17), z + 0.01 * (f % 29));
+    fprintf(out, "\t\t}\n\t\t*CONTROL_ROT_TRACK {\n");
+    for (int f = 0; f < kMocapFrames; f++) {
+      // A small turn about a unit axis that wanders from key to key.
+      const double a = 0.001 * ((f * 11 + b * 5) % 97), u = 0.6, v = 0.8 * ((f % 2) ? 1 : -1);
+      fprintf(out, "\t\t\t*CONTROL_ROT_SAMPLE %d\t%.4f\t%.4f\t%.4f\t%.4f\n", f * 160, u, v, 0.0, a);
+    }
+    fprintf(out, "\t\t}\n\t}\n}\n");
+  }
+  return fclose(out) == 0;
+}
+
 // Two objects, rows 0 to 112 and rows 112 to 224.
 bool Write3ds(const char* name) {
   Bytes w;
@@ -255,7 +326,7 @@ bool MakeFiles() {
   atexit(RemoveScratch);
   made = WriteObj("big.obj", kGrid) && WriteObj("small.obj", 26) && WriteStl("big.stl") &&
                  WriteAse("big.ase") && Write3ds("big.3ds") && WriteDxf("big.dxf") &&
-                 WriteMd2("anim.md2")
+                 WriteMd2("anim.md2") && WriteMocapAse("mocap.ase")
              ? 1
              : 0;
   return made == 1;
@@ -313,6 +384,7 @@ NX_SIDE_BY_SIDE(ase, "big.ase");
 NX_SIDE_BY_SIDE(tds, "big.3ds");
 NX_SIDE_BY_SIDE(dxf, "big.dxf");
 NX_SIDE_BY_SIDE(md2, "anim.md2");
+NX_SIDE_BY_SIDE(mocap_ase, "mocap.ase");
 // A model of 26 x 26 points, 1250 triangles, the size of most that worlds load.
 NX_SIDE_BY_SIDE(small_obj, "small.obj");
 

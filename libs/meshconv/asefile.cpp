@@ -16,54 +16,206 @@ using namespace nxmeshtext;
 
 namespace {
 
+// The keywords the reader tells apart: the sections it checks, their words, and the lines it
+// passes over. A word is known by its hash in a table made when the program is compiled, not by
+// comparing it with list after list.
+enum AseWord : int {
+  kGeomObject,
+  kScene,
+  kMesh,
+  kNodeTm,
+  kMeshCFaceList,
+  kMeshCVertList,
+  kMeshFaceList,
+  kMeshNormals,
+  kMeshTFaceList,
+  kMeshTVertList,
+  kMeshVertexList,
+  kNodeName,
+  kPropCastShadow,
+  kPropMotionBlur,
+  kPropRecvShadow,
+  kMeshNumCVertex,
+  kMeshNumCVFaces,
+  kMeshNumFaces,
+  kMeshNumTVertex,
+  kMeshNumTVFaces,
+  kMeshNumVertex,
+  kTimeValue,
+  kMeshCFace,
+  kMeshVertCol,
+  kMeshFace,
+  kMeshFaceNormal,
+  kMeshVertexNormal,
+  kMeshTFace,
+  kMeshTVert,
+  kMeshVertex,
+  kTmRow0,
+  kTmRow1,
+  kTmRow2,
+  kTmRow3,
+  kInheritPos,
+  kInheritRot,
+  kInheritScl,
+  kTmPos,
+  kTmRotAngle,
+  kTmRotAxis,
+  kTmScale,
+  kTmScaleAxis,
+  kTmScaleAxisAng,
+  kSceneAmbientStatic,
+  kSceneBackgroundStatic,
+  kSceneFilename,
+  kSceneFirstFrame,
+  kSceneFrameSpeed,
+  kSceneLastFrame,
+  kSceneTicksPerFrame,
+  kWordCount
+};
+static_assert(kWordCount <= 64, "a section's words are a mask of 64 bits");
+
+// In the order of AseWord.
+constexpr const char* kWords[kWordCount] = {"*GEOMOBJECT",
+                                            "*SCENE",
+                                            "*MESH",
+                                            "*NODE_TM",
+                                            "*MESH_CFACELIST",
+                                            "*MESH_CVERTLIST",
+                                            "*MESH_FACE_LIST",
+                                            "*MESH_NORMALS",
+                                            "*MESH_TFACELIST",
+                                            "*MESH_TVERTLIST",
+                                            "*MESH_VERTEX_LIST",
+                                            "*NODE_NAME",
+                                            "*PROP_CASTSHADOW",
+                                            "*PROP_MOTIONBLUR",
+                                            "*PROP_RECVSHADOW",
+                                            "*MESH_NUMCVERTEX",
+                                            "*MESH_NUMCVFACES",
+                                            "*MESH_NUMFACES",
+                                            "*MESH_NUMTVERTEX",
+                                            "*MESH_NUMTVFACES",
+                                            "*MESH_NUMVERTEX",
+                                            "*TIMEVALUE",
+                                            "*MESH_CFACE",
+                                            "*MESH_VERTCOL",
+                                            "*MESH_FACE",
+                                            "*MESH_FACENORMAL",
+                                            "*MESH_VERTEXNORMAL",
+                                            "*MESH_TFACE",
+                                            "*MESH_TVERT",
+                                            "*MESH_VERTEX",
+                                            "*TM_ROW0",
+                                            "*TM_ROW1",
+                                            "*TM_ROW2",
+                                            "*TM_ROW3",
+                                            "*INHERIT_POS",
+                                            "*INHERIT_ROT",
+                                            "*INHERIT_SCL",
+                                            "*TM_POS",
+                                            "*TM_ROTANGLE",
+                                            "*TM_ROTAXIS",
+                                            "*TM_SCALE",
+                                            "*TM_SCALEAXIS",
+                                            "*TM_SCALEAXISANG",
+                                            "*SCENE_AMBIENT_STATIC",
+                                            "*SCENE_BACKGROUND_STATIC",
+                                            "*SCENE_FILENAME",
+                                            "*SCENE_FIRSTFRAME",
+                                            "*SCENE_FRAMESPEED",
+                                            "*SCENE_LASTFRAME",
+                                            "*SCENE_TICKSPERFRAME"};
+
+constexpr size_t TextLength(const char* text) {
+  size_t n = 0;
+  while (text[n]) n++;
+  return n;
+}
+
+constexpr uint32_t WordHash(const char* word, size_t length) {
+  uint32_t hash = 2166136261u;
+  for (size_t k = 0; k < length; k++) hash = (hash ^ uint8_t(word[k])) * 16777619u;
+  return hash;
+}
+
+constexpr int kSlots = 256;  // a power of two, several times the keywords: probes stay short
+
+struct WordTable {
+  int8_t word[kSlots];  // the keyword in each slot, -1 for none
+  uint8_t length[kWordCount];
+};
+
+constexpr WordTable MakeWordTable() {
+  WordTable table{};
+  for (int s = 0; s < kSlots; s++) table.word[s] = -1;
+  for (int w = 0; w < kWordCount; w++) {
+    const size_t length = TextLength(kWords[w]);
+    table.length[w] = uint8_t(length);
+    uint32_t s = WordHash(kWords[w], length) & (kSlots - 1);
+    while (table.word[s] >= 0) s = (s + 1) & (kSlots - 1);
+    table.word[s] = int8_t(w);
+  }
+  return table;
+}
+
+constexpr WordTable kWordTable = MakeWordTable();
+
+// The keyword the text is, or -1 when it is none of them (case and all must match).
+int FindWord(const char* word, size_t length) {
+  if (length == 0 || word[0] != '*') return -1;  // every keyword begins with '*'
+  for (uint32_t s = WordHash(word, length) & (kSlots - 1);; s = (s + 1) & (kSlots - 1)) {
+    const int w = kWordTable.word[s];
+    if (w < 0) return -1;
+    if (kWordTable.length[w] == length && memcmp(kWords[w], word, length) == 0) return w;
+  }
+}
+
+constexpr uint64_t Bit(AseWord w) { return uint64_t(1) << w; }
+
 struct SectionWords {
-  const char* level;
-  const char* nextWord[11];  // words whose line goes on with its next word
-  const char* nextLine[11];  // words whose line is done
+  AseWord level;
+  uint64_t nextWord;  // words whose line goes on with its next word
+  uint64_t nextLine;  // words whose line is done
   const char* message;
 };
 
 // Sections whose keywords are checked; every other section's words are passed over.
-const SectionWords kSections[] = {
-    {"*GEOMOBJECT",
-     {"*NODE_TM", "*MESH"},
-     {"*NODE_NAME", "*PROP_CASTSHADOW", "*PROP_MOTIONBLUR", "*PROP_RECVSHADOW"},
+constexpr SectionWords kSections[] = {
+    {kGeomObject, Bit(kNodeTm) | Bit(kMesh),
+     Bit(kNodeName) | Bit(kPropCastShadow) | Bit(kPropMotionBlur) | Bit(kPropRecvShadow),
      "Bad data in GEOMOBJECT, line %d\n"},
-    {"*MESH",
-     {"*MESH_CFACELIST", "*MESH_CVERTLIST", "*MESH_FACE_LIST", "*MESH_NORMALS", "*MESH_TFACELIST",
-      "*MESH_TVERTLIST", "*MESH_VERTEX_LIST"},
-     {"*MESH_NUMCVERTEX", "*MESH_NUMCVFACES", "*MESH_NUMFACES", "*MESH_NUMTVERTEX",
-      "*MESH_NUMTVFACES", "*MESH_NUMVERTEX", "*TIMEVALUE"},
+    {kMesh,
+     Bit(kMeshCFaceList) | Bit(kMeshCVertList) | Bit(kMeshFaceList) | Bit(kMeshNormals) |
+         Bit(kMeshTFaceList) | Bit(kMeshTVertList) | Bit(kMeshVertexList),
+     Bit(kMeshNumCVertex) | Bit(kMeshNumCVFaces) | Bit(kMeshNumFaces) | Bit(kMeshNumTVertex) |
+         Bit(kMeshNumTVFaces) | Bit(kMeshNumVertex) | Bit(kTimeValue),
      "Bad data in MESH, line %d\n"},
-    {"*MESH_CFACELIST", {}, {"*MESH_CFACE"}, "Bad data in MESH_CFACE, line %d\n"},
-    {"*MESH_CVERTLIST", {}, {"*MESH_VERTCOL"}, "Bad data in MESH_CVERTLIST, line %d\n"},
-    {"*MESH_FACE_LIST", {}, {"*MESH_FACE"}, "Bad data in MESH_FACE_LIST, line %d\n"},
-    {"*MESH_NORMALS",
-     {},
-     {"*MESH_FACENORMAL", "*MESH_VERTEXNORMAL"},
+    {kMeshCFaceList, 0, Bit(kMeshCFace), "Bad data in MESH_CFACE, line %d\n"},
+    {kMeshCVertList, 0, Bit(kMeshVertCol), "Bad data in MESH_CVERTLIST, line %d\n"},
+    {kMeshFaceList, 0, Bit(kMeshFace), "Bad data in MESH_FACE_LIST, line %d\n"},
+    {kMeshNormals, 0, Bit(kMeshFaceNormal) | Bit(kMeshVertexNormal),
      "Bad data in MESH_NORMALS, line %d\n"},
-    {"*MESH_TFACELIST", {}, {"*MESH_TFACE"}, "Bad data in MESH_TFACE_LIST, line %d\n"},
-    {"*MESH_TVERTLIST", {}, {"*MESH_TVERT"}, "Bad data in MESH_TVERTLIST, line %d\n"},
-    {"*MESH_VERTEX_LIST", {}, {"*MESH_VERTEX"}, "Bad data in MESH_VERTEX_LIST, line %d\n"},
-    {"*NODE_TM",
-     {},
-     {"*TM_ROW0", "*TM_ROW1", "*TM_ROW2", "*TM_ROW3", "*INHERIT_POS", "*INHERIT_ROT",
-      "*INHERIT_SCL", "*NODE_NAME", "*TM_POS", "*TM_ROTANGLE", "*TM_ROTAXIS"},
+    {kMeshTFaceList, 0, Bit(kMeshTFace), "Bad data in MESH_TFACE_LIST, line %d\n"},
+    {kMeshTVertList, 0, Bit(kMeshTVert), "Bad data in MESH_TVERTLIST, line %d\n"},
+    {kMeshVertexList, 0, Bit(kMeshVertex), "Bad data in MESH_VERTEX_LIST, line %d\n"},
+    {kNodeTm, 0,
+     Bit(kTmRow0) | Bit(kTmRow1) | Bit(kTmRow2) | Bit(kTmRow3) | Bit(kInheritPos) |
+         Bit(kInheritRot) | Bit(kInheritScl) | Bit(kNodeName) | Bit(kTmPos) | Bit(kTmRotAngle) |
+         Bit(kTmRotAxis) | Bit(kTmScale) | Bit(kTmScaleAxis) | Bit(kTmScaleAxisAng),
      "Bad data in NODE_TM, line %d\n"},
-    {"*SCENE",
-     {},
-     {"*SCENE_AMBIENT_STATIC", "*SCENE_BACKGROUND_STATIC", "*SCENE_FILENAME", "*SCENE_FIRSTFRAME",
-      "*SCENE_FRAMESPEED", "*SCENE_LASTFRAME", "*SCENE_TICKSPERFRAME"},
+    {kScene, 0,
+     Bit(kSceneAmbientStatic) | Bit(kSceneBackgroundStatic) | Bit(kSceneFilename) |
+         Bit(kSceneFirstFrame) | Bit(kSceneFrameSpeed) | Bit(kSceneLastFrame) |
+         Bit(kSceneTicksPerFrame),
      "Bad data in SCENE, line %d\n"},
 };
 
-// The node matrix keywords that do not fit the table's row of eleven.
-const char* const kMoreNodeWords[] = {"*TM_SCALE", "*TM_SCALEAXIS", "*TM_SCALEAXISANG"};
-
-bool InList(const char* const* list, int n, const char* word) {
-  for (int i = 0; i < n && list[i]; i++)
-    if (strcmp(list[i], word) == 0) return true;
-  return false;
+// The checked section a level's name opens, or null for one whose words are passed over.
+const SectionWords* SectionOf(const std::string& name) {
+  const int w = FindWord(name.data(), name.size());
+  for (const SectionWords& s : kSections)
+    if (s.level == w) return &s;
+  return nullptr;
 }
 
 // Reads an integer that may follow white space, in 64 bits: indices are checked after the
@@ -71,6 +223,44 @@ bool InList(const char* const* list, int n, const char* word) {
 bool ReadIndex(const char*& p, int64_t* value) {
   p = SkipSpace(p);
   return ReadInt64(p, value);
+}
+
+// The first bracket of a line from p to end, or end when it has none before a zero byte (where
+// the line's words end). Sixteen bytes are looked at in one step: a line of animation keys is
+// passed over whole.
+const char* FindBracket(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  if (end - p >= 16) {
+    const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+    const __m128i zero = _mm_setzero_si128();
+    auto found = [&](const char* at) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return unsigned(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, open), _mm_cmpeq_epi8(chunk, close)),
+                       _mm_cmpeq_epi8(chunk, zero))));
+    };
+    // The last sixteen bytes are looked at together, those before them looked at already.
+    const char* const last = end - 16;
+    for (;; p += 16) {
+      if (p > last) p = last;
+      if (const unsigned hits = found(p)) {
+        p += __builtin_ctz(hits);
+        return *p ? p : end;
+      }
+      if (p == last) return end;
+    }
+  }
+#endif
+  for (; p < end; p++)
+    if (*p == '{' || *p == '}' || *p == 0) return *p ? p : end;
+  return end;
+}
+
+// True for a line that is passed over whatever section it stands in: the export line and
+// comments. word is the line's first word.
+bool SkippedLine(const char* word, size_t length) {
+  return (length == 8 && memcmp(word, "*COMMENT", 8) == 0) ||
+         (length == 19 && memcmp(word, "*3DSMAX_ASCIIEXPORT", 19) == 0);
 }
 
 // True when the rest of a line opens a block: an unknown keyword there names a block that is
@@ -97,9 +287,11 @@ int AseFormat::Read(nxModelFile& file, FILE* input) const {
   int opened = 0, closed = 0, level = 0;
   int pointOffset = 0, faceOffset = 0;
   int normalFace = -1, normalSlot = 0;
-  std::string word, previous, first;
+  std::string word, previous;
   file.levelName.assign(1, "Top");
   std::vector<int> levelLine(1, 0);  // the line on which each open level's bracket stands
+  // The checked section each open level is, null for one whose words are passed over.
+  std::vector<const SectionWords*> levelSection(1, nullptr);
   std::vector<int> corners;
   // A number that is no number, or out of range, makes its item bad.
   auto number = [&file](NumberRead read) {
@@ -120,19 +312,26 @@ int AseFormat::Read(nxModelFile& file, FILE* input) const {
   const char *line, *lineEnd;
   while (lines.Next(&line, &lineEnd)) {
     file.numTextLines++;
+    if (!levelSection[size_t(level)]) {
+      // In a section passed over (animation tracks, materials) only brackets count: a line
+      // without one changes nothing.
+      if (FindBracket(line, lineEnd) == lineEnd) continue;
+    }
     file.inputLine.assign(line, size_t(lineEnd - line));
     const char* p = file.inputLine.c_str();
-    first.clear();
     previous.clear();
     for (bool atFirst = true; TakeWord(p, word); atFirst = false, previous = word) {
-      if (atFirst) first = word;
-      if (word == "{") {
+      const bool open = word.size() == 1 && word[0] == '{';
+      const bool close = word.size() == 1 && word[0] == '}';
+      if (open) {
         level = ++opened - closed;
         file.levelName.resize(size_t(level) + 1);
         file.levelName[size_t(level)] = previous;
         levelLine.resize(size_t(level) + 1);
         levelLine[size_t(level)] = file.numTextLines;
-      } else if (word == "}") {
+        levelSection.resize(size_t(level) + 1);
+        levelSection[size_t(level)] = SectionOf(previous);
+      } else if (close) {
         level = opened - ++closed;
         if (closed > opened) {
           file.Log("\nASE_READ - Fatal error!\n");
@@ -142,26 +341,26 @@ int AseFormat::Read(nxModelFile& file, FILE* input) const {
           return 0;
         }
       }
-      if (first == "*3DSMAX_ASCIIEXPORT" || first == "*COMMENT") break;
-      const std::string& section = file.levelName[size_t(level)];
-      const SectionWords* known = nullptr;
-      for (const SectionWords& s : kSections)
-        if (section == s.level) known = &s;
-      if (!known) continue;
-      const bool isBrace = word == "{" || word == "}";
-      const bool nodeTM = section == "*NODE_TM";
-      if (isBrace) {
-        if (word == "{" && section == "*MESH_VERTEX_LIST") pointOffset = file.model.numPoints;
-        if (word == "{" && section == "*MESH_FACE_LIST") faceOffset = file.model.numFaces;
-        if (word == "{" && nodeTM)
+      // Only brackets are looked for in a line of a section passed over; most lines of such
+      // sections (animation keys, materials) have none, and nothing more.
+      if (atFirst && SkippedLine(word.data(), word.size())) break;
+      const SectionWords* const known = levelSection[size_t(level)];
+      if (!known) {
+        if (!strpbrk(p, "{}")) break;
+        continue;
+      }
+      if (open || close) {
+        if (open && known->level == kMeshVertexList) pointOffset = file.model.numPoints;
+        if (open && known->level == kMeshFaceList) faceOffset = file.model.numFaces;
+        if (open && known->level == kNodeTm)
           for (int r = 0; r < 4; r++)
             for (int c = 0; c < 4; c++) file.model.transform[r][c] = r == c ? 1.0f : 0.0f;
         continue;
       }
-      if (InList(known->nextWord, 11, word.c_str())) continue;
-      const bool vertexLine = word == "*MESH_VERTEX";
-      if (!InList(known->nextLine, 11, word.c_str()) &&
-          !(nodeTM && InList(kMoreNodeWords, 3, word.c_str()))) {
+      const int id = FindWord(word.data(), word.size());
+      const uint64_t bit = id >= 0 ? Bit(AseWord(id)) : 0;
+      if (known->nextWord & bit) continue;
+      if (!(known->nextLine & bit)) {
         // A keyword this reader does not know that opens a block (an animation track, say):
         // the block is passed over, its brackets counted.
         if (OpensBlock(p)) continue;
@@ -169,12 +368,13 @@ int AseFormat::Read(nxModelFile& file, FILE* input) const {
         file.Log(known->message, file.numTextLines);
         break;
       }
+      const bool vertexLine = id == kMeshVertex;
       if (vertexLine && !atFirst) {
         file.numBad++;
         file.Log(known->message, file.numTextLines);
         break;
       }
-      if (word == "*MESH_VERTCOL") {
+      if (id == kMeshVertCol) {
         int64_t i;
         float rgb[3];
         bool ok = index(ReadIndex(p, &i));
@@ -185,7 +385,7 @@ int AseFormat::Read(nxModelFile& file, FILE* input) const {
         } else {
           for (int c = 0; c < 3; c++) file.model.pointRGB[c][size_t(point)] = rgb[c];
         }
-      } else if (word == "*MESH_FACE") {
+      } else if (id == kMeshFace) {
         int64_t n;
         ReadIndex(p, &n);   // the face number: faces count in file order
         TakeWord(p, word);  // the colon behind it
@@ -199,15 +399,15 @@ int AseFormat::Read(nxModelFile& file, FILE* input) const {
           corners.push_back(point);
         }
         file.model.AddFace(corners.data(), int(corners.size()));
-      } else if (word == "*MESH_NUMVERTEX" || word == "*MESH_NUMFACES") {
+      } else if (id == kMeshNumVertex || id == kMeshNumFaces) {
         int64_t n;
         if (ReadIndex(p, &n) && n > 0 && n <= most) {
           const size_t points = size_t(file.model.numPoints), faces = size_t(file.model.numFaces);
           const size_t corners = size_t(file.model.faceStart.back());
-          if (word == "*MESH_NUMVERTEX") file.model.Reserve(points + size_t(n), faces, corners);
+          if (id == kMeshNumVertex) file.model.Reserve(points + size_t(n), faces, corners);
           else file.model.Reserve(points, faces + size_t(n), corners + 3 * size_t(n));
         }
-      } else if (word == "*MESH_FACENORMAL") {
+      } else if (id == kMeshFaceNormal) {
         int64_t f;
         float xyz[3];
         bool ok = index(ReadIndex(p, &f));
@@ -219,7 +419,7 @@ int AseFormat::Read(nxModelFile& file, FILE* input) const {
         if (normalFace >= 0)
           for (int c = 0; c < 3; c++) file.model.faceNormal[c][normalFace] = xyz[c];
         else if (ok) file.numBad++;
-      } else if (word == "*MESH_VERTEXNORMAL") {
+      } else if (id == kMeshVertexNormal) {
         int64_t i;
         float xyz[3];
         bool ok = index(ReadIndex(p, &i));
@@ -242,9 +442,8 @@ int AseFormat::Read(nxModelFile& file, FILE* input) const {
           if (point == file.model.numPoints) file.model.AddPoint(0, 0, 0);
           for (int c = 0; c < 3; c++) file.model.pointXYZ[c][size_t(point)] = xyz[c];
         }
-      } else if (word.compare(0, 7, "*TM_ROW") == 0 && word.size() == 8 && word[7] >= '0' &&
-                 word[7] <= '3') {
-        const int k = word[7] - '0';
+      } else if (id >= kTmRow0 && id <= kTmRow3) {
+        const int k = id - kTmRow0;
         float uvw[3];
         bool ok = true;
         for (float& v : uvw) ok = number(ReadFloat(p, &v)) && ok;

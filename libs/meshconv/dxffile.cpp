@@ -39,7 +39,9 @@ class DxfSkippedEntities {
   void Begin(const char* name, const std::string& section) {
     End();
     if (section != "ENTITIES" && section != "BLOCKS") return;
-    for (const char* read : {"LINE", "3DFACE", "POINT", "BLOCK", "ENDBLK", "SEQEND", "ENDSEC"})
+    // The pairs that open and close sections and the file are no entities.
+    for (const char* read :
+         {"LINE", "3DFACE", "POINT", "BLOCK", "ENDBLK", "SEQEND", "SECTION", "ENDSEC", "EOF"})
       if (strcmp(name, read) == 0) return;
     current = name;
     flags = 0;
@@ -105,6 +107,13 @@ int DxfFormat::Read(nxModelFile& file, FILE* input) const {
   DxfSkippedEntities skipped;
   std::string section, name;
   bool sectionNamed = false;  // the pair after "0 SECTION" names the section
+  // A drawing in sections ends with "0 EOF": one that stops before it was cut short, and what
+  // it would show is not the drawing. sectionLine is the line of the open section's "SECTION"
+  // (0 while none is open), openedAny whether any was.
+  int sectionLine = 0;
+  bool openedAny = false, ended = false, noCode = false;
+  int lastCode = 0;
+  bool codeWithoutValue = false;
   nxStreamLines lines(input);
   auto readLine = [&]() {
     const char *line, *lineEnd;
@@ -116,8 +125,18 @@ int DxfFormat::Read(nxModelFile& file, FILE* input) const {
   while (readLine()) {
     const char* p = SkipSpace(file.inputLine.c_str());
     int code;
-    if (ReadInt(p, &code) != kNumber) break;
-    if (!readLine()) break;
+    if (ReadInt(p, &code) != kNumber) {
+      // On the file's last line, that is where it was cut; before, a line the drawing has
+      // no use for ends it.
+      const char *next, *nextEnd;
+      noCode = lines.Next(&next, &nextEnd);
+      break;
+    }
+    if (!readLine()) {
+      lastCode = code;
+      codeWithoutValue = true;
+      break;
+    }
     if (code == 0 || (code == 2 && sectionNamed)) {
       const char* value = SkipSpace(file.inputLine.c_str());
       name.assign(value, size_t(WordEnd(value) - value));
@@ -125,10 +144,21 @@ int DxfFormat::Read(nxModelFile& file, FILE* input) const {
     if (code == 2 && sectionNamed) section = name;
     sectionNamed = code == 0 && name == "SECTION";
     if (code == 0) {
+      if (name == "SECTION" || name == "ENDSEC") {
+        // Between sections no section's entities are read; a new one is named by its next pair.
+        section.clear();
+        sectionLine = name == "SECTION" ? file.numTextLines : 0;
+        openedAny = openedAny || name == "SECTION";
+      } else if (name == "EOF") {
+        ended = true;
+      }
+    }
+    if (code == 0) {
       endFace();
       skipped.Begin(name.c_str(), section);
       inFace = name == "3DFACE";
       face.Clear();
+      if (ended) break;  // nothing after the end belongs to the drawing
       continue;
     }
     if (code == 70) {
@@ -159,6 +189,23 @@ int DxfFormat::Read(nxModelFile& file, FILE* input) const {
       if (duplicate) file.numDupPoints++;
       file.model.AddLineItem(index, 0);
     }
+  }
+  if (codeWithoutValue) {
+    file.Log("\nDXF_READ - Error!\n");
+    file.Log("  The file ends on line %d, on group code %d without its value.\n", file.numTextLines,
+             lastCode);
+    return 0;
+  }
+  if (openedAny && !ended) {
+    file.Log("\nDXF_READ - Error!\n");
+    if (noCode)
+      file.Log("  Line %d holds no group code: the drawing stops there, before its EOF.\n",
+               file.numTextLines);
+    else if (sectionLine > 0)
+      file.Log("  The file ends on line %d inside the section '%s' begun on line %d.\n",
+               file.numTextLines, section.c_str(), sectionLine);
+    else file.Log("  The file ends on line %d without its EOF.\n", file.numTextLines);
+    return 0;
   }
   endFace();
   if (file.model.numLines > 0) file.model.AddLineItem(-1, -1);

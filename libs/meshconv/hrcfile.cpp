@@ -1,5 +1,6 @@
 // HRC hierarchy text: a "model" block holding a "mesh" (vertices and polygons) and "spline"
 // blocks of control points. Keywords are case-sensitive and a word out of place ends the read.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -28,6 +29,15 @@ int ReadLineInt(const char*& p) {
   p = SkipSpace(p);
   ReadInt(p, &value);
   return value;
+}
+
+// A point index from the line, in 64 bits: false (logged) when it is no index an int can hold,
+// which refuses the file as the other readers do. Nothing that reads as a number gives 0.
+bool ReadLineIndex(nxModelFile& file, const char*& p, int* index) {
+  int64_t value = 0;
+  p = SkipSpace(p);
+  ReadInt64(p, &value);
+  return file.FitIndex(value, "HRC_READ", index);
 }
 
 class HrcFormat : public nxModelFormat {
@@ -124,7 +134,8 @@ int HrcFormat::Read(nxModelFile& file, FILE* input) const {
           slot = 0;
           file.model.BeginFace();
         } else if (word == "vertex") {
-          const int point = ReadLineInt(p);
+          int point;
+          if (!ReadLineIndex(file, p, &point)) return 0;
           // Corners go to the face begun last, the only one that can grow.
           if (f >= 0) file.model.AddCorner(point);
           slot++;
@@ -140,8 +151,8 @@ int HrcFormat::Read(nxModelFile& file, FILE* input) const {
         }
       } else if (strcmp(name, "edges") == 0) {
         if (word == "vertices") {
-          const int from = ReadLineInt(p);
-          const int to = ReadLineInt(p);
+          int from, to;
+          if (!ReadLineIndex(file, p, &from) || !ReadLineIndex(file, p, &to)) return 0;
           file.model.AddLineItem(from, 0);
           file.model.AddLineItem(to, 0);
           file.model.AddLineItem(-1, -1);

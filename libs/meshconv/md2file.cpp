@@ -103,7 +103,8 @@ int Md2Format::Read(nxModelFile& file, FILE* input) const {
   int32_t h[kFieldCount];
   for (int i = 0; i < kFieldCount; i++) h[i] = I32(bytes + 4 * i);
 
-  const int counts[] = {kNumSkins, kNumVertices, kNumTexCoords, kNumTriangles, kNumFrames};
+  const int counts[] = {kNumSkins,     kNumVertices,   kNumTexCoords,
+                        kNumTriangles, kNumGlCommands, kNumFrames};
   for (int field : counts) {
     if (h[field] < 0) {
       file.Log("\nMD2_READ - Error!\n");
@@ -127,6 +128,8 @@ int Md2Format::Read(nxModelFile& file, FILE* input) const {
       {"texture coordinates", kOfsTexCoords, kNumTexCoords, int64_t(kTexCoordSize)},
       {"triangles", kOfsTriangles, kNumTriangles, int64_t(kTriangleSize)},
       {"frames", kOfsFrames, kNumFrames, frameSize},
+      // Not read, but a file cut inside them is cut all the same.
+      {"drawing commands", kOfsGlCommands, kNumGlCommands, 4},
   };
   for (const Section& s : sections) {
     const int64_t offset = h[s.offset];
@@ -138,6 +141,13 @@ int Md2Format::Read(nxModelFile& file, FILE* input) const {
                h[s.count], h[s.offset], long(size));
       return 0;
     }
+  }
+  // The header says where the file ends: a file that stops before is cut short.
+  if (h[kOfsEnd] > size) {
+    file.Log("\nMD2_READ - Error!\n");
+    file.Log("  The file ends at byte %ld, before the end its header gives at byte %d.\n",
+             long(size), h[kOfsEnd]);
+    return 0;
   }
   const uint8_t* triangles = bytes + h[kOfsTriangles];
   for (int t = 0; t < h[kNumTriangles]; t++) {

@@ -213,10 +213,11 @@ class FacetBatch {
         float* const vertex = model.vertexNormal[c].values.data();
         const size_t start = size_t(model.faceStart[size_t(first)]);
         std::fill(vertex + start, vertex + start + size_t(order), normal[c][0]);
+        model.faceNormal[c][size_t(first)] = normal[c][0];
       }
     } else {
-      // The corners' normals go in first, so that adding the faces finds these rows grown
-      // already rather than filling them with zeros that would then be overwritten.
+      // The corners' and faces' normals go in first, so that adding the faces finds these rows
+      // grown already rather than filling them with zeros that would then be overwritten.
       const size_t added = size_t(order) * size_t(count);
       if (cornerNormals.size() < added) cornerNormals.resize(added);
       for (int c = 0; c < 3; c++) {
@@ -231,11 +232,11 @@ class FacetBatch {
         model.vertexNormal[c].Make();
         nxRow<float>& vertex = model.vertexNormal[c].values;
         vertex.insert(vertex.end(), cornerNormals.data(), corner);
+        nxRow<float>& face = model.faceNormal[c];
+        face.insert(face.end(), normal[c], normal[c] + count);
       }
       model.AddFaces(corners, order, count);
     }
-    for (int c = 0; c < 3; c++)
-      std::copy(normal[c], normal[c] + count, model.faceNormal[c].data() + first);
   }
 
   nxModel& model;

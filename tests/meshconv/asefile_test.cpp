@@ -159,6 +159,39 @@ TEST_F(AseFileTest, UnknownBlocksArePassedOverWhole) {
   EXPECT_EQ(l.conv->numBad, 2) << ReadLog(scratch);  // the two material lines
 }
 
+// Within a block passed over only bracket words count, wherever they stand on a line: a line
+// may close such blocks and open known sections after them, a comment line opens nothing, and a
+// bracket within a word is no bracket.
+TEST_F(AseFileTest, BracketsWithinLinesOfBlocksPassedOver) {
+  const std::string text =
+      std::string(kHead) +
+      "*GEOMOBJECT {\n"
+      "  *TM_ANIMATION { *NODE_NAME \"a{b\" *CONTROL_POS_TRACK { *CONTROL_POS_SAMPLE 0 1 2 3 }\n"
+      "    *CONTROL_ROT_TRACK {\n"
+      "      *COMMENT { opens nothing\n"
+      "      *CONTROL_ROT_SAMPLE 160\t0 0 1\t0.5 }\t} *MESH {\n"
+      "    *MESH_VERTEX_LIST {\n" +
+      kFourPoints +
+      "    } *MESH_FACE_LIST { *MESH_FACE 0: A: 0 B: 1 C: 2\n"
+      "    *MESH_FACE 1: A: 0 B: 2 C: 3\n"
+      "    }\n"
+      "  }\n"
+      "}\n";
+  Loaded l = Load(scratch, "m.ase", text);
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
+  EXPECT_EQ(l.conv->numPoints, 4);
+  EXPECT_EQ(l.conv->numFaces, 2);
+  EXPECT_EQ(l.conv->numBad, 0) << ReadLog(scratch);
+  // One bracket fewer leaves the object open.
+  const std::string cut = text.substr(0, text.find("0.5 }")) + "0.5 } *MESH {\n" +
+                          text.substr(text.find("    *MESH_VERTEX_LIST"));
+  EXPECT_EQ(Load(scratch, "m.ase", cut).result, 0);
+  EXPECT_NE(ReadLog(scratch).find("  The file ends on line 21 inside '*GEOMOBJECT', opened on "
+                                  "line 7.\n"),
+            std::string::npos)
+      << ReadLog(scratch);
+}
+
 TEST_F(AseFileTest, WrittenModelReadsBackWithEveryPolygonAsTriangles) {
   // A triangle, a five-corner polygon, a quadrilateral and a triangle: 1 + 3 + 2 + 1 triangles.
   Loaded l = Load(scratch, "m.obj",

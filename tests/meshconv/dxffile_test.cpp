@@ -40,6 +40,22 @@ TEST_F(DxfFileTest, ValueThatIsNoNumberKeepsTheCoordinateAndABadCodeEndsTheRead)
   EXPECT_EQ(Items(*l.conv), (std::vector<int>{0, -1, 1, -1}));
 }
 
+// The warning names the entities whose points alone are kept: the pairs that open and close
+// sections and the file are none, whichever section they follow.
+TEST_F(DxfFileTest, EntitiesNotReadAreListedWithoutSectionsOrTheEnd) {
+  const std::string circle = "  0\nCIRCLE\n  8\n0\n 10\n1\n 20\n1\n 30\n0\n 40\n2\n";
+  Loaded l = Load(scratch, "m.dxf",
+                  "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nb\n" + circle +
+                      "  0\nENDBLK\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n" + circle +
+                      "  0\nTEXT\n  8\n0\n 10\n3\n 20\n3\n 30\n0\n  1\nhere\n" +
+                      Line(0, 0, 0, 1, 0, 0) + "  0\nENDSEC\n  0\nEOF\n");
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
+  EXPECT_NE(ReadLog(scratch).find("  Entities not read; only their points are kept, each a "
+                                  "polyline of its own:\n    CIRCLE: 2\n    TEXT: 1\n\n"),
+            std::string::npos)
+      << ReadLog(scratch);
+}
+
 TEST_F(DxfFileTest, PolylinesAreWrittenAsLinesBetweenNeighbours) {
   Loaded l = Load(scratch, "m.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 9 9 9\nl 1 2 3\nl 4\n");
   ASSERT_EQ(l.result, 1);

@@ -634,6 +634,13 @@ TEST_F(LoadModelTest, CutFilesAreRefusedNamingWhereTheyEnd) {
     stl += "facet normal 0 0 1\nouter loop\nvertex " + std::to_string(t) +
            " 0 0\nvertex 1 1 0\nvertex 0 1 0\nendloop\nendfacet\n";
   stl += "endsolid s\n";
+  const std::string dxf =
+      "  0\nSECTION\n  2\nHEADER\n  9\n$INSBASE\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  0\nENDSEC\n"
+      "  0\nSECTION\n  2\nENTITIES\n"
+      "  0\n3DFACE\n  8\n0\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n0\n 31\n0\n"
+      " 12\n1\n 22\n1\n 32\n0\n 13\n1\n 23\n1\n 33\n0\n"
+      "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 30\n0\n 11\n5\n 21\n5\n 31\n5\n"
+      "  0\nENDSEC\n  0\nEOF\n";
   struct Case {
     const char* name;
     std::string whole;
@@ -644,6 +651,7 @@ TEST_F(LoadModelTest, CutFilesAreRefusedNamingWhereTheyEnd) {
       {"m.3ds", tds, tds.size(), "TDS_READ - Error!\n", ", inside chunk "},
       {"m.ase", ase, ase.rfind('}'), "ASE_READ - Error!\n", " inside '"},
       {"m.stl", stl, stl.rfind("endsolid") + 8, "STLA_READ - Error!\n", " inside the "},
+      {"m.dxf", dxf, dxf.rfind("EOF") + 3, "DXF_READ - Error!\n", "  The file ends on line "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Load(scratch, c.name, c.whole).result, 1) << c.name << ReadLog(scratch);
@@ -672,6 +680,31 @@ TEST_F(LoadModelTest, CutFilesAreRefusedNamingWhereTheyEnd) {
       << ReadLog(scratch);
   EXPECT_EQ(Load(scratch, "m.stl", stl.substr(0, stl.find("endloop"))).result, 0);
   EXPECT_NE(ReadLog(scratch).find("  The file ends on line 6 inside the facet begun on line 2.\n"),
+            std::string::npos)
+      << ReadLog(scratch);
+  // A drawing ends inside its section, on a code without its value, or between its sections.
+  const struct {
+    size_t size;
+    const char* line;
+  } dxfCuts[] = {
+      {dxf.find(" 13\n"),
+       "  The file ends on line 40 inside the section 'ENTITIES' begun on line 16.\n"},
+      {dxf.find(" 13\n") + 4, "  The file ends on line 41, on group code 13 without its value.\n"},
+      {dxf.find("  0\nSECTION\n  2\nENTITIES"), "  The file ends on line 14 without its EOF.\n"},
+      {dxf.rfind("  0\n"), "  The file ends on line 64 without its EOF.\n"},
+  };
+  for (const auto& cut : dxfCuts) {
+    EXPECT_EQ(Load(scratch, "m.dxf", dxf.substr(0, cut.size)).result, 0) << cut.line;
+    EXPECT_NE(ReadLog(scratch).find(cut.line), std::string::npos) << ReadLog(scratch);
+  }
+  // A line without a group code ends a drawing before its end; the file is refused as well.
+  EXPECT_EQ(
+      Load(scratch, "m.dxf",
+           dxf.substr(0, dxf.find("  0\nLINE")) + "LINE\n" + dxf.substr(dxf.find("  0\nLINE")))
+          .result,
+      0);
+  EXPECT_NE(ReadLog(scratch).find(
+                "  Line 47 holds no group code: the drawing stops there, before its EOF.\n"),
             std::string::npos)
       << ReadLog(scratch);
   // The second object's point array is where a cut in its points ends.
@@ -708,6 +741,18 @@ TEST_F(LoadModelTest, LineEndsMarksIndicesAndEntitiesOfOtherWriters) {
        0, 0, 0, "  The index 99999999999 on line 3 is out of range.\n"},
       {"huge.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99999999999 3\n", 0, 0, 0,
        "  The index 99999999998 on line 4 is out of range.\n"},
+      {"huge.smf", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99999999999\n", 0, 0, 0,
+       "SMF_READ - Error!\n  The index 99999999998 on line 4 is out of range.\n"},
+      // HRC counts its points from 0.
+      {"huge.hrc",
+       "HRCH: x\nmodel\n{\nmesh\n{\nvertices 3\n{\n[0] position 0 0 0\n[1] position 1 0 0\n"
+       "[2] position 0 1 0\n}\npolygons 1\n{\n[0] nodes 3\n{\n[0] vertex 0\n[1] vertex 1\n"
+       "[2] vertex 99999999999\n}\n}\n}\n}\n",
+       0, 0, 0, "HRC_READ - Error!\n  The index 99999999999 on line 18 is out of range.\n"},
+      {"edge.hrc",
+       "HRCH: x\nmodel\n{\nmesh\n{\nvertices 2\n{\n[0] position 0 0 0\n[1] position 1 0 0\n"
+       "}\nedges 1\n{\n[0] vertices 0 -4294967296\n}\n}\n}\n",
+       0, 0, 0, "HRC_READ - Error!\n  The index -4294967296 on line 13 is out of range.\n"},
       {"cr.obj", "v 0 0 0\rv 1 0 0\rv 0 1 0\rf 1 2 3\r", 1, 3, 1,
        "  Text lines                 4\n"},
       {"crlf.obj", "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1 2 3\r\n", 1, 3, 1,

@@ -126,6 +126,11 @@ TEST_F(Md2FileTest, DamagedFilesAreRefusedWithAReason) {
       {"skins past the end", 11, 1 << 30, 0, "  The skins (7 at offset 1073741824) lie outside"},
       {"negative offset", 13, -12, 0, "  The triangles (2 at offset -12) lie outside"},
       {"frames cut off", -1, 0, good.size() - 5, "  The frames (4 at offset"},
+      {"drawing commands cut", -1, 0, good.size() - 1,
+       "  The drawing commands (1 at offset 780) lie outside the file of 783 bytes.\n"},
+      {"negative drawing commands", 9, -1, 0, "  The header holds the negative count -1.\n"},
+      {"end past the file", 16, int32_t(good.size()) + 4, 0,
+       "  The file ends at byte 784, before the end its header gives at byte 788.\n"},
       {"more vertices claimed", 6, 100000, 0, "  The frames (4 at offset"},
       {"vertex index", 6, 2, 0,
        "  Triangle 0 names vertex 2 of 2 and texture coordinate 2 of 4.\n"},
@@ -142,6 +147,10 @@ TEST_F(Md2FileTest, DamagedFilesAreRefusedWithAReason) {
     EXPECT_NE(log.find(c.line), std::string::npos) << c.what << "\n" << log;
     EXPECT_NE(log.find("MD2_READ - Error!\n"), std::string::npos) << c.what;
   }
+  // A file cut anywhere, the drawing commands at its end included, is refused.
+  for (size_t size = 0; size < good.size(); size++)
+    EXPECT_EQ(Load(scratch, "cut.md2", good.substr(0, size)).result, 0) << size;
+  EXPECT_EQ(Load(scratch, "whole.md2", good).result, 1);
 }
 
 }  // namespace
