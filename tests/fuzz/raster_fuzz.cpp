@@ -257,14 +257,18 @@ void Bench::Line(ByteStream& in) {
 }
 
 void Bench::CheckOutsideClip() {
+  int inside = 0;
   for (int y = 0; y < system.height; y++)
     for (int x = 0; x < system.width; x++) {
-      if (x >= clip[0] && y >= clip[1] && x < clip[2] && y < clip[3]) continue;
       uint8_t* pixel = nullptr;
       uint32_t* depth = nullptr;
       const bool drawn = driver->d2->GetPixelAt(x, y, &pixel) != kOk || !pixel ||
                          std::memcmp(pixel, "\0\0\0\0", size_t(driver->Bytes())) != 0;
       const bool deep = driver->d3->GetZBufPoint(x, y, &depth) == kOk && depth && *depth != 0;
+      if (x >= clip[0] && y >= clip[1] && x < clip[2] && y < clip[3]) {
+        inside += drawn;
+        continue;
+      }
       if (drawn || deep) {
         std::fprintf(stderr, "%d bits: pixel (%d, %d) %s outside the clip rectangle %d,%d-%d,%d\n",
                      system.depth, x, y, drawn ? "drawn" : "given a depth", clip[0], clip[1],
@@ -272,6 +276,11 @@ void Bench::CheckOutsideClip() {
         std::abort();
       }
     }
+  // NXFUZZ_VERBOSE=1 tells how much each input drew, to see that the inputs reach the spans.
+  static const char* const verbose = std::getenv("NXFUZZ_VERBOSE");
+  if (verbose && *verbose && *verbose != '0')
+    std::fprintf(stderr, "%d bits: %d pixels drawn inside the clip rectangle %d,%d-%d,%d\n",
+                 system.depth, inside, clip[0], clip[1], clip[2], clip[3]);
 }
 
 void Bench::Run(ByteStream in) {

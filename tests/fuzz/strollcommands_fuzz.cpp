@@ -23,13 +23,33 @@
 
 namespace {
 
+// Two rooms, a portal, fog, a thing with a curve on its template and a sprite of the library.
 const char kWorld[] =
     "WORLD 'fuzz' (\n"
     "  LIBRARY 'standard' ('standard.zip')\n"
     "  TEXTURES ( TEXTURE 'a.bmp' () TEXTURE 'b.bmp' () )\n"
+    "  THING 'plaque' ( TEXNR ('b.bmp')\n"
+    "    VERTEX (-0.5,0.5,0.01) VERTEX (0.5,0.5,0.01) VERTEX (0.5,-0.5,0.01)\n"
+    "    VERTEX (-0.5,-0.5,0.01) POLYGON 'face' (VERTICES (0,1,2,3))\n"
+    "    CURVECENTER (0,0,0) CURVESCALE (40)\n"
+    "    CURVECONTROL (-0.4,-0.4,0:0,1) CURVECONTROL (0,-0.4,-0.2:0.5,1)\n"
+    "    CURVECONTROL (0.4,-0.4,0:1,1) CURVECONTROL (-0.4,0,-0.2:0,0.5)\n"
+    "    CURVECONTROL (0,0,-0.4:0.5,0.5) CURVECONTROL (0.4,0,-0.2:1,0.5)\n"
+    "    CURVECONTROL (-0.4,0.4,0:0,0) CURVECONTROL (0,0.4,-0.2:0.5,0)\n"
+    "    CURVECONTROL (0.4,0.4,0:1,0) BEZIER 'bez' (VERTICES (0,1,2,3,4,5,6,7,8)) )\n"
+    "  SPRITE 'flame' ( TEXNR ('a.bmp')\n"
+    "    FRAME 'f1' (V (0,0.15,0:0.5,0) V (0,-0.15,0:0.5,0.99) V (0.07,0,0:0,0.5)\n"
+    "      V (0,0,0.07:0.99,0.5) V (-0.07,0,0:0.5,0.5) V (0,0,-0.07:0.25,0.75))\n"
+    "    FRAME 'f2' (V (0,0.19,0:0.5,0) V (0,-0.19,0:0.5,0.99) V (0.053,0,0.029:0,0.5)\n"
+    "      V (-0.029,0,0.053:0.99,0.5) V (-0.053,0,-0.029:0.5,0.5) V (0.029,0,-0.053:0.25,0.75))\n"
+    "    ACTION 'flicker' (F ('f1',110) F ('f2',110))\n"
+    "    TRIANGLE (0,2,3) TRIANGLE (0,3,4) TRIANGLE (0,4,5) TRIANGLE (0,5,2)\n"
+    "    TRIANGLE (1,3,2) TRIANGLE (1,4,3) TRIANGLE (1,5,4) TRIANGLE (1,2,5) )\n"
     "  ROOM 'room' ( DIM (4,3,4) TEXTURE ('a.bmp') FLOOR_TEXTURE ('b.bmp')\n"
     "    PORTAL (POLYGON ('north') SECTOR ('hall')) LIGHT (0,1,0:6,1,0.8,0.6,0)\n"
-    "    FOG (0.5,0.5,0.6,0.05) )\n"
+    "    FOG (0.5,0.5,0.6,0.05)\n"
+    "    THING 'plaque1' (TEMPLATE ('plaque') MOVE (V (1,1.5,1.9)))\n"
+    "    SPRITE 'flame1' (TEMPLATE ('flame','flicker') MOVE (V (-1,0.5,1))) )\n"
     "  ROOM 'hall' ( MOVE (MATRIX (1) V (0,0,4)) DIM (4,3,4) TEXTURE ('b.bmp')\n"
     "    LIGHT (0,1,0:6,0.6,0.8,1,0) )\n"
     "  START ('room',0,0,-1) )\n";
