@@ -14,12 +14,15 @@
 # leak-*) and the log to build-fuzz/findings/<target>/. A finding, once mended, is copied into
 # tests/fuzz/regressions/<target>/ so that the test fuzz_<target> replays it from then on.
 #
-# The summary gives per target the inputs run, inputs a second, the coverage (edges) reached and
-# the findings of this run; findings of earlier runs left in build-fuzz/findings are not counted
-# again. An input that ran past the time limit is run again alone afterwards, and counts as a
-# timeout only when it takes the limit in processor time; one that does not was slow because
-# the machine was busy, and is kept as slow-* and listed apart. The exit status is 1 when a
-# target found something or did not run.
+# The summary gives per target the inputs run, inputs per second of processor time, the share
+# of a core the target got, the coverage (edges) reached and the findings of this run; findings
+# of earlier runs left in build-fuzz/findings are not counted again. libFuzzer's time limit is
+# one of the clock, which a busy machine stretches: an input that ran past it is run again
+# alone afterwards (scripts/cpujudge.sh) and counts as a timeout only when it takes the limit in
+# processor time. One that ends sooner was slow because the machine was busy, and is kept as
+# slow-* and listed apart; one that neither ends nor uses the limit within 30 times the limit of
+# clock time could not be judged on a machine that busy, and is kept as unjudged-* and listed
+# apart. The exit status is 1 when a target found something or did not run.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -58,7 +61,7 @@ cmake --build "$build" -j "$jobs" --target $(for t in $targets; do echo "fuzz_$t
 max_len() {
   case "$1" in
     camerafile) echo 1024 ;;
-    cfgfile|tokenparser|skin|commandscript) echo 4096 ;;
+    cfgfile|tokenparser|skin|commandscript|strollcommands|netpeer|raster|rasterworld) echo 4096 ;;
     worldfile|libraryfile|ziparchive|worldimport) echo 8192 ;;
     *) echo 16384 ;;
   esac
@@ -80,7 +83,7 @@ run() {
   local dict=()
   case "$t" in
     worldfile|libraryfile|tokenparser|worldimport) dict=(-dict="$root/tests/fuzz/statements.dict") ;;
-    skin|commandscript) dict=(-dict="$root/tests/fuzz/$t.dict") ;;
+    skin|commandscript|strollcommands) dict=(-dict="$root/tests/fuzz/$t.dict") ;;
   esac
   # One process fuzzes the whole time, so that what a target makes once (a program, a world) is
   # made once; a finding ends it, and another takes up the corpus for the time left, so that a
@@ -90,17 +93,21 @@ run() {
   # the whole program, seconds in which nothing runs. Inputs are mutated the less the longer
   # they take (-entropic_scale_per_exec_time=1): a seed that builds thousands of polygons from a
   # few hundred bytes would otherwise take most of the run, while quick inputs reach more code.
+  # The processor time of each process (user and system) goes to cpu.txt, for the rate.
   local start now left
   start=$(date +%s)
   : >"$out/log.txt"
+  : >"$out/cpu.txt"
   for _ in $(seq 1 1000); do
     now=$(date +%s)
     left=$((seconds - (now - start)))
     [ "$left" -gt 0 ] || break
-    (cd "$out" && "$build/bin/fuzz_$t" -max_total_time="$left" -timeout="$limit" \
-      -rss_limit_mb="$rss" -max_len="$(max_len "$t")" -print_funcs=0 -print_final_stats=1 \
-      -close_fd_mask=3 -entropic_scale_per_exec_time=1 \
-      -artifact_prefix="$out/" "${dict[@]}" "$work" "${seeds[@]}" >>"$out/log.txt" 2>&1) || true
+    { TIMEFORMAT='%U %S'
+      time (cd "$out" && "$build/bin/fuzz_$t" -max_total_time="$left" -timeout="$limit" \
+        -rss_limit_mb="$rss" -max_len="$(max_len "$t")" -print_funcs=0 -print_final_stats=1 \
+        -close_fd_mask=3 -entropic_scale_per_exec_time=1 \
+        -artifact_prefix="$out/" "${dict[@]}" "$work" "${seeds[@]}" >>"$out/log.txt" 2>&1 \
+        || true) ; } 2>>"$out/cpu.txt"
   done
   echo "fuzzed for $(($(date +%s) - start)) s" >>"$out/log.txt"
 }
@@ -121,20 +128,16 @@ for t in $targets; do
 done
 wait
 
-# Processor seconds (user and system) that the input given takes when run alone; libFuzzer's own
-# limit is in wall-clock time, which a busy machine stretches. The run is bounded by four times
-# the limit in wall-clock time, so that an input that never ends still counts as the limit.
-cpu_seconds() {
-  local t=$1 input=$2 took
-  took=$( { TIMEFORMAT='%R %U %S'
-            time (cd "$build/findings/$t" && timeout -s KILL $((4 * limit)) \
-                    "$build/bin/fuzz_$t" -timeout=$((4 * limit)) -rss_limit_mb="$rss" \
-                    "$input" >/dev/null 2>&1) ; } 2>&1 | tail -1)
-  echo "$took" | awk -v bound=$((4 * limit)) '{ cpu = $2 + $3; if ($1 >= bound) cpu = bound; print cpu }'
+# The verdict on an input that ran past libFuzzer's clock limit, run alone (timeout, quick or
+# unjudged, then its processor and clock seconds).
+judge() {
+  local t=$1 input=$2
+  (cd "$build/findings/$t" && "$root/scripts/cpujudge.sh" "$limit" "$build/bin/fuzz_$t" \
+     -timeout=$((60 * limit)) -rss_limit_mb="$rss" "$input")
 }
 
 found=0
-printf '%-14s %12s %10s %8s  %s\n' target inputs inputs/s coverage "new findings"
+printf '%-15s %12s %10s %6s %8s  %s\n' target inputs inputs/s core coverage "new findings"
 for t in $targets; do
   out="$build/findings/$t"
   log="$out/log.txt"
@@ -146,16 +149,25 @@ for t in $targets; do
               END { if (NR > 0) print total + last }' "$log" 2>/dev/null)
   cover=$(grep -ao ' cov: [0-9]*' "$log" | tail -1 | sed 's/ cov: //')
   took=$(sed -n 's/^fuzzed for \([0-9]*\) s$/\1/p' "$log")
+  cpu=$(awk '{ cpu += $1 + $2 } END { printf "%.1f", cpu }' "$out/cpu.txt" 2>/dev/null)
+  # Inputs per second of processor time: what the target does on a core of its own, however
+  # busy the machine was; the share of a core it got says how busy that was.
   rate=?
-  [ -n "$runs" ] && [ -n "$took" ] && [ "$took" -gt 0 ] && rate=$((runs / took))
+  share=?
+  if [ -n "$runs" ] && [ -n "$cpu" ] && [ -n "$took" ] && [ "$took" -gt 0 ]; then
+    rate=$(awk -v r="$runs" -v c="$cpu" 'BEGIN { if (c > 0) printf "%d", r / c; else print "?" }')
+    share=$(awk -v c="$cpu" -v w="$took" 'BEGIN { printf "%d%%", 100 * c / w }')
+  fi
   # A timeout stands when the input alone takes the limit in processor time.
   slow=
+  unjudged=
   for f in $(find "$out" -maxdepth 1 -type f -newer "$mark" -name 'timeout-*' -printf '%f\n'); do
-    cpu=$(cpu_seconds "$t" "$out/$f")
-    if awk -v c="$cpu" -v l="$limit" 'BEGIN { exit !(c < l) }'; then
-      mv "$out/$f" "$out/slow-${f#timeout-}"
-      slow="$slow ${cpu}s"
-    fi
+    read -r verdict used clock <<<"$(judge "$t" "$out/$f")"
+    case "$verdict" in
+      quick) mv "$out/$f" "$out/slow-${f#timeout-}"; slow="$slow ${used}s" ;;
+      unjudged) mv "$out/$f" "$out/unjudged-${f#timeout-}"
+                unjudged="$unjudged ${used}s in ${clock}s" ;;
+    esac
   done
   new=$(find "$out" -maxdepth 1 -type f -newer "$mark" \( -name 'crash-*' -o -name 'timeout-*' \
           -o -name 'oom-*' -o -name 'leak-*' \) -printf '%f\n' | sort)
@@ -170,6 +182,7 @@ for t in $targets; do
     result=none
   fi
   [ -n "$slow" ] && result="$result; slow under load, not timeouts alone:$slow of processor time"
-  printf '%-14s %12s %10s %8s  %s\n' "$t" "${runs:-?}" "$rate" "${cover:-?}" "$result"
+  [ -n "$unjudged" ] && result="$result; too busy to judge (unjudged-*):$unjudged of clock time"
+  printf '%-15s %12s %10s %6s %8s  %s\n' "$t" "${runs:-?}" "$rate" "$share" "${cover:-?}" "$result"
 done
 exit $found

@@ -151,7 +151,6 @@ int ReadImageBlocks(nxByteReader& in, nxRGBImage& image, GifFrame& frame) {
   frame.minCodeSize = in.U8();
   if (in.Overrun() || w == 0 || h == 0) return kGifCorrupt;
   if (frame.minCodeSize + 1 > kMaxCodeBits) return kGifCodeSize;
-  if (!image.SetSize(w, h)) return kGifCorrupt;
 
   // The image data: sub-blocks up to the zero length (or the end of a truncated file).
   for (;;) {
@@ -161,6 +160,10 @@ int ReadImageBlocks(nxByteReader& in, nxRGBImage& image, GifFrame& frame) {
     frame.bytes.insert(frame.bytes.end(), in.Here(), in.Here() + take);
     in.Skip(take);
   }
+  // Codes too few for the canvas cannot fill it: the file is damaged, and its canvas is not
+  // made at all.
+  if (int64_t(w) * h > kImageMaxPixelsPerByte * int64_t(frame.bytes.size())) return kGifCorrupt;
+  if (!image.SetSize(w, h)) return kGifCorrupt;
   return 0;
 }
 

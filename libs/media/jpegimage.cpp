@@ -146,6 +146,17 @@ void nxJpegImage::Decode(const unsigned char* data, size_t size) {
   jpeg_read_header(&cinfo, TRUE);
   if ((int64_t(cinfo.image_width) + 1) * (int64_t(cinfo.image_height) + 1) > GetMaxPixels())
     ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
+  // A file far too short for the size it declares is refused before anything is decoded:
+  // libjpeg would fill every block the data do not reach with grey, in time that grows with
+  // the declared size however little the file holds.
+  if (int64_t(cinfo.image_width) * int64_t(cinfo.image_height) >
+      kImageMaxPixelsPerByte * int64_t(size)) {
+    std::snprintf(errorText, sizeof errorText, "%zu bytes are too few for %ux%u pixels", size,
+                  unsigned(cinfo.image_width), unsigned(cinfo.image_height));
+    jpeg_destroy_decompress(&cinfo);
+    status = kImageWrongFormat;
+    return;
+  }
   // libjpeg turns colour and grey images into RGBA itself; other colour spaces go through a
   // row of their own components.
   const bool direct = cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB ||

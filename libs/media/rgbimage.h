@@ -18,6 +18,13 @@ enum {
 // Largest pixel count (spare row and column included) that SetSize allocates by default: 512 MB
 // of pixels.
 constexpr int64_t kImageMaxPixels = int64_t(1) << 27;
+// Most pixels a compressed image may declare for each byte of its file. No encoder gets near it:
+// a GIF code of 12 bits stands for at most 4096 pixels, and a Huffman-coded JPEG spends at
+// least a bit on each 8 x 8 block (a flat grey 4:2:0 picture needs a byte for some 170 pixels,
+// a progressive grey one for some 500). A file declaring more holds too little for its size:
+// the GIF and JPEG readers refuse it before the canvas is made, so that their time follows
+// the bytes read rather than the size declared.
+constexpr int64_t kImageMaxPixelsPerByte = 4096;
 
 // The image interface embedded in every nxRGBImage; its operations act on the owning image.
 class nxRGBImageInterface : public nxImageInterface {

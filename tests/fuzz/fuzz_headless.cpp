@@ -107,15 +107,19 @@ nxDriver3D* HeadlessDriver() { return program ? program->driver3D : nullptr; }
 
 nxSystemInterface* HeadlessSystem() { return program ? &program->scfiSystem : nullptr; }
 
+nxOS2System* HeadlessProgram() { return program; }
+
 void PlaceAtStart(nxCamera* camera) {
   camera->SetSector(static_cast<nxSector*>(world->sectors.FindByName(world->GetStartSector())));
   camera->SetOrigin(nxVec3(world->startX, world->startY, world->startZ));
 }
 
-void DrawFrame(nxCamera* camera) {
+void DrawFrame(nxCamera* camera, nxWorld* other) {
   program->camera = camera;
+  if (other) program->world = other;
   program->DrawOnce();
   program->camera = nullptr;
+  program->world = world;
 }
 
 }  // namespace nxfuzz

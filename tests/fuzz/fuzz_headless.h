@@ -6,6 +6,7 @@
 
 class nxCamera;
 class nxDriver3D;
+class nxOS2System;
 class nxSystemInterface;
 class nxWorld;
 
@@ -20,10 +21,12 @@ void PrepareHeadless();
 nxWorld* HeadlessWorld();
 nxDriver3D* HeadlessDriver();
 nxSystemInterface* HeadlessSystem();
+// The program itself (its drivers, its console).
+nxOS2System* HeadlessProgram();
 // A camera in the world's start room, at its start, looking ahead.
 void PlaceAtStart(nxCamera* camera);
-// Draws one frame of the world from the camera.
-void DrawFrame(nxCamera* camera);
+// Draws one frame of the world from the camera; of the bench's world unless another is given.
+void DrawFrame(nxCamera* camera, nxWorld* other = nullptr);
 
 }  // namespace nxfuzz
 

@@ -532,6 +532,109 @@ def import_corpus():
     put("worldimport", "room.txt", world(ROOM + ROOM_FLOOR + SECTOR.replace("PLANE ('p')", "LEN (3)")))
     put("worldimport", "circle.txt", world(CIRCLE))
 
+# ---- drawing, the walk demo's commands and the network demo's peer ------------------------
+
+def random_bytes(seed, size, first=b""):
+    """Bytes of a fixed pseudo-random sequence (the same on every run), after the given ones."""
+    state = seed * 2654435761 % 2**32 or 1
+    out = bytearray(first)
+    while len(out) < size:
+        state = (state * 1103515245 + 12345) % 2**31
+        out.append(state >> 16 & 0xFF)
+    return bytes(out)
+
+
+def raster_corpus():
+    # The target reads operations whose every field comes from the bytes, so any bytes are a
+    # drawing; these start with each kind of operation and grow to a frame full of them.
+    for op, name in ((0, "regular"), (2, "fx_run"), (4, "state"), (5, "halo"), (6, "line")):
+        put("raster", f"{name}.bin", random_bytes(op + 1, 96, bytes([0, op])))
+    put("raster", "clipped_many.bin", random_bytes(11, 2048, bytes([200, 10, 7, 40, 30])))
+    # A regular polygon of the record's hundred corners, all on one point.
+    put("raster", "hundred_on_a_point.bin",
+        bytes([0, 0, 201, 0, 100, 20, 110, 30]) + random_bytes(12, 64))
+    # An FX run of Gouraud triangles of the first texture.
+    put("raster", "gouraud_run.bin", random_bytes(13, 512, bytes([0, 2, 0, 1, 3])))
+
+
+def rasterworld_corpus():
+    # The bytes are the numbers of a generated world: the first keep it near a cube, the later
+    # ones reach further.
+    put("rasterworld", "cube.bin", bytes(64))
+    for seed, size in ((21, 128), (22, 384), (23, 1024)):
+        put("rasterworld", f"world_{seed}.bin", random_bytes(seed, size))
+
+
+def netpeer_corpus():
+    question = b"Where do we want you to go for today?\n\0"
+    # Server: accepted, the question in two pieces (a piece is 64 + its length), then the end.
+    put("netpeer", "server_two_pieces.bin",
+        bytes([1, 0, 0, 0, 0, 200, 100]) + bytes([64 + 10]) + question[:10] + bytes([0])
+        + bytes([64 + 29]) + question[10:] + bytes([0, 60]))
+    # Server: zero and high bytes, nothing yet, a broken connection, the next client.
+    put("netpeer", "server_odd_bytes.bin",
+        bytes([1, 0, 0, 0, 0, 200, 100, 0, 20, 0, 64 + 6]) + b"\0\xff\x80a\r\n"
+        + bytes([0, 50, 129, 200, 100, 0, 63]))
+    # Client: connected and sent, the echo in pieces with a gap.
+    put("netpeer", "client_echo.bin",
+        bytes([0, 0, 0, 0, 0, 0, 150, 0, 0, 0, 64 + 5]) + question[:5] + bytes([0, 10, 0])
+        + bytes([64 + 34]) + question[5:] + bytes([0]))
+    # Client: refused, then a server that resets the connection, then silence.
+    put("netpeer", "client_refused.bin", bytes([0, 0, 0, 0, 0, 0, 150, 250, 150, 0, 0, 50, 230]))
+    for seed in (31, 32):
+        put("netpeer", f"random_{seed}.bin", random_bytes(seed, 300, bytes([seed & 1])))
+
+
+# Every command the walk demo's help lists, with arguments of each kind they take.
+STROLL_COMMANDS = [
+    "help", "about", "version", "extension fullscreen", "maxpol 50", "cmessage hi",
+    "dmessage there", "cosfact 0.2", "lod 0.5", "dnl", "transp on", "portals toggle",
+    "texture on", "texelflt off", "things off", "lighting on", "gouraud toggle", "ilace off",
+    "mmx off", "cls", "console on", "mipmap next", "inter smart", "cachedump", "cacheclr",
+    "turn", "activate", "coordset hall,0,1,5", "facenorth", "facesouth", "facewest",
+    "faceeast", "facedown", "faceup", "coorddump", "gamma 1.2", "fov ++10", "subcache 8",
+    "dyncache on", "dblbuff on", "coordsave", "coordload", "dumpvis", "bind x fclear on",
+    "fclear on", "addlight 1,0.5,0.2,3,1", "dellight", "dellights", "picklight", "droplight",
+    "colldet off", "stats on", "hi north", "frustrum on", "fps off", "capture", "coordshow on",
+    "zbuf toggle", "freelook on", "map overlay", "fire", "debug0", "debug1", "debug2",
+    "edges on", "p_alpha 50", "s_fog 1,0,0,0.2", "snd_play beep.wav", "snd_volume 0.5",
+    "do_gravity on", "cbuffer on", "addbot 2", "delbot", "loadsprite a.mdl,t,a.bmp",
+    "addsprite missile1,0.5", "addskel 2,2", "addghost 2,3", "step_forward 1",
+    "step_backward 1", "strafe_left 1", "strafe_right 0", "look_up 1", "look_down 0",
+    "rotate_left 1", "rotate_right 0", "jump", "move3d on", "i_forward 1,2", "i_backward",
+    "i_left", "i_right", "i_up", "i_down", "i_rotleftc", "i_rotleftw", "i_rotrightc",
+    "i_rotrightw", "i_rotleftx", "i_rotleftz", "i_rotrightx", "i_rotrightz", "dump",
+]
+
+
+def stroll_corpus():
+    # Each command once, with the camera moved between them.
+    moves = ["step_forward 1", "faceeast", "coordset room,1,1,1", "rotate_left 1", "jump"]
+    lines = []
+    for i, command in enumerate(STROLL_COMMANDS):
+        if command == "dump":
+            continue  # a command of its own below
+        lines.append(command)
+        lines.append(moves[i % len(moves)])
+    half = len(lines) // 2
+    put("strollcommands", "every_command_a.txt", "\n".join(lines[:half]) + "\n")
+    put("strollcommands", "every_command_b.txt", "\n".join(lines[half:]) + "\n")
+    put("strollcommands", "walk.txt",
+        "step_forward 1\ni_forward\ni_forward\nstep_forward 0\nfacewest\ni_rotleftz 2,4\n"
+        "coordset hall,0,1,5\nfacesouth\nstep_forward 1\ni_forward 1,1\ni_forward\n"
+        "step_forward 0\ndo_gravity off\nmove3d on\ni_up\ni_up\ncoorddump\n")
+    put("strollcommands", "odd_arguments.txt",
+        "coordset nowhere,1,2,3\ncoordset room,nan,inf,-1e38\nfov 1e38\nfov --2000\n"
+        "s_fog nan,inf,-1,1e38\naddlight -1,-1,-1,-1,-1\naddlight 1e38,1,1,1e38,1\n"
+        "p_alpha 200\nhi\np_alpha 10\naddbot 1e38\naddskel 2147483647,-1\n"
+        "addghost -5,1000000\naddsprite ,-1\nloadsprite ,,\nmap 7\nsnd_volume -2\n"
+        "bind\nbind ctrl-alt-shift-x exec script\nexec script\n")
+    put("strollcommands", "sprites.txt",
+        "addsprite missile1,1\nfire\nfire\nstep_forward 1\naddbot 3\naddbot 0\n"
+        "addskel 3,3\naddghost 5,8\nfacenorth\ni_forward\ni_forward\ni_forward\ndelbot\n"
+        "delbot\ndelbot\ndellights\n")
+
+
 def main():
     for tool_name in ("convert", "sox", "zip"):
         if not shutil.which(tool_name):
@@ -550,6 +653,10 @@ def main():
     camera_corpus()
     script_corpus()
     import_corpus()
+    raster_corpus()
+    rasterworld_corpus()
+    netpeer_corpus()
+    stroll_corpus()
     total = sum(len(files) for _, _, files in os.walk(CORPUS))
     print(f"{total} seeds under {os.path.relpath(CORPUS, ROOT)}")
 

@@ -200,11 +200,16 @@ TEST(GifImage, NonGifDataIsRefused) {
 }
 
 // Sizes from the header are only allocated within the image limit, and data too short for
-// them (here an end code after 16 pixels) is reported, not read past.
+// them (here an end code after 16 pixels) is reported, not read past. A canvas far larger than
+// the codes could ever fill (up to the image limit, 2^27 pixels, from a few bytes) is not made
+// at all: the file is reported at once.
 TEST(GifImage, ClaimedSizesBeyondTheData) {
   struct Case {
     int width, height;
-  } cases[] = {{65535, 65535}, {16000, 1000}, {5, 4}, {0, 5}, {5, 0}};
+    bool canvas;  // whether the data are enough to have the canvas made
+  } cases[] = {{65535, 65535, false}, {16000, 1000, false}, {65535, 2047, false},
+               {11585, 11585, false}, {5, 4, true},         {0, 5, false},
+               {5, 0, false}};
   for (const Case& c : cases) {
     std::vector<int> indices;
     GifFields s = RandomGif(4, 4, indices, 2);
@@ -214,6 +219,28 @@ TEST(GifImage, ClaimedSizesBeyondTheData) {
     auto image = Load(MakeGif(s));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetStatus(), 2) << c.width << "x" << c.height;
-    EXPECT_LE(watch.LargestAllocation(), size_t(kImageMaxPixels) * sizeof(nxRGBPixel));
+    EXPECT_STREQ(image->GetStatusText(), "corrupt GIF file");
+    EXPECT_EQ(image->GetWidth(), c.canvas ? c.width : 0) << c.width << "x" << c.height;
+    EXPECT_LT(watch.LargestAllocation(), size_t(1) << 20) << c.width << "x" << c.height;
   }
+}
+
+// The most pixels codes can stand for: one colour over a large canvas gives strings of up to
+// the code table's size, whose codes are the fewest bytes a GIF can hold for its size. Such a
+// file still decodes whole.
+TEST(GifImage, TheMostCompressedCanvasStillDecodes) {
+  const int w = 4000, h = 2000;
+  const std::vector<int> indices(size_t(w * h), 3);
+  GifFields s;
+  s.width = w;
+  s.height = h;
+  s.lzw = LzwEncode(indices, 8, false);
+  const Bytes file = MakeGif(s);
+  ASSERT_GT(int64_t(w) * h, int64_t(file.size()) * 1200) << "the file is not that compressed";
+  auto image = Load(file);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetStatus(), 0) << image->GetStatusText();
+  const nxRGBPixel last = image->GetImageData()[w * h - 1];
+  const nxRGBPixel want = PaletteColour(3);
+  EXPECT_EQ(std::memcmp(&last, &want, 4), 0);
 }
