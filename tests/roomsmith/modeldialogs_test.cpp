@@ -482,6 +482,9 @@ struct nxAxisDialogCase {
   int notices;
   nxAxisPlacement placement;
   bool modCenter;
+  // What the message box says of a point refused (the dialog is then cancelled); null when the
+  // point is taken.
+  const char* refusal = nullptr;
 };
 void PrintTo(const nxAxisDialogCase& c, std::ostream* os) { *os << c.answer << " " << c.typed; }
 
@@ -495,17 +498,17 @@ std::vector<nxAxisDialogCase> AxisDialogCases() {
   chosen.user_point[2] = -3;
   nxAxisPlacement defined = chosen;
   defined.location_2d = 0;
-  // Coordinates that do not parse or are not finite keep their values.
-  nxAxisPlacement partly = chosen;
-  partly.user_point[0] = 7;
-  partly.user_point[1] = partly.user_point[2] = 0;
-  nxAxisPlacement notFinite = partly;
-  notFinite.user_point[2] = 1;
+  // A point that is not three numbers within reach is refused; the dialog stays until it is
+  // cancelled, and nothing changes.
+  const nxAxisPlacement none;
   const nxAxisDialogCase cases[] = {
       {nxcmdCancel, "1, 2.5, -3", nxcmdRsInsertVertex, 0, nxAxisPlacement(), false},
       {nxcmdOK, "1, 2.5, -3", nxcmdRsInsertVertex, 1, chosen, false},
-      {nxcmdOK, "7, nan, 1", nxcmdRsInsertVertex, 1, notFinite, false},
-      {nxcmdOK, "7, x, 1", nxcmdRsInsertVertex, 1, partly, false},
+      {nxcmdOK, "7, nan, 1", nxcmdRsInsertVertex, 0, none, false, "of 'User-Defined y'"},
+      {nxcmdOK, "7, x, 1", nxcmdRsInsertVertex, 0, none, false, "of 'User-Defined y'"},
+      {nxcmdOK, "1e38, 0, 0", nxcmdRsInsertVertex, 0, none, false,
+       "of 'User-Defined x' is not\na number from -100000 to 100000"},
+      {nxcmdRsAxisDefine, "1, 2", nxcmdRsInsertVertex, 0, none, false, "three\ncoordinates"},
       {nxcmdRsAxisDefine, "1, 2.5, -3", nxcmdRsAxis, 1, defined, true},
   };
   return std::vector<nxAxisDialogCase>(std::begin(cases), std::end(cases));
@@ -522,7 +525,7 @@ TEST_P(nxAxisDialogTest, AxisDialogAnswers) {
     if (e.Type == kEvBroadcast && e.code == nxcmdRsModelChanged) notices++;
     return false;
   };
-  std::string title, shownPoint;
+  std::string title, shownPoint, refusal, stayed;
   std::vector<bool> checked;
   PlayActions(
       *app,
@@ -543,9 +546,23 @@ TEST_P(nxAxisDialogTest, AxisDialogAnswers) {
        },
        [&](nxComponent* modal, int frame) {
          ClickLater(*app, ButtonWithCommand(Client(modal), c.answer), frame + 1);
+       },
+       [&](nxComponent* modal, int) {
+         refusal = ModalTexts(modal);
+         app->Dismiss(nxcmdOK);
+       },
+       [&](nxComponent* modal, int frame) {
+         stayed = modal->GetText() ? modal->GetText() : "";
+         ClickLater(*app, ButtonWithCommand(Client(modal), nxcmdCancel), frame + 1);
        }});
   app->script = {CommandStep(2, nxcmdRsAxis)};
-  app->Run(8);
+  app->Run(12);
+  if (c.refusal) {
+    EXPECT_NE(std::string::npos, refusal.find(c.refusal)) << refusal;
+    EXPECT_EQ(title, stayed) << "the dialog stays after the refusal";
+  } else {
+    EXPECT_EQ("", refusal);
+  }
 
   EXPECT_EQ("Select modification axis location", title);
   EXPECT_EQ(nullptr, app->GetModal());

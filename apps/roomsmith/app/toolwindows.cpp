@@ -245,7 +245,8 @@ void nxEditorApp::OpenGroupPad(nxButton* const button) {
     break;
   case nxcmdRsModifyGroup: add(nxcmdRsMove, nxcmdRsRotate); break;
   case nxcmdRsCreateLight:
-    MessageBox(this, "Info", "Setup nxcmdRsCreateLight operation", 0x11);
+    // A light has nothing to set up beforehand: its radius and colour are asked as it is
+    // placed, and Edit > Modify > Light chooses moving or deleting. No pad.
     break;
   case nxcmdRsSelectVertices:
   case nxcmdRsDeselectVertices:
