@@ -374,6 +374,40 @@ TEST_F(nxModelDialogTest, ModelManagerListsTheCurrentKindAndCreatesInTheListedOn
   EXPECT_EQ(created, selectedSprite);
 }
 
+// Properties renames the selected model (its own dialog, the model's name in it) and the
+// list shows the new name.
+TEST_F(nxModelDialogTest, ModelManagerPropertiesRenamesTheSelectedModel) {
+  nxEditorDocument& document = app->document;
+  ModelWithTriangles(document, nxEditorModel::kThing, "t0", 1);
+  ModelWithTriangles(document, nxEditorModel::kThing, "crate", 1);
+  document.SelectModel(1);
+  std::string title, shown;
+  std::vector<nxListedItem> after;
+  PlayActions(*app, {[&](nxComponent* modal, int frame) {
+                       ClickLater(*app, ButtonWithCommand(Client(modal), nxcmdRsManagerProperties),
+                                  frame + 1);
+                     },
+                     [&](nxComponent* modal, int frame) {
+                       title = modal->GetText();
+                       nxComponent* const name = Client(modal)->GetChild(kDialogControlId);
+                       shown = name->GetText();
+                       name->SetText("barrel");
+                       ClickLater(*app, ButtonWithCommand(Client(modal), nxcmdOK), frame + 1);
+                     },
+                     [&](nxComponent* modal, int frame) {
+                       nxComponent* const manager = Client(modal);
+                       after = ListedItems(manager->GetChild(kDialogControlId));
+                       ClickLater(*app, ButtonWithCommand(manager, nxcmdCancel), frame + 1);
+                     }});
+  app->script = {CommandStep(2, nxcmdRsModelManager)};
+  app->Run(12);
+  EXPECT_EQ(nullptr, app->GetModal());
+  EXPECT_EQ("Model properties", title);
+  EXPECT_EQ("crate", shown);
+  EXPECT_STREQ("barrel", document.GetModel(1)->GetName());
+  EXPECT_EQ((std::vector<nxListedItem>{{"t0", 1, false}, {"barrel", 2, true}}), after);
+}
+
 // The column of buttons sized to the skin's font still fits the window: Cancel is there to be
 // clicked and ends the dialog.
 TEST_F(nxModelDialogTest, ModelManagerShowsEveryButtonAndCancelEndsIt) {
