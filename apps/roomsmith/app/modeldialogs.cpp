@@ -399,6 +399,8 @@ int ModelPropertiesDialog(nxEditorApp* const app, nxEditorModel* const model) {
   name->id = kDialogControlId;
   name->SetRect(5, 16, 265, 28);
   name->SetText(model->GetName());
+  // Selected, so that a new name typed replaces it.
+  name->SetSelection(0, name->Length());
   NewLabel(dialog, name, "~Name", 5, 4);
   d.AddOkCancel(16, 36);
   const int code = d.Run();
