@@ -3,7 +3,6 @@
 
 #include "nxws/button.h"
 #include "nxws/menu.h"
-#include "nxws/messagebox.h"
 #include "nxws/skin.h"
 #include "nxws/static.h"
 #include "nxws/window.h"
