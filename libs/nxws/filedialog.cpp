@@ -334,7 +334,24 @@ bool nxFileDialog::EnterDir() {
 
 // --- events -------------------------------------------------------------------------------
 
+bool nxFileDialog::TypedIntoList(nxInputEvent& event) {
+  // A character typed while a list has the focus starts a new file name: in the lists, letters
+  // would act as the labels' hot keys and scatter the typed name over the controls.
+  const bool plain = (event.shift & (kModCtrl | kModAlt)) == 0;
+  if (!plain || event.key <= ' ' || event.key >= 127) return false;
+  nxComponent* const list = focused;
+  if (!list || (list != List(kFdDirlist) && list != List(kFdFilelist))) return false;
+  nxInputLine* const nameLine = Line(kFdNameline);
+  if (!nameLine) return false;
+  nameLine->SetText("");
+  nameLine->Select();
+  if (focused != nameLine) return false;
+  nameLine->HandleEvent(event);
+  return true;
+}
+
 bool nxFileDialog::HandleEvent(nxInputEvent& event) {
+  if (event.Type == kEvKeyDown && TypedIntoList(event)) return true;
   if (event.Type != kEvCommand) {
     if (nxDialog::HandleEvent(event)) return true;
     // Escape that no control took cancels the run: the window would only see it without a

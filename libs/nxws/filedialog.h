@@ -71,6 +71,9 @@ class nxFileDialog : public nxDialog {
   void ReportInvalidDirectory();
   // Ends the run with OK; only then does GetFileName answer.
   void Accept();
+  // A printable key typed while a list has the focus: it begins a new name in the file-name
+  // line, which takes the focus. False for other keys.
+  bool TypedIntoList(nxInputEvent& event);
 
   bool accepted = false;
 

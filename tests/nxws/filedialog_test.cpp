@@ -364,6 +364,46 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"/", {kScanF, kScanD, kScanP, kScanN}, "fdpn", "/fdpn"},
         TypingCase{"/maps/", {kScanSlash, kScanP, kScanSlash, kScanD, kScanF}, "/p/df", "/p/df"}));
 
+// A click into a list (the file list or the directory list), then a path typed: the first
+// character moves the typing to the name line, which starts afresh; no letter acts as a label's
+// hot key (p: File ~path, d, f, n).
+class FileDialogListTypingTest : public FileDialogTest, public testing::WithParamInterface<int> {};
+
+TEST_P(FileDialogListTypingTest, TypingWhileAListHasTheFocusStartsANewName) {
+  const int listId = GetParam();
+  nxWindow* const window = nxFileDialog::Create(app.get(), "Save", (tree + "/").c_str(), "OK");
+  const std::string startDir = Dialog(window)->GetCurrentDir();
+  nxListBox* const list = List(window, listId);
+  // A file, or the directory itself (the row the directory list shows at first).
+  nxComponent* const row =
+      RowNamed(list, listId == kFdFilelist ? "notes.txt" : Components(tree).back());
+  ASSERT_NE(nullptr, row);
+  bool listFocused = false;
+  const int result = RunDialog(*app, window, 14, [&](int frame) {
+    if (frame == 2) app->script = ClickOn(3, row);
+    if (frame == 3) {
+      listFocused = Dialog(window)->GetFocused() == list;
+      std::vector<nxScriptStep> steps;
+      int f = 4;
+      for (const int key : {kScanSlash, kScanP, kScanSlash, kScanD, kScanF, kScanN})
+        steps = Steps({steps, KeyTap(f++, key)});
+      app->script = Steps({steps, KeyTap(f, kScanEnter)});
+    }
+  });
+  EXPECT_TRUE(listFocused);
+  EXPECT_EQ(nxcmdOK, result);
+  EXPECT_EQ("/p/dfn", Text(Line(window, kFdNameline)));
+  EXPECT_EQ(startDir, Dialog(window)->GetCurrentDir()) << "no key moved the dialog";
+  EXPECT_EQ(startDir, Text(Line(window, kFdPathline)));
+  char name[261];
+  nxFileDialog::GetFileName(window, name, sizeof name);
+  EXPECT_STREQ("/p/dfn", name);
+  delete window;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, FileDialogListTypingTest,
+                         testing::Values(int(kFdFilelist), int(kFdDirlist)));
+
 TEST_F(FileDialogTest, EnterOnThePathLineOrTheDirectoryList) {
   nxWindow* const window = nxFileDialog::Create(app.get(), "Open", (tree + "/").c_str(), "OK");
   nxInputLine* const path = Line(window, kFdPathline);

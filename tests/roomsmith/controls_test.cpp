@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nxws/dialog.h"
@@ -11,6 +12,7 @@
 #include "nxws/skin.h"
 #include "nxws/static.h"
 #include "nxws/timer.h"
+#include "nxws/inputline.h"
 #include "roomsmith/app/controls.h"
 #include "roomsmith_helpers.h"
 
@@ -176,6 +178,34 @@ TEST_F(EditorControlsTest, SpinBoxTakesOnlyItsArrowKeys) {
   EXPECT_EQ((std::vector<std::string>{"256", "255", "255", "255", "256"}), shown);
   EXPECT_EQ((std::vector<bool>{true, true, false, false, false}), captured);
   EXPECT_EQ(spin, dialog->GetFocused());
+}
+
+// The value is chosen with the arrows only: a focused spin box shows no text cursor, where a
+// focused input line shows one.
+TEST_F(EditorControlsTest, AFocusedSpinBoxShowsNoTextCursor) {
+  nxInputLine* const line = new nxInputLine(dialog, 10, 1);
+  line->SetRect(10, 40, 90, 56);
+  line->SetText("3");
+  nxSpinBox* const spin = NewSpinBox(256);
+  // The pixel in the middle of the cursor's place, and one of the empty line further right.
+  const auto at = [this](nxInputLine* const c) {
+    const nxIntRect& r = c->cursorRect;
+    const int y = (r.ymin + r.ymax) / 2;
+    return std::make_pair(PixelOf(*app, c, (r.xmin + r.xmax) / 2, y),
+                          PixelOf(*app, c, r.xmax + 12, y));
+  };
+  line->Select();
+  app->Run(2);
+  ASSERT_EQ(line, dialog->GetFocused());
+  ASSERT_TRUE(line->cursorShown && !line->cursorRect.IsEmpty());
+  const auto lineCursor = at(line);
+  EXPECT_FALSE(SameRgb(lineCursor.first, lineCursor.second)) << "the input line's cursor";
+  spin->Select();
+  app->Run(2);
+  ASSERT_EQ(spin, dialog->GetFocused());
+  ASSERT_FALSE(spin->cursorRect.IsEmpty());
+  const auto spinCursor = at(spin);
+  EXPECT_TRUE(SameRgb(spinCursor.first, spinCursor.second)) << "no cursor in the spin box";
 }
 
 TEST_F(EditorControlsTest, KeysASpinBoxLeavesReachTheDialog) {

@@ -27,7 +27,8 @@ namespace {
 
 // PC scan codes of the keys typed here.
 const int kScanBackspace = 0x0E, kScanEnd = 0x4F, kScanC = 0x2E, kScanV = 0x2F, kScanL = 0x26,
-          kScanMinus = 0x0C, kScanDot = 0x34, kScanCtrl = 0x1D, kScanD = 0x20;
+          kScanMinus = 0x0C, kScanDot = 0x34, kScanCtrl = 0x1D, kScanD = 0x20, kScanE = 0x12,
+          kScanA = 0x1E, kScanComma = 0x33, kScanSpace = 0x39;
 int DigitScan(const char digit) { return digit == '0' ? 0x0B : 0x02 + (digit - '1'); }
 
 // The dialogs start from the default settings, and the next test too.
@@ -121,7 +122,14 @@ void TypeInto(nxDialogScript& s, nxEditorApp& app, const std::string& label,
     Tap(app, kScanEnd);
     for (int i = line->Length(); i > 0; i--) Tap(app, kScanBackspace);
     for (const char c : text)
-      Tap(app, c == '-' ? kScanMinus : c == '.' ? kScanDot : c == 'l' ? kScanL : DigitScan(c));
+      Tap(app, c == '-'   ? kScanMinus
+               : c == '.' ? kScanDot
+               : c == 'l' ? kScanL
+               : c == 'e' ? kScanE
+               : c == 'a' ? kScanA
+               : c == ',' ? kScanComma
+               : c == ' ' ? kScanSpace
+                          : DigitScan(c));
     return true;
   });
 }
@@ -312,7 +320,7 @@ TEST_F(nxRoomsmithDialogTest, DraftSetupStoresWhatItShowsAndFlipsTheGridThroughI
     return true;
   });
   TypeInto(script, *app, "Pick distance", "5");
-  TypeInto(script, *app, "Grid spacing", "0");
+  TypeInto(script, *app, "Grid spacing", "0.5");
   script.steps.push_back([&](nxComponent* modal) {
     if (!modal) return false;
     EXPECT_EQ(0, Labelled<nxCheckBox>(modal, "Grid")->GetCheckState());
@@ -327,7 +335,7 @@ TEST_F(nxRoomsmithDialogTest, DraftSetupStoresWhatItShowsAndFlipsTheGridThroughI
   EXPECT_EQ("3", shownPick);
   EXPECT_EQ("0.25", shownSpacing);
   EXPECT_FLOAT_EQ(25.0f, editorSettings.pick_distance_sq);
-  EXPECT_FLOAT_EQ(0.25f, editorSettings.grid_spacing) << "a spacing of 0 keeps the old one";
+  EXPECT_FLOAT_EQ(0.5f, editorSettings.grid_spacing);
   EXPECT_FALSE(editorSettings.show_grid);
   EXPECT_TRUE(editorSettings.show_axes);
   EXPECT_EQ(std::vector<int>{nxcmdRsToggleGrid}, toggles);
@@ -340,7 +348,7 @@ TEST_F(nxRoomsmithDialogTest, DraftSetupStoresWhatItShowsAndFlipsTheGridThroughI
     const char* typed;
     float stored;
   };
-  const Spacing spacings[] = {{"-1", 0.25f}, {"l", 0.25f}, {"0.5", 0.5f}};
+  const Spacing spacings[] = {{"2", 2.0f}, {"0.75", 0.75f}};
   for (const Spacing& sp : spacings) {
     SCOPED_TRACE(sp.typed);
     nxDialogScript again;
@@ -437,6 +445,67 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, nxDialogRowsTest,
                                                        {"User-Defined:", "2D location", true},
                                                        {"Viewplane", "3D location", true},
                                                        {"Far", "3D location", true}}}));
+
+// A value that is not a number within its limits is refused with a message that names it; the
+// dialog stays open with what was typed, and nothing is stored.
+struct nxRefusedValue {
+  const char* field;
+  const char* typed;
+};
+void PrintTo(const nxRefusedValue& v, std::ostream* os) { *os << v.field << " " << v.typed; }
+
+class nxRefusedValueTest : public nxRoomsmithDialogTest,
+                           public testing::WithParamInterface<nxRefusedValue> {};
+
+TEST_P(nxRefusedValueTest, DraftSetupRefusesAValueOutOfItsLimits) {
+  const nxRefusedValue& v = GetParam();
+  app->Run(1);
+  const char* const title = "Draft View Setup";
+  std::vector<std::string> boxes;
+  bool stayed = false;
+  nxDialogScript script;
+  script.steps.push_back([&](nxComponent*) {
+    app->PutEvent(new nxInputEvent(0, kEvCommand, nxcmdRsSetupDraftView, 0));
+    return true;
+  });
+  TypeInto(script, *app, v.field, v.typed);
+  script.steps.push_back(KeyIn(*app, title, kScanEnter));
+  script.steps.push_back([&](nxComponent* modal) {
+    if (!modal || TextOf(modal) == title) return false;
+    boxes.push_back(ModalTexts(modal));
+    Tap(*app, kScanEnter);
+    return true;
+  });
+  script.steps.push_back([&](nxComponent* modal) {
+    if (!modal || TextOf(modal) != title) return false;
+    stayed = TextOf(Labelled<nxInputLine>(modal, v.field)) == v.typed;
+    Tap(*app, kScanEsc);
+    return true;
+  });
+  script.steps.push_back([&](nxComponent* modal) { return !modal; });
+  script.Attach(*app);
+  app->Run(16);
+  ASSERT_TRUE(script.Done());
+  ASSERT_EQ(1u, boxes.size());
+  const std::string expected = std::string("Value '") + v.typed + "' of '" + v.field + "'";
+  EXPECT_NE(std::string::npos, boxes[0].find(expected)) << boxes[0];
+  EXPECT_NE(std::string::npos,
+            boxes[0].find(std::string(v.field) == "Pick distance" ? "a number from 1 to 100"
+                                                                  : "a number from 0.001 to 1000"))
+      << boxes[0];
+  EXPECT_TRUE(stayed);
+  EXPECT_FLOAT_EQ(9.0f, editorSettings.pick_distance_sq);
+  EXPECT_FLOAT_EQ(0.25f, editorSettings.grid_spacing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, nxRefusedValueTest,
+    testing::Values(nxRefusedValue{"Pick distance", "1e30"}, nxRefusedValue{"Pick distance", "0"},
+                    nxRefusedValue{"Pick distance", "-3"}, nxRefusedValue{"Pick distance", ""},
+                    nxRefusedValue{"Pick distance", "a"}, nxRefusedValue{"Pick distance", "5a"},
+                    nxRefusedValue{"Grid spacing", "1e30"}, nxRefusedValue{"Grid spacing", "1e-7"},
+                    nxRefusedValue{"Grid spacing", "0"}, nxRefusedValue{"Grid spacing", "-1"},
+                    nxRefusedValue{"Grid spacing", "l"}, nxRefusedValue{"Grid spacing", ""}));
 
 TEST_F(nxRoomsmithDialogTest, CancelledSetupChangesNothing) {
   app->Run(1);

@@ -2,6 +2,7 @@
 // key bindings, tool modes and pads, tool windows and information pane.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "roomsmith/app/dialogs.h"
 #include "roomsmith/app/toolwindows.h"
 #include "roomsmith/model/editormodel.h"
+#include "draft_helpers.h"
 #include "roomsmith_helpers.h"
 #include "system/system.h"
 
@@ -138,6 +140,10 @@ TEST_F(nxRoomsmithAppTest, MenuItemsCarryTheirCommandsAndShortcuts) {
       {nxcmdRsLayout4, "4: Four", "Ctrl+4"},
       {nxcmdRsWindowList, "List", nullptr},
       {nxcmdRsAbout, "About", nullptr},
+      // One key per command: Ctrl+Shift+O opens a model, Ctrl+Ins connects.
+      {nxcmdRsPortal, "Portal", "Ctrl+Shift+P"},
+      {nxcmdRsAutoPortal, "Auto Portal", "Ctrl+Shift+U"},
+      {nxcmdRsConnect, "Connect", "Ctrl+Ins"},
   };
   for (const auto& i : items) {
     nxMenuItem* const item = bar->FindItem(i.command);
@@ -145,6 +151,12 @@ TEST_F(nxRoomsmithAppTest, MenuItemsCarryTheirCommandsAndShortcuts) {
     EXPECT_STREQ(i.label, item->GetText()) << std::hex << i.command;
     EXPECT_EQ(i.shortcut ? i.shortcut : "", item->shortcut) << std::hex << i.command;
   }
+  // The 3D view has nothing to set up and Help has no pages: their items are inactive, and so
+  // unlike the others not selectable.
+  EXPECT_FALSE(bar->FindItem(nxcmdRsSetup3DView)->state & NXS_SELECTABLE);
+  EXPECT_TRUE(bar->FindItem(nxcmdRsSetupDraftView)->state & NXS_SELECTABLE);
+  EXPECT_TRUE(bar->FindItem(nxcmdRsModelProperties)->state & NXS_SELECTABLE);
+  EXPECT_TRUE(bar->FindItem(nxcmdRsDeleteModel)->state & NXS_SELECTABLE);
   // File, Edit, Model and Window from the left; Help alone at the right end.
   std::vector<std::string> titles;
   nxComponent* c = bar->firstItem;
@@ -154,12 +166,68 @@ TEST_F(nxRoomsmithAppTest, MenuItemsCarryTheirCommandsAndShortcuts) {
   nxComponent* const help = bar->firstItem ? bar->firstItem->prev : nullptr;
   ASSERT_NE(nullptr, help);
   EXPECT_GT(help->bound.xmin, 400) << "the Help menu sits at the right";
+  std::vector<std::string> inactive;
+  nxMenu* const helpMenu = static_cast<nxMenuItem*>(help)->Submenu();
+  ASSERT_NE(nullptr, helpMenu);
+  c = helpMenu->firstItem;
+  for (int n = helpMenu->ChildCount(); n > 0 && c; n--, c = c->next)
+    if (c->GetText() && !(c->state & NXS_SELECTABLE)) inactive.push_back(c->GetText());
+  EXPECT_EQ((std::vector<std::string>{"Index", "General", "Context"}), inactive);
+}
+
+TEST_F(nxRoomsmithAppTest, LayoutsShowOneToFourViewsThatShareTheWorkArea) {
+  app->Run(1);
+  nxIntRect area;
+  ASSERT_TRUE(app->WorkArea(area));
+  const auto views = [this]() {
+    std::vector<nxIntRect> rects;
+    app->ForEach(
+        [](nxComponent* const c, void* const data) {
+          if (c->id == kRsIdDraftWindow || c->id == kRsIdCameraWindow)
+            static_cast<std::vector<nxIntRect>*>(data)->push_back(c->bound);
+          return false;
+        },
+        &rects);
+    return rects;
+  };
+  ASSERT_EQ(4u, views().size());
+  struct Layout {
+    int key;  // scan code of the digit, with Ctrl
+    int layout;
+    size_t views;
+  } layouts[] = {{2, 0, 1}, {5, 3, 4}, {3, 1, 2}, {4, 2, 3}, {5, 3, 4}};
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.layout);
+    app->script = ChordSteps(app->frame + 1, {l.key, false, true, false});
+    app->Run(4);
+    EXPECT_EQ(l.layout, app->layout());
+    EXPECT_TRUE(ToolButton(*app, kRsIdWindowManager, nxcmdRsLayout1 + l.layout)->IsPressed());
+    const std::vector<nxIntRect> rects = views();
+    ASSERT_EQ(l.views, rects.size());
+    // Together they cover the work area, none overlapping another.
+    int64_t covered = 0;
+    for (size_t i = 0; i < rects.size(); i++) {
+      nxIntRect inside = rects[i];
+      inside.Intersect(area);
+      EXPECT_EQ(rects[i].Width(), inside.Width()) << i;
+      EXPECT_EQ(rects[i].Height(), inside.Height()) << i;
+      covered += int64_t(rects[i].Width()) * rects[i].Height();
+      for (size_t j = i + 1; j < rects.size(); j++) {
+        nxIntRect overlap = rects[i];
+        overlap.Intersect(rects[j]);
+        EXPECT_TRUE(overlap.IsEmpty()) << i << " " << j;
+      }
+    }
+    EXPECT_EQ(int64_t(area.Width()) * area.Height(), covered);
+  }
+  EXPECT_NE(nullptr, DraftViewNumber(*app, 1)) << "the first draft view is kept";
 }
 
 // Scan codes of the keys the bindings use.
 const int kScanQ = 0x10, kScanMinus = 12, kScanEquals = 13, kScanStar = 55, kScanPlus = 78,
           kScanHome = 71, kScanUpKey = 72, kScanDownKey = 80, kScanInsKey = 82, kScanDel = 83,
-          kScanM = 0x32, kScanD = 0x20, kScanV = 0x2F, kScanX = 0x2D;
+          kScanM = 0x32, kScanD = 0x20, kScanV = 0x2F, kScanX = 0x2D, kScanP = 0x19, kScanU = 0x16,
+          kScanSlash = 0x35;
 
 struct nxBindingCase {
   nxChord chord;
@@ -209,6 +277,9 @@ const nxBindingCase kBindingCases[] = {
     {{kScanDownKey, false, true, false}, kEvCommand, nxcmdRsPreviousFrame},
     {{kScanHome, false, false, false}, kEvBroadcast, nxcmdRsOrigin},
     {{kScanHome, false, true, false}, kEvBroadcast, nxcmdRsFit},
+    {{kScanP, true, true, false}, kEvCommand, nxcmdRsPortal},
+    {{kScanU, true, true, false}, kEvCommand, nxcmdRsAutoPortal},
+    {{kScanSlash, true, false, false}, kEvCommand, nxcmdRsPolygonInfo},
 };
 
 struct nxSeen {
@@ -422,7 +493,7 @@ TEST_F(nxRoomsmithAppTest, TheSelectionPadHasTwoRowsAndTheLightButtonNoPad) {
     EXPECT_EQ(at[i].xmin, at[3 + i].xmin) << i;
   }
   EXPECT_LT(at[0].ymin, at[3].ymin) << "two rows";
-  EXPECT_EQ("Info", lightTitle) << "a notice, not a pad";
+  EXPECT_EQ("", lightTitle) << "no pad and no placeholder notice";
   EXPECT_FALSE(lightPad);
   EXPECT_EQ(nullptr, app->GetModal());
   EXPECT_EQ(nxcmdRsInsertVertex, app->tool_mode());

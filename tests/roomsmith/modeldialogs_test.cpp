@@ -374,6 +374,40 @@ TEST_F(nxModelDialogTest, ModelManagerListsTheCurrentKindAndCreatesInTheListedOn
   EXPECT_EQ(created, selectedSprite);
 }
 
+// Properties renames the selected model (its own dialog, the model's name in it) and the
+// list shows the new name.
+TEST_F(nxModelDialogTest, ModelManagerPropertiesRenamesTheSelectedModel) {
+  nxEditorDocument& document = app->document;
+  ModelWithTriangles(document, nxEditorModel::kThing, "t0", 1);
+  ModelWithTriangles(document, nxEditorModel::kThing, "crate", 1);
+  document.SelectModel(1);
+  std::string title, shown;
+  std::vector<nxListedItem> after;
+  PlayActions(*app, {[&](nxComponent* modal, int frame) {
+                       ClickLater(*app, ButtonWithCommand(Client(modal), nxcmdRsManagerProperties),
+                                  frame + 1);
+                     },
+                     [&](nxComponent* modal, int frame) {
+                       title = modal->GetText();
+                       nxComponent* const name = Client(modal)->GetChild(kDialogControlId);
+                       shown = name->GetText();
+                       name->SetText("barrel");
+                       ClickLater(*app, ButtonWithCommand(Client(modal), nxcmdOK), frame + 1);
+                     },
+                     [&](nxComponent* modal, int frame) {
+                       nxComponent* const manager = Client(modal);
+                       after = ListedItems(manager->GetChild(kDialogControlId));
+                       ClickLater(*app, ButtonWithCommand(manager, nxcmdCancel), frame + 1);
+                     }});
+  app->script = {CommandStep(2, nxcmdRsModelManager)};
+  app->Run(12);
+  EXPECT_EQ(nullptr, app->GetModal());
+  EXPECT_EQ("Model properties", title);
+  EXPECT_EQ("crate", shown);
+  EXPECT_STREQ("barrel", document.GetModel(1)->GetName());
+  EXPECT_EQ((std::vector<nxListedItem>{{"t0", 1, false}, {"barrel", 2, true}}), after);
+}
+
 // The column of buttons sized to the skin's font still fits the window: Cancel is there to be
 // clicked and ends the dialog.
 TEST_F(nxModelDialogTest, ModelManagerShowsEveryButtonAndCancelEndsIt) {
@@ -482,6 +516,9 @@ struct nxAxisDialogCase {
   int notices;
   nxAxisPlacement placement;
   bool modCenter;
+  // What the message box says of a point refused (the dialog is then cancelled); null when the
+  // point is taken.
+  const char* refusal = nullptr;
 };
 void PrintTo(const nxAxisDialogCase& c, std::ostream* os) { *os << c.answer << " " << c.typed; }
 
@@ -495,17 +532,17 @@ std::vector<nxAxisDialogCase> AxisDialogCases() {
   chosen.user_point[2] = -3;
   nxAxisPlacement defined = chosen;
   defined.location_2d = 0;
-  // Coordinates that do not parse or are not finite keep their values.
-  nxAxisPlacement partly = chosen;
-  partly.user_point[0] = 7;
-  partly.user_point[1] = partly.user_point[2] = 0;
-  nxAxisPlacement notFinite = partly;
-  notFinite.user_point[2] = 1;
+  // A point that is not three numbers within reach is refused; the dialog stays until it is
+  // cancelled, and nothing changes.
+  const nxAxisPlacement none;
   const nxAxisDialogCase cases[] = {
       {nxcmdCancel, "1, 2.5, -3", nxcmdRsInsertVertex, 0, nxAxisPlacement(), false},
       {nxcmdOK, "1, 2.5, -3", nxcmdRsInsertVertex, 1, chosen, false},
-      {nxcmdOK, "7, nan, 1", nxcmdRsInsertVertex, 1, notFinite, false},
-      {nxcmdOK, "7, x, 1", nxcmdRsInsertVertex, 1, partly, false},
+      {nxcmdOK, "7, nan, 1", nxcmdRsInsertVertex, 0, none, false, "of 'User-Defined y'"},
+      {nxcmdOK, "7, x, 1", nxcmdRsInsertVertex, 0, none, false, "of 'User-Defined y'"},
+      {nxcmdOK, "1e38, 0, 0", nxcmdRsInsertVertex, 0, none, false,
+       "of 'User-Defined x' is not\na number from -100000 to 100000"},
+      {nxcmdRsAxisDefine, "1, 2", nxcmdRsInsertVertex, 0, none, false, "three\ncoordinates"},
       {nxcmdRsAxisDefine, "1, 2.5, -3", nxcmdRsAxis, 1, defined, true},
   };
   return std::vector<nxAxisDialogCase>(std::begin(cases), std::end(cases));
@@ -522,7 +559,7 @@ TEST_P(nxAxisDialogTest, AxisDialogAnswers) {
     if (e.Type == kEvBroadcast && e.code == nxcmdRsModelChanged) notices++;
     return false;
   };
-  std::string title, shownPoint;
+  std::string title, shownPoint, refusal, stayed;
   std::vector<bool> checked;
   PlayActions(
       *app,
@@ -543,9 +580,23 @@ TEST_P(nxAxisDialogTest, AxisDialogAnswers) {
        },
        [&](nxComponent* modal, int frame) {
          ClickLater(*app, ButtonWithCommand(Client(modal), c.answer), frame + 1);
+       },
+       [&](nxComponent* modal, int) {
+         refusal = ModalTexts(modal);
+         app->Dismiss(nxcmdOK);
+       },
+       [&](nxComponent* modal, int frame) {
+         stayed = modal->GetText() ? modal->GetText() : "";
+         ClickLater(*app, ButtonWithCommand(Client(modal), nxcmdCancel), frame + 1);
        }});
   app->script = {CommandStep(2, nxcmdRsAxis)};
-  app->Run(8);
+  app->Run(12);
+  if (c.refusal) {
+    EXPECT_NE(std::string::npos, refusal.find(c.refusal)) << refusal;
+    EXPECT_EQ(title, stayed) << "the dialog stays after the refusal";
+  } else {
+    EXPECT_EQ("", refusal);
+  }
 
   EXPECT_EQ("Select modification axis location", title);
   EXPECT_EQ(nullptr, app->GetModal());

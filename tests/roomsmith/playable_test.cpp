@@ -66,21 +66,46 @@ class nxRoomsmithPlayableTest : public nxRoomsmithDraftTest {
   // The box of the current model from the corner a to the corner b in the top view, 1.5 high,
   // dragged up in the back view, as the session test draws one.
   void DrawBox(nxScriptedEditor& app, const nxVec3& a, const nxVec3& b) {
+    DrawSolid(app, nxcmdRsCreateBox, a, b);
+  }
+
+  // A solid of the mode: its base dragged from a to b in the top view, 1.5 high, dragged up in
+  // the back view (the depth is measured in the view it is dragged in).
+  void DrawSolid(nxScriptedEditor& app, const int mode, const nxVec3& a, const nxVec3& b) {
     nxDraftView* const top = DraftViewNumber(app, 1);
     nxDraftView* const back = DraftViewNumber(app, 2);
     ASSERT_TRUE(top && back);
     const int depth =
-        int(std::lround(1.5f * float((top->Width() + top->Height()) / 2) / top->extent));
+        int(std::lround(1.5f * float((back->Width() + back->Height()) / 2) / back->extent));
     const std::pair<int, int> floor(back->Width() / 2, back->Height() - 8);
     const int f = app.frame;
     app.script =
-        Steps({{CommandStep(f + 1, nxcmdRsCreateBox)},
+        Steps({{CommandStep(f + 1, mode)},
                ViewDrag(top, f + 2, {Pixel(top, a), Pixel(top, (a + b) * 0.5f), Pixel(top, b)}),
                ViewDrag(back, f + 6,
                         {floor,
                          {floor.first, floor.second - depth / 2},
                          {floor.first, floor.second - depth}})});
     app.Run(10);
+  }
+
+  // Walks the level in strollview from its start thirty steps north, with a picture at the
+  // start and one at the end; the output, and false when it did not run.
+  bool Walk(const std::string& level, std::string& output) {
+    nxtest::CopyDataFiles(scratch, {"nubrx.cfg", "standard.zip", "autoexec.cfg"});
+    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+    env.Set("NX_HEADLESS", "1");
+    env.Set("SDL_AUDIODRIVER", "disk");
+    env.Set("SDL_DISKAUDIOFILE", scratch.File("audio.raw"));
+    std::string script = "capture\n";
+    for (int i = 0; i < 30; i++) script += "i_forward\n";
+    script += "coordsave\ncapture\nquit\n";
+    scratch.Write("walk.exec", script);
+    const std::string command = "'" NX_BIN_DIR "/strollview' -nofps -exec walk.exec '" + level +
+                                "' > '" + scratch.File("output.txt") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    output = scratch.Read("output.txt");
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 };
 
@@ -157,20 +182,8 @@ TEST_F(nxRoomsmithPlayableTest, TwoBoxesAPortalAndALightAreWalkedThroughInStroll
 
   // The demo on that world: a picture from the start in the middle of the hall, looking north
   // at the portal, thirty steps north, the camera's place and a second picture.
-  nxtest::CopyDataFiles(scratch, {"nubrx.cfg", "standard.zip", "autoexec.cfg"});
-  env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-  env.Set("NX_HEADLESS", "1");
-  env.Set("SDL_AUDIODRIVER", "disk");
-  env.Set("SDL_DISKAUDIOFILE", scratch.File("audio.raw"));
-  std::string script = "capture\n";
-  for (int i = 0; i < 30; i++) script += "i_forward\n";
-  script += "coordsave\ncapture\nquit\n";
-  scratch.Write("walk.exec", script);
-  const std::string command = "'" NX_BIN_DIR "/strollview' -nofps -exec walk.exec level.zip > '" +
-                              scratch.File("output.txt") + "' 2>&1";
-  const int status = std::system(command.c_str());
-  const std::string output = scratch.Read("output.txt");
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  std::string output;
+  ASSERT_TRUE(Walk(level, output)) << output;
   EXPECT_EQ(std::string::npos, output.find("not found")) << output;
   const std::string coord = scratch.Read("coord");
   EXPECT_NE(std::string::npos, coord.find("annex")) << coord << output;
@@ -183,6 +196,66 @@ TEST_F(nxRoomsmithPlayableTest, TwoBoxesAPortalAndALightAreWalkedThroughInStroll
   EXPECT_GT(brown, 0.05) << grey;
   ASSERT_TRUE(Shades(scratch.File("nubrx01.pcx"), grey, brown)) << output;
   EXPECT_LT(grey, 0.02) << brown;
+  EXPECT_GT(brown, 0.5) << grey;
+}
+
+TEST_F(nxRoomsmithPlayableTest, APrismRoomIsEnteredThroughItsPortalAndItsWallsAreSeenFromInside) {
+  const std::string level = scratch.File("prism.zip");
+  {
+    nxScriptedEditor app;
+    ASSERT_TRUE(app.Initialize());
+    std::vector<std::string> boxes;
+    AnswerFileDialogs(app, {scratch.File("stone.bmp"), scratch.File("wood.bmp"), level}, boxes);
+    editorSettings.snap_to_grid = true;
+    editorSettings.prism_sides = 4;
+    app.Run(2);
+    nxDraftView* const top = DraftViewNumber(app, 1);
+    ASSERT_NE(nullptr, top);
+    top->extent = 10;
+    top->origin = nxVec3(0, 0, 0);
+    top->UpdateTransform();
+
+    // The stone hall as before; north of it a wooden prism of four sides, dragged in the top
+    // view from its middle to its north-east corner: a square from (-1, 1) to (1, 3).
+    app.script = {CommandStep(app.frame + 1, nxcmdRsCreateSector)};
+    app.Run(4);
+    nxEditorModel* const hall = app.document.GetCurrentModel();
+    ASSERT_NE(nullptr, hall);
+    ASSERT_TRUE(hall->SetName("hall"));
+    DrawBox(app, nxVec3(-1, 0, 1), nxVec3(1, 0, -3));
+    app.script = {CommandStep(app.frame + 1, nxcmdRsCreateSector)};
+    app.Run(4);
+    nxEditorModel* const loft = app.document.GetCurrentModel();
+    ASSERT_NE(hall, loft);
+    ASSERT_TRUE(loft->SetName("loft"));
+    DrawSolid(app, nxcmdRsCreatePrism, nxVec3(0, 0, 2), nxVec3(1, 0, 3));
+    ASSERT_EQ(6, loft->PolygonCount());
+    ASSERT_EQ(8, loft->VertexCount());
+
+    int f = app.frame;
+    app.script =
+        Steps({{CommandStep(f + 1, nxcmdRsAutoPortal)},
+               ViewDrag(top, f + 2,
+                        {Pixel(top, nxVec3(-1.2f, 0, 1.1f)), Pixel(top, nxVec3(1.2f, 0, 0.9f))})});
+    app.Run(6);
+    ASSERT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
+    EXPECT_NE(std::string::npos, boxes[0].find("Portal between sector")) << boxes[0];
+    app.script = ChordSteps(app.frame + 1, {kScanS, false, true, false});
+    app.Run(4);
+    ASSERT_EQ(1u, boxes.size()) << boxes.back();
+  }
+  const std::string text = WorldText(level);
+  EXPECT_NE(std::string::npos, text.find(" PORTAL (loft)")) << text;
+
+  std::string output;
+  ASSERT_TRUE(Walk(level, output)) << output;
+  EXPECT_EQ(std::string::npos, output.find("not found")) << output;
+  const std::string coord = scratch.Read("coord");
+  EXPECT_NE(std::string::npos, coord.find("loft"))
+      << "the walk stopped at the portal: " << coord << output;
+  // Inside the prism its wooden walls, ends and floor fill the picture.
+  double grey = 0, brown = 0;
+  ASSERT_TRUE(Shades(scratch.File("nubrx01.pcx"), grey, brown)) << output;
   EXPECT_GT(brown, 0.5) << grey;
 }
 

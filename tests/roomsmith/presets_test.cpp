@@ -420,4 +420,148 @@ TEST_F(nxRoomsmithPresetTest, ASphereDragShowsItsHintAlsoAfterATorusAndEscAbando
   EXPECT_EQ(8, sector->VertexCount());
 }
 
+// The normal of a face by its corner order (Newell's sum, world coordinates); faces whose
+// normal points into the solid are seen from inside, as a box's faces are.
+nxVec3 FaceNormal(const nxEditorPolygon* face) {
+  nxVec3 n(0, 0, 0);
+  const int count = face->IndexCount();
+  for (int k = 0; k < count; k++) {
+    const nxVec3 a = face->Corner(k).Position(), b = face->Corner((k + 1) % count).Position();
+    n += nxVec3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
+  }
+  return n;
+}
+
+nxVec3 FaceCentre(const nxEditorPolygon* face) {
+  nxVec3 c(0, 0, 0);
+  for (int k = 0; k < face->IndexCount(); k++) c += face->Corner(k).Position();
+  return c * (1.0f / float(face->IndexCount()));
+}
+
+TEST_F(nxRoomsmithPresetTest, EverySolidFacesInwardsAndEveryFlatShapeFacesItsViewInEachView) {
+  // The inside of a solid is seen from where the player walks; a flat shape is seen from the
+  // side of the view it was drawn in, as a box's front face is. Depths and radii are pixels.
+  const int views[] = {nxcmdRsViewTop,   nxcmdRsViewBottom, nxcmdRsViewLeft,
+                       nxcmdRsViewRight, nxcmdRsViewFront,  nxcmdRsViewBack};
+  const char* const kinds[] = {"box", "prism", "pyramid", "torus", "sphere", "hexagon", "N-gon"};
+  for (const int orientation : views) {
+    top->SendCommand(top, orientation);
+    for (const char* const kind : kinds) {
+      SCOPED_TRACE(std::string(kind) + " in view " + std::to_string(orientation & 0xff));
+      const std::string k = kind;
+      nxEditorModel* const model = app->document.NewModel(nxEditorModel::kSector);
+      // Inside: a point (solids) or, for the torus, the circle through its tube.
+      nxVec3 inside = top->ScreenToWorldF(120, 100, -15);
+      if (k == "box") BuildBox(top, 100, 80, 140, 120, 30);
+      if (k == "box") inside = top->ScreenToWorldF(120, 100, -15);
+      presetDrag.preset_sides = k == "torus" ? 12 : k == "sphere" ? 16 : k == "hexagon" ? 6 : 7;
+      editorSettings.torus_cross = 8;
+      if (k == "prism") BuildPrism(top, 120, 100, 150, 100, 30);
+      if (k == "pyramid") BuildPyramid(top, 120, 100, 150, 100, 30);
+      if (k == "pyramid") inside = top->ScreenToWorldF(120, 100, -5);
+      if (k == "torus") BuildTorus(top, 120, 100, 150, 100, 20, 40);
+      if (k == "sphere") BuildSphere(top, 120, 100, 150, 100);
+      if (k == "sphere") inside = top->ScreenToWorldF(120, 100, 0);
+      const bool flat = k == "hexagon" || k == "N-gon";
+      if (flat) CreateFlatPreset(top, 120, 100, 150, 100, 0, false, nullptr);
+      ASSERT_GT(model->PolygonCount(), 0);
+      // Towards the one who looks at the view.
+      const nxVec3 towardsViewer = top->ScreenToWorldF(0, 0, -1) - top->ScreenToWorldF(0, 0, 0);
+      const nxVec3 axis = towardsViewer * (1 / towardsViewer.Norm());
+      const nxVec3 ringCentre = top->ScreenToWorldF(120, 100, 0);
+      const float unit = (top->ScreenToWorldF(1, 0, 0) - top->ScreenToWorldF(0, 0, 0)).Norm();
+      int outward = 0;
+      for (int p = 0; p < model->PolygonCount(); p++) {
+        const nxEditorPolygon* const face = model->GetPolygon(p);
+        const nxVec3 n = FaceNormal(face), c = FaceCentre(face);
+        if (n.Norm() < 1e-6f) continue;  // a sphere's pole triangle repeats a corner
+        nxVec3 target = inside;
+        if (k == "torus") {
+          // The middle of the tube next to the face: on the ring of radius 30 pixels.
+          nxVec3 d = c - ringCentre;
+          d = d - axis * (d * axis);
+          target = ringCentre + d * (30 * unit / d.Norm());
+        }
+        const float towards = flat ? n * towardsViewer : n * (target - c);
+        if (towards <= 0) outward++;
+      }
+      EXPECT_EQ(0, outward) << "of " << model->PolygonCount() << " faces";
+    }
+  }
+}
+
+TEST_F(nxRoomsmithPresetTest, ASolidIsAsDeepAsItsHintSaysInWhicheverViewTheDepthIsDragged) {
+  editorSettings.show_grid = true;
+  editorSettings.snap_to_grid = true;
+  editorSettings.grid_spacing = 0.5f;
+  nxDraftView* const back = DraftViewNumber(*app, 2);
+  ASSERT_NE(nullptr, back);
+  // The two views at different scales: the top view shows 10 units, the back view 4.
+  top->extent = 10;
+  top->origin = nxVec3(0.1f, 0.2f, 0.3f);
+  top->UpdateTransform();
+  back->extent = 4;
+  back->origin = nxVec3(0, 0, 0);
+  back->UpdateTransform();
+  std::vector<std::string> hints, boxes;
+  app->afterFrame = [&](int) { hints.push_back(InfoField(*app, kRsInfoHint)); };
+  app->beforeFrame = [&](int) {
+    if (nxComponent* const modal = app->GetModal()) {
+      boxes.push_back(ModalTexts(modal));
+      app->Dismiss(nxcmdOK);
+    }
+  };
+  const auto pixel = [](const nxDraftView* view, const nxVec3& p) {
+    const nxVec2 q = view->WorldToScreen(p);
+    return std::make_pair(int(q.x), int(q.y));
+  };
+  // The base in the top view, the depth dragged up 1.6 units in the back view: the grid
+  // makes it 1.5, which the hint shows and the prism gets.
+  const float scale = float((back->Width() + back->Height()) / 2) / back->extent;
+  const std::pair<int, int> floor = pixel(back, nxVec3(0, 0, 0));
+  struct Case {
+    int mode;
+    float dragged;  // world units
+    float depth;    // after the grid; 0: refused
+  } cases[] = {{nxcmdRsCreatePrism, 1.6f, 1.5f},
+               {nxcmdRsCreateBox, 1.6f, 1.5f},
+               {nxcmdRsCreatePyramid, 0.9f, 1.0f},
+               {nxcmdRsCreatePrism, 0.2f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(c.dragged);
+    nxEditorModel* const model = app->document.NewModel(nxEditorModel::kSector);
+    app->SetToolMode(c.mode, true);
+    hints.clear();
+    boxes.clear();
+    const int lift = int(std::lround(c.dragged * scale));
+    app->script = Steps(
+        {ViewDrag(top, app->frame + 1, {pixel(top, nxVec3(0, 0, 0)), pixel(top, nxVec3(1, 0, 1))}),
+         ViewDrag(
+             back, app->frame + 5,
+             {floor, {floor.first, floor.second - lift / 2}, {floor.first, floor.second - lift}})});
+    app->Run(12);
+    EXPECT_FALSE(presetDrag.solid_preset_active);
+    if (c.depth == 0) {
+      EXPECT_EQ(0, model->PolygonCount()) << "a depth that snaps to nothing builds nothing";
+      ASSERT_EQ(1u, boxes.size());
+      EXPECT_NE(std::string::npos, boxes[0].find("less than half a grid step")) << boxes[0];
+      continue;
+    }
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    char hint[64];
+    std::snprintf(hint, sizeof(hint), "[%.3f]", double(c.depth));
+    bool shown = false;
+    for (const std::string& h : hints) shown = shown || h.find(hint) != std::string::npos;
+    EXPECT_TRUE(shown) << hint << " in " << ::testing::PrintToString(hints);
+    ASSERT_GT(model->VertexCount(), 0);
+    float low = 1e9f, high = -1e9f;
+    for (int i = 0; i < model->VertexCount(); i++) {
+      low = std::min(low, model->GetVertex(i).y);
+      high = std::max(high, model->GetVertex(i).y);
+    }
+    EXPECT_FLOAT_EQ(c.depth, high - low);
+  }
+}
+
 }  // namespace

@@ -197,9 +197,9 @@ TEST_F(nxRoomsmithSessionTest, ABoxDrawnSelectedMovedAndSavedLoadsInTheEngineAnd
     ASSERT_TRUE(top && back);
     ASSERT_STREQ("Draft [1] [top]", top->parent->GetText());
     ASSERT_STREQ("Draft [2] [back]", back->parent->GetText());
-    // The depth is measured in the pixels of the first drag's view.
+    // The depth is measured in the view it is dragged in.
     const int depth =
-        int(std::lround(1.5f * float((top->Width() + top->Height()) / 2) / top->extent));
+        int(std::lround(1.5f * float((back->Width() + back->Height()) / 2) / back->extent));
     // Dragged up from near the bottom of the back view, so that it stays inside the view.
     const std::pair<int, int> floor(back->Width() / 2, back->Height() - 8);
     int f = app.frame;

@@ -744,4 +744,95 @@ TEST(nxDraftScale, TheFractionOfTheExtentChoosesTheDecimals) {
   }
 }
 
+// The yard of the things world: a room with two lights, crates, things and the start in it.
+class nxRoomsmithYardFiles : public nxRoomsmithDraftTest {
+ protected:
+  void SetUp() override {
+    nxRoomsmithDraftTest::SetUp();
+    scratch.Write("things.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/things.zip"));
+    scratch.Write("standard.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/standard.zip"));
+  }
+};
+using nxRoomsmithYardTest = nxEditorAppTestOf<nxRoomsmithYardFiles>;
+
+// The line of the saved text that starts with the head (after blanks), or "".
+std::string LineWith(const std::string& text, const std::string& head) {
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end == std::string::npos ? end : end - at);
+    const size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos && line.compare(first, head.size(), head) == 0) return line;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return "";
+}
+
+TEST_F(nxRoomsmithYardTest, AMovedPlaceTakesItsLightsThingsAndStartAlongByWholeGridSteps) {
+  ASSERT_TRUE(app->document.Open(scratch.File("things.zip").c_str(), true))
+      << app->document.GetError();
+  nxEditorModel* yard = nullptr;
+  for (int i = 0; i < app->document.ModelCount(); i++)
+    if (std::string(app->document.GetModel(i)->GetName()) == "yard") {
+      app->document.SelectModel(i);
+      yard = app->document.GetCurrentModel();
+    }
+  ASSERT_NE(nullptr, yard);
+  nxDraftView* const view = ViewOf(DraftWindows(*app)[1]);
+  ASSERT_NE(nullptr, view);
+  view->SendCommand(view, nxcmdRsFit);
+  app->Run(2);
+  std::string before;
+  ASSERT_TRUE(app->document.SaveText(true, before));
+  ASSERT_NE("", LineWith(before, "START(")) << before;
+
+  editorSettings.show_grid = true;
+  editorSettings.snap_to_grid = true;
+  editorSettings.grid_spacing = 1;
+  yard->SelectVertices(nxcmdRsSelectAllVertices);
+  std::vector<nxVec3> corners;
+  for (int i = 0; i < yard->VertexCount(); i++) corners.push_back(yard->GetVertex(i).Position());
+
+  // A drag of 2.3 units right and 1.7 down in the top view moves by 2 and -2 along x and z.
+  const float k = float((view->Width() + view->Height()) / 2) / view->extent;
+  const int cx = view->Width() / 2, cy = view->Height() / 2;
+  const int dx = int(std::lround(2.3f * k)), dy = int(std::lround(1.7f * k));
+  std::vector<std::string> hints;
+  app->afterFrame = [&](int) { hints.push_back(InfoField(*app, kRsInfoHint)); };
+  app->SetToolMode(nxcmdRsMove, true);
+  app->script =
+      Drag(view, app->frame + 1, {{cx, cy}, {cx + dx / 2, cy + dy / 2}, {cx + dx, cy + dy}});
+  app->Run(4);
+  app->afterFrame = nullptr;
+  const std::string moved = "[\x7fX:2.000 \x7fY:0.000 \x7fZ:-2.000] Move selected with mouse";
+  EXPECT_NE(hints.end(), std::find(hints.begin(), hints.end(), moved))
+      << ::testing::PrintToString(hints);
+  for (int i = 0; i < yard->VertexCount(); i++) {
+    EXPECT_EQ(corners[i].x + 2, yard->GetVertex(i).x) << i;
+    EXPECT_EQ(corners[i].y, yard->GetVertex(i).y) << i;
+    EXPECT_EQ(corners[i].z - 2, yard->GetVertex(i).z) << i;
+  }
+
+  // What lies in the yard went with it.
+  std::string after;
+  ASSERT_TRUE(app->document.SaveText(true, after));
+  struct Moved {
+    const char* head;
+    const char* before;
+    const char* after;
+  } lines[] = {
+      {"START(", "'yard', 0.00, 0.00, -5.00)", "'yard', 2.00, 0.00, -7.00)"},
+      {"LIGHT (", "(0,1.5,-2:", "(2,1.5,-4:"},
+      {"SIXFACE 'crate1'", "MOVE (V (-2,-1.5,1))", "MOVE (V (0,-1.5,-1))"},
+      {"THING 'box'", "MOVE (V (0,-1.5,3))", "MOVE (V (2,-1.5,1))"},
+      {"SIXFACE 'cart'", "MOVE (V (1,-1.6,-1))", "MOVE (V (3,-1.6,-3))"},
+  };
+  for (const Moved& m : lines) {
+    SCOPED_TRACE(m.head);
+    EXPECT_NE(std::string::npos, LineWith(before, m.head).find(m.before)) << before;
+    EXPECT_NE(std::string::npos, LineWith(after, m.head).find(m.after)) << after;
+  }
+}
+
 }  // namespace

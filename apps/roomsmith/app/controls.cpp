@@ -386,7 +386,11 @@ void nxSpinBox::Draw() {
   // The input line draws itself as if it ended where the arrow square begins.
   const int fullRight = bound.xmax;
   bound.xmax = fullRight - h;
+  // The value is chosen with the arrows, never typed: no text cursor invites typing.
+  const bool blinkShown = cursorShown;
+  cursorShown = false;
   nxInputLine::Draw();
+  cursorShown = blinkShown;
   bound.xmax = fullRight;
   const bool holdingPaused = app && app->GetMouseCapture() == this && !repeat->IsRunning();
   const int shown = holdingPaused || arrowState < 0 || arrowState > 2 ? 0 : arrowState;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 #include "demokit/commandrunner.h"
 #include "nxws/application.h"
@@ -194,12 +196,15 @@ int SphereDialog(nxEditorApp* const app, int32_t& detail) {
 
 namespace {
 
-// A number typed into an input line; false (value unchanged) when it does not read as a
-// finite number.
-bool ReadNumber(const nxInputLine* const line, float& value) {
-  float v = 0;
-  if (std::sscanf(line->GetText() ? line->GetText() : "", "%f", &v) != 1 || !std::isfinite(v))
-    return false;
+// A number typed into an input line, blanks around it allowed; false (value unchanged) when the
+// text is not one finite number from minimum to maximum.
+bool ReadNumber(const char* const text, const float minimum, const float maximum, float& value) {
+  const char* const start = text ? text : "";
+  char* end = nullptr;
+  const float v = std::strtof(start, &end);
+  if (end == start) return false;
+  while (*end == ' ') end++;
+  if (*end || !std::isfinite(v) || v < minimum || v > maximum) return false;
   value = v;
   return true;
 }
@@ -224,6 +229,22 @@ void PostCommand(nxEditorApp* const app, const int code) {
 
 }  // namespace
 
+bool CheckNumber(nxEditorApp* const app, const char* const text, const char* const name,
+                 const float minimum, const float maximum, float& value) {
+  if (ReadNumber(text, minimum, maximum, value)) return true;
+  char message[400];
+  std::snprintf(message, sizeof(message), "Value '%.40s' of '%s' is not\na number from %g to %g",
+                text ? text : "", name, double(minimum), double(maximum));
+  MessageBox(app, "Error", message, kMbOk | 1);
+  return false;
+}
+
+int RunChecked(nxEditorDialog& d, const std::function<bool()>& valid) {
+  int code = d.Run();
+  while (code == nxcmdOK && !valid()) code = d.app->Execute(d.window.get());
+  return code;
+}
+
 int DraftSetupDialog(nxEditorApp* const app) {
   nxEditorSettings& s = editorSettings;
   nxEditorDialog d(app, "Draft View Setup", 356, 154);
@@ -244,7 +265,15 @@ int DraftSetupDialog(nxEditorApp* const app) {
   nxInputLine* const spacing =
       AddNumberField(d, kDialogControlId + 6, 179, 78, 336, 92, "Grid sp~acing", s.grid_spacing);
   d.AddOkCancel(110, 100);
-  const int code = d.Run();
+  // Nothing could be picked closer than a pixel, and a grid finer or coarser than these would
+  // leave no cell to snap to on screen.
+  float distance = 0, step = 0;
+  const int code = RunChecked(d, [&]() {
+    return CheckNumber(app, pick->GetText(), "Pick distance", kPickDistanceMin, kPickDistanceMax,
+                       distance) &&
+           CheckNumber(app, spacing->GetText(), "Grid spacing", kGridSpacingMin, kGridSpacingMax,
+                       step);
+  });
   if (code != nxcmdOK) return code;
   if (d.Checked(axes) != s.show_axes) PostCommand(app, nxcmdRsToggleAxes);
   if (d.Checked(grid) != s.show_grid) PostCommand(app, nxcmdRsToggleGrid);
@@ -252,11 +281,8 @@ int DraftSetupDialog(nxEditorApp* const app) {
   s.vertices_as_crosses = d.Checked(crosses);
   s.show_inactive = d.Checked(inactive);
   s.snap_to_grid = d.Checked(snap);
-  float distance = 0;
-  if (ReadNumber(pick, distance)) s.pick_distance_sq = distance * distance;
-  // A spacing of 0 or less would leave the grid without cells (and divide by zero).
-  float step = 0;
-  if (ReadNumber(spacing, step) && step > 0) s.grid_spacing = step;
+  s.pick_distance_sq = distance * distance;
+  s.grid_spacing = step;
   return code;
 }
 

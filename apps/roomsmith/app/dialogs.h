@@ -4,6 +4,7 @@
 #ifndef NX_ROOMSMITH_APP_DIALOGS_H
 #define NX_ROOMSMITH_APP_DIALOGS_H
 
+#include <functional>
 #include <memory>
 #include <cstdint>
 
@@ -77,10 +78,24 @@ int TorusDialog(nxEditorApp* app, int32_t& radial, int32_t& cross);
 int SphereDialog(nxEditorApp* app, int32_t& detail);
 // The draft views' switches, pick distance and grid spacing. The grid and axes switches are
 // flipped through their commands (posted to the queue) so that the window manager's buttons
-// follow; a grid spacing that is not above 0 keeps the old one.
+// follow; a pick distance or grid spacing that is not a number within its limits (below) is
+// refused with a message and the dialog stays.
 int DraftSetupDialog(nxEditorApp* app);
 // A light's radius (0 to 100) and colour (components 0..1, shown as 3 to 255).
 int LightDialog(nxEditorApp* app, float& radius, float color[3]);
+
+// The limits of the draft setup's numbers: pixels of the pick distance, world units of the grid.
+const float kPickDistanceMin = 1, kPickDistanceMax = 100;
+const float kGridSpacingMin = 0.001f, kGridSpacingMax = 1000;
+// The largest coordinate of the axis dialog's user-defined point.
+const float kAxisPointMax = 100000;
+// The number typed for a named value, from minimum to maximum; otherwise false after a message
+// box that names the value and its range.
+bool CheckNumber(nxEditorApp* app, const char* text, const char* name, float minimum, float maximum,
+                 float& value);
+// Runs the dialog until it ends with something other than OK or valid() accepts what it holds
+// (valid says what it refuses).
+int RunChecked(nxEditorDialog& d, const std::function<bool()>& valid);
 
 // The clear command on the current model: the dialog on the remembered choices and, on OK,
 // the chosen parts removed; nothing without a current model.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/world.h"
 #include "nxws/button.h"
 #include "nxws/messagebox.h"
 #include "roomsmith/app/dialogs.h"
@@ -205,8 +206,12 @@ void nxDraftView::SnapToGrid(nxVec3& point) const {
       nxVec3(std::rint(point.x / s) * s, std::rint(point.y / s) * s, std::rint(point.z / s) * s);
 }
 
+nxVec3 nxDraftView::TransformPoint(const nxVec3& point) const {
+  return preview_matrix * (point - preview_center) + preview_center + preview_move;
+}
+
 nxVec3 nxDraftView::ApplyPreview(const nxVec3& point) const {
-  nxVec3 p = preview_matrix * (point - preview_center) + preview_center + preview_move;
+  nxVec3 p = TransformPoint(point);
   SnapToGrid(p);
   return p;
 }
@@ -535,6 +540,9 @@ void nxDraftView::UpdatePreview() {
   switch (transform_mode) {
   case nxcmdRsMove:
     preview_move = inverse_matrix * nxVec3(ctrl ? 0.0f : float(dx), alt ? 0.0f : float(dy), 0);
+    // While the grid snaps, the selection moves by whole grid steps, as the hint says.
+    SnapToGrid(preview_move);
+    preview_move += nxVec3(0, 0, 0);  // no "-0" in the hint
     if (editor)
       editor->SetHint("[\x7fX:%.3f \x7fY:%.3f \x7fZ:%.3f] Move selected with mouse",
                       double(preview_move.x), double(preview_move.y), double(preview_move.z));
@@ -730,8 +738,20 @@ bool nxDraftView::ButtonUp(nxInputEvent& event) {
     movingLight = -1;
     BroadcastModelChanged();
   } else if (IsTransformMode(mode) && transform_mode != 0) {
-    if (nxEditorModel* const model = editor->document.GetCurrentModel())
-      model->TransformSelection(this, editor->IsKeyDown(kKeyShift));
+    if (nxEditorModel* const model = editor->document.GetCurrentModel()) {
+      const bool copy = editor->IsKeyDown(kKeyShift);
+      // The start moves with the whole of the place it lies in.
+      nxWorld* const world = editor->GetWorld();
+      const char* const start = world ? world->GetStartSector() : nullptr;
+      if (!copy && start && model->IsPlace() && std::strcmp(start, model->GetName()) == 0 &&
+          model->MarksEverything()) {
+        const nxVec3 p = TransformPoint(nxVec3(world->startX, world->startY, world->startZ));
+        world->startX = p.x;
+        world->startY = p.y;
+        world->startZ = p.z;
+      }
+      model->TransformSelection(this, copy);
+    }
     transform_mode = 0;
     editor->SetToolMode(mode, true);
     BroadcastModelChanged();

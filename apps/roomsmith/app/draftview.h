@@ -102,6 +102,7 @@ class nxDraftView : public nxComponent, public nxModelView {
   nxVec2 WorldToScreen(const nxVec3& point) const override;
   nxVec3 WorldToView(const nxVec3& point) const override;
   nxVec3 ApplyPreview(const nxVec3& point) const override;
+  nxVec3 TransformPoint(const nxVec3& point) const override;
   nxVec2 ProjectPreview(const nxVec3& point) const override;
   int GetPaletteColor(int entry) const override { return GetColor(entry); }
   void SetPaletteColor(int entry, int color) override { SetColor(entry, color); }

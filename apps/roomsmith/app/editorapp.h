@@ -73,6 +73,10 @@ class nxEditorApp : public nxApplication, private nxEditorDocumentListener {
   bool MayDiscardChanges();
 
   void SetLayout(int n);
+  // The layout's arrangement of the views in the work area: layout n (0-3) shows n + 1 of them
+  // side by side, keeping the first draft windows by number (then the camera views), closing
+  // the others and making new draft windows where too few are open.
+  void ArrangeLayout(int n);
   void CloseAllWindows();
   void CreateStandardWindows();
   // A draft window with the lowest free number "Draft [n]" and the orientation of the number,
@@ -109,6 +113,9 @@ class nxEditorApp : public nxApplication, private nxEditorDocumentListener {
   bool FreeDesktopRect(nxIntRect& r);
   // The lowest number 1-32 no draft window has; 0 when all are used.
   int FreeDraftNumber();
+  // A draft window with the number in its title (and its orientation) at the rectangle; null
+  // when the rectangle is too small for it.
+  nxDraftWindow* BuildDraftWindow(int number, const nxIntRect& r);
   void BuildMenuBar();
   void BuildAccelerator();
   void CreateToolBox();

@@ -72,8 +72,9 @@ const nxMenuLine kMenuTree[] = {
     Item("Invert mode\tShift+'*'", nxcmdRsInvertPolygons),
     Item("Edit Polygon info.\tShift+'/'", nxcmdRsPolygonInfo),
     kEnd,
-    Item("P~ortal\tCtrl+Shift+'o'", nxcmdRsPortal),
-    Item("A~uto Portal\tCtrl+Shift+'u'", nxcmdRsAutoPortal),
+    // Ctrl+Shift+O opens a model: the portal dialog takes Ctrl+Shift+P.
+    Item("P~ortal\tCtrl+Shift+P", nxcmdRsPortal),
+    Item("A~uto Portal\tCtrl+Shift+U", nxcmdRsAutoPortal),
     kEnd,
     Sub("C~reate"),
     Sub("~Vertex"),
@@ -188,8 +189,9 @@ void AddLines(nxMenu* const menu, const nxMenuLine*& line, const nxMenuLine* con
     switch (l.kind) {
     case nxMenuLine::kItem: {
       nxMenuItem* const item = new nxMenuItem(menu, l.text, l.command);
-      // An item without a command (Undo, the clipboard) is shown as unavailable.
-      if (l.command == 0) item->SetState(NXS_DISABLED, true);
+      // An item without a command (Undo, the clipboard, Help's pages), or with one this editor
+      // does not offer, is shown as unavailable.
+      if (l.command == 0 || l.command == nxcmdRsSetup3DView) item->SetState(NXS_DISABLED, true);
       break;
     }
     case nxMenuLine::kSeparator: new nxMenuItem(menu); break;
@@ -263,6 +265,10 @@ const nxKeyBinding kBindings[] = {
     {kKeyDown, kC, nxcmdRsPreviousFrame, false},
     {kKeyHome, 0, nxcmdRsOrigin, true},
     {kKeyHome, kC, nxcmdRsFit, true},
+    // The shifted keys arrive as their shifted characters.
+    {'P', kC | kS, nxcmdRsPortal, false},
+    {'U', kC | kS, nxcmdRsAutoPortal, false},
+    {'?', kS, nxcmdRsPolygonInfo, false},
 };
 
 }  // namespace
@@ -319,7 +325,10 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
   case nxcmdRsLayout1:
   case nxcmdRsLayout2:
   case nxcmdRsLayout3:
-  case nxcmdRsLayout4: SetLayout(n - nxRsIndex(nxcmdRsLayout1)); return true;
+  case nxcmdRsLayout4:
+    ArrangeLayout(n - nxRsIndex(nxcmdRsLayout1));
+    SetLayout(n - nxRsIndex(nxcmdRsLayout1));
+    return true;
   case nxcmdRsCloseAll: CloseAllWindows(); return true;
   case nxcmdRsResetLayout: CreateStandardWindows(); return true;
   default: break;
@@ -332,6 +341,8 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
   else if (n >= 0x42 && n <= 0x45) NewModel(n - 0x41);
   else if (n >= 0x4a && n <= 0x4d) FrameCommand(code);
   else if (code == nxcmdRsClearModel) ClearModelCommand(this);
+  else if (code == nxcmdRsModelProperties) ModelPropertiesDialog(this, document.GetCurrentModel());
+  else if (code == nxcmdRsDeleteModel) DeleteModelCommand(this);
   else if (code == nxcmdRsOpenWorld || code == nxcmdRsOpenModel)
     LoadWorld(code == nxcmdRsOpenWorld);
   else if (code == nxcmdRsSaveWorld || code == nxcmdRsSaveModel) Save(code == nxcmdRsSaveWorld);

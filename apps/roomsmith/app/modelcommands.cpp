@@ -1,5 +1,6 @@
 // The commands that act on the current model, and the document's notices.
 #include <cstdio>
+#include <set>
 
 #include "nxws/messagebox.h"
 #include "roomsmith/app/editorapp.h"
@@ -20,13 +21,19 @@ void nxEditorApp::UpdateModelInfo() {
   const nxEditorModel* const model = document.GetCurrentModel();
   if (!model) {
     // No model (a new world, the last one deleted): no counts of one that is gone.
-    for (const int field : {kRsInfoVertices, kRsInfoPolygons, kRsInfoLights, kRsInfoFrames})
+    for (const int field :
+         {kRsInfoVertices, kRsInfoPolygons, kRsInfoLights, kRsInfoTextures, kRsInfoFrames})
       SetInfoText(field, "");
     return;
   }
   SetInfoInt(kRsInfoVertices, model->VertexCount(0));
   SetInfoInt(kRsInfoPolygons, model->PolygonCount());
   SetInfoInt(kRsInfoLights, model->LightCount());
+  // The textures the model's polygons wear, each counted once.
+  std::set<const void*> textures;
+  for (int i = 0; i < model->PolygonCount(); i++)
+    if (model->GetPolygon(i)->texture) textures.insert(model->GetPolygon(i)->texture);
+  SetInfoInt(kRsInfoTextures, int32_t(textures.size()));
   char frames[32];
   std::snprintf(frames, sizeof(frames), "%d/%d", model->GetCurrentFrame() + 1, model->FrameCount());
   SetInfoText(kRsInfoFrames, frames);
@@ -48,6 +55,7 @@ void nxEditorApp::DeleteSelection(const int code) {
   if (code == nxcmdRsDeleteSelectedVertices) model->DeleteSelectedVertices();
   else model->DeleteSelectedPolygons();
   NotifyModelChanged();
+  UpdateModelInfo();
 }
 
 void nxEditorApp::FrameCommand(const int code) {

@@ -213,16 +213,34 @@ int AxisDialog(nxEditorApp* const app, nxAxisPlacement& placement) {
   if (placement.location_3d >= 0 && placement.location_3d <= 3)
     depths[placement.location_3d]->SetChecked(true);
 
-  const int code = d.Run();
+  // The user-defined point: three coordinates within the world's reach, or the dialog stays.
+  float typed[3] = {0, 0, 0};
+  const auto valid = [&]() {
+    const std::string text = point->GetText() ? point->GetText() : "";
+    static const char* const kNames[] = {"User-Defined x", "User-Defined y", "User-Defined z"};
+    size_t from = 0;
+    for (int k = 0; k < 3; k++) {
+      const size_t comma = k < 2 ? text.find(',', from) : std::string::npos;
+      const std::string field =
+          text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+      if (!CheckNumber(app, field.c_str(), kNames[k], -kAxisPointMax, kAxisPointMax, typed[k]))
+        return false;
+      if (comma == std::string::npos && k < 2) {
+        MessageBox(app, "Error", "The User-Defined point takes three\ncoordinates: x, y, z",
+                   kMbOk | 1);
+        return false;
+      }
+      from = comma + 1;
+    }
+    return true;
+  };
+  // OK and Define both take the point.
+  int code = d.Run();
+  while (code != nxcmdCancel && !valid()) code = app->Execute(d.window.get());
   if (code == nxcmdCancel) return code;
   for (int i = 0; i < 10; i++)
     if (positions[i]->IsChecked()) placement.location_2d = i < 9 ? i + 1 : 0;
-  // Coordinates that do not parse (or are not finite) keep their values.
-  float typed[3];
-  const int parsed = std::sscanf(point->GetText() ? point->GetText() : "", "%f, %f, %f", &typed[0],
-                                 &typed[1], &typed[2]);
-  for (int k = 0; k < parsed; k++)
-    if (std::isfinite(typed[k])) placement.user_point[k] = typed[k];
+  for (int k = 0; k < 3; k++) placement.user_point[k] = typed[k];
   for (int i = 0; i < 4; i++)
     if (depths[i]->IsChecked()) placement.location_3d = i;
   placement.selection_only = d.Checked(selectionOnly);
@@ -243,6 +261,18 @@ bool PlaceAxis(nxEditorApp* const app) {
 namespace {
 
 const char* const kKinds[] = {"~Rooms", "~Sectors", "~Things", "~Sprites"};
+
+bool ConfirmDelete(nxEditorApp* const app) {
+  return MessageBox(app, "Warning", "Are you sure you want to\ndelete selected model?",
+                    kMbOk | kMbCancel | 2) == nxcmdOK;
+}
+
+// A portal text names its partner between blanks.
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
 
 nxButton* AddColumnButton(nxComponent* const dialog, const nxButton* const above, const int command,
                           const char* const text, const uint32_t style) {
@@ -330,12 +360,17 @@ bool nxModelManagerDialog::HandleEvent(nxInputEvent& event) {
     ForceFill();
     Fill();
     return true;
-  case nxcmdRsManagerProperties: return true;
+  case nxcmdRsManagerProperties: {
+    const int index = SelectedModel();
+    if (index >= 0 && ModelPropertiesDialog(editor, document.GetModel(index)) == nxcmdOK) {
+      ForceFill();
+      Fill();
+    }
+    return true;
+  }
   case nxcmdRsManagerDelete: {
     const int index = SelectedModel();
-    if (index >= 0 &&
-        MessageBox(editor, "Warning", "Are you sure you want to\ndelete selected model?",
-                   kMbOk | kMbCancel | 2) == nxcmdOK) {
+    if (index >= 0 && ConfirmDelete(editor)) {
       document.DeleteModel(index);
       ForceFill();
       Fill();
@@ -352,4 +387,59 @@ void ModelManagerDialog(nxEditorApp* const app) {
   delete d.client;
   d.client = new nxModelManagerDialog(d.window.get(), app);
   d.Run();
+}
+
+// --- model properties ------------------------------------------------------------------------
+
+int ModelPropertiesDialog(nxEditorApp* const app, nxEditorModel* const model) {
+  if (!model) return nxcmdCancel;
+  nxEditorDialog d(app, "Model properties", 276, 84);
+  nxDialog* const dialog = d.client;
+  nxInputLine* const name = new nxInputLine(dialog, kEditorNameMax, 1);
+  name->id = kDialogControlId;
+  name->SetRect(5, 16, 265, 28);
+  name->SetText(model->GetName());
+  // Selected, so that a new name typed replaces it.
+  name->SetSelection(0, name->Length());
+  NewLabel(dialog, name, "~Name", 5, 4);
+  d.AddOkCancel(16, 36);
+  const int code = d.Run();
+  if (code != nxcmdOK) return code;
+
+  const std::string old = model->GetName(), typed = name->GetText() ? name->GetText() : "";
+  if (typed == old) return code;
+  nxEditorDocument& document = app->document;
+  for (int m = 0; m < document.ModelCount(); m++)
+    if (document.GetModel(m) != model && typed == document.GetModel(m)->GetName()) {
+      MessageBox(app, "Error", ("There is already a model\nnamed '" + typed + "'").c_str(),
+                 kMbOk | 1);
+      return nxcmdCancel;
+    }
+  if (typed.empty() || !model->SetName(typed.c_str())) {
+    MessageBox(app, "Error", "Not valid model name\n(no quotes or parentheses)", kMbOk | 1);
+    return nxcmdCancel;
+  }
+  // Portals into the model and the world's start in it go by its name.
+  if (model->IsPlace()) {
+    for (int m = 0; m < document.ModelCount(); m++) {
+      nxEditorModel* const other = document.GetModel(m);
+      for (int p = 0; p < other->PolygonCount(); p++) {
+        nxEditorPolygon* const polygon = other->GetPolygon(p);
+        if (polygon->HasPortal() && Trimmed(polygon->portal) == old)
+          polygon->portal = " " + typed + "  ";
+      }
+    }
+    nxWorld* const world = app->GetWorld();
+    if (world && world->GetStartSector() && old == world->GetStartSector())
+      world->SetStartSector(typed.c_str());
+  }
+  app->NotifyModelChanged();
+  return code;
+}
+
+void DeleteModelCommand(nxEditorApp* const app) {
+  nxEditorDocument& document = app->document;
+  const int index = document.GetCurrentModelIndex();
+  if (index < 0 || !document.GetCurrentModel() || !ConfirmDelete(app)) return;
+  document.DeleteModel(index);
 }

@@ -8,6 +8,7 @@
 
 class nxButton;
 class nxEditorApp;
+class nxEditorModel;
 class nxEditorPolygon;
 class nxListBox;
 class nxRadioButton;
@@ -58,5 +59,11 @@ int AxisDialog(nxEditorApp* app, nxAxisPlacement& placement);
 // selects the axis mode.
 bool PlaceAxis(nxEditorApp* app);
 void ModelManagerDialog(nxEditorApp* app);
+// The name of a model (nothing without one). A new name is refused when it cannot be written or
+// another model has it; the portals and the start that named the model follow the new name.
+// The code that ended the dialog.
+int ModelPropertiesDialog(nxEditorApp* app, nxEditorModel* model);
+// Model > Delete: the current model, once the user confirms.
+void DeleteModelCommand(nxEditorApp* app);
 
 #endif

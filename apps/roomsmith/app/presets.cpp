@@ -45,6 +45,26 @@ float WorldDistance(const nxDraftView* view, const int x1, const int y1, const i
   return (b - view->ScreenToWorld(x1, y1, 0)).Norm();
 }
 
+bool Snapping() {
+  return editorSettings.show_grid && editorSettings.snap_to_grid && editorSettings.grid_spacing > 0;
+}
+
+// The depth of a solid in world units: the length of the depth drag in the view it is made in,
+// a whole number of grid steps while the grid snaps. The hint shows it and the solid gets it,
+// whichever view its base was drawn in.
+float DragDepth(const nxDraftView* view, const int x1, const int y1, const int x2, const int y2) {
+  const float length = WorldDistance(view, x1, y1, x2, y2, false);
+  if (!Snapping()) return length;
+  const float step = editorSettings.grid_spacing;
+  return std::rint(length / step) * step;
+}
+
+// View pixels of a world length in a view.
+float PixelsOf(const nxDraftView* view, const float length) {
+  const float unit = (view->ScreenToWorldF(1, 0, 0) - view->ScreenToWorldF(0, 0, 0)).Norm();
+  return unit > 0 ? length / unit : 0;
+}
+
 // A live draft view of the editor: a closed window's view must not be drawn through.
 bool IsLiveView(const nxDraftView* view) {
   nxEditorApp* const editor = EditorOf(view);
@@ -106,6 +126,14 @@ class PresetBuild {
   int Vertex(const double x, const double y, const double depth, const bool snap) {
     nxVec3 p = view->ScreenToWorldF(float(x), float(y), float(depth));
     if (snap) {
+      // A point off the view plane keeps its depth from its snapped twin on the plane, so that
+      // a solid is as deep as its depth drag said, wherever the plane lies on the grid.
+      if (depth != 0) {
+        nxVec3 onPlane = view->ScreenToWorldF(float(x), float(y), 0);
+        const nxVec3 offset = p - onPlane;
+        view->SnapToGrid(onPlane);
+        p = onPlane + offset;
+      }
       view->SnapToGrid(p);
       // A coordinate just below 0 snaps to -0, which the world file would show as "-0".
       p += nxVec3(0, 0, 0);
@@ -284,7 +312,7 @@ void DepthLine(nxDraftView* view, const int ax, const int ay, const int px, cons
   line[2] = px;
   line[3] = py;
   view->Line(ax, ay, px, py, kColRubberBand);
-  ShowHint(view, WorldDistance(view, ax, ay, px, py, true));
+  ShowHint(view, DragDepth(view, ax, ay, px, py));
 }
 
 void SetBase(nxDraftView* view, const int ax, const int ay, const int px, const int py) {
@@ -406,8 +434,9 @@ void BuildPrism(nxDraftView* view, const int cx, const int cy, const int px, con
     const size_t n = a.size();
     for (size_t i = 0; i < n && b.size() == n; i++) {
       const size_t j = i == 0 ? n - 1 : i - 1;
+      // Facing into the prism, as its ends and every face of a box do.
       const std::vector<int> corners = {a[i], a[j], b[j], b[i]};
-      build.EngineFace(build.Face(corners, true), corners, kQuadUV);
+      build.EngineFace(build.Face(corners, depth < 0), corners, kQuadUV);
     }
   }
   build.Done();
@@ -424,7 +453,7 @@ void BuildPyramid(nxDraftView* view, const int cx, const int cy, const int px, c
     const size_t n = a.size();
     for (size_t i = 0; i < n; i++) {
       const std::vector<int> corners = {apex, a[i == 0 ? n - 1 : i - 1], a[i]};
-      build.EngineFace(build.Face(corners, true), corners, kTriangleUV);
+      build.EngineFace(build.Face(corners, depth > 0), corners, kTriangleUV);
     }
   }
   build.Done();
@@ -565,10 +594,21 @@ void SolidPresetAdvance(nxDraftView* view) {
     nxDraftView* const base = IsLiveView(d.solid_view) ? d.solid_view : nullptr;
     int b[4];
     std::copy(d.solid_base, d.solid_base + 4, b);
-    const float length = Distance(ax, ay, px, py);
+    // The depth as the hint showed it, in pixels of the view the base was drawn in.
+    const float depth = DragDepth(view, ax, ay, px, py);
+    const float length = base ? PixelsOf(base, depth) : 0;
     // The drag is over before anything is built: a builder that refuses says so in a message
     // box, whose own event loop must find no drag left to go on with.
     Finish(view);
+    nxEditorApp* const editor = EditorOf(view);
+    if (base && !torus && depth == 0 && (ax != px || ay != py) && editor) {
+      // The drag was shorter than half a grid step: a flat shape is not what it asked for.
+      MessageBox(editor, "Error",
+                 "The depth is less than half a grid step\n(Snap to grid is on): nothing was "
+                 "built.\nDrag further or choose a finer grid.",
+                 kMbOk | 1);
+      break;
+    }
     if (base && box) BuildBox(base, b[0], b[1], b[2], b[3], length);
     else if (base && torus) {
       const float r1 = Distance(b[0], b[1], b[2], b[3]), r2 = Distance(b[0], b[1], px, py);

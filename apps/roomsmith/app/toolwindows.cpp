@@ -3,7 +3,6 @@
 
 #include "nxws/button.h"
 #include "nxws/menu.h"
-#include "nxws/messagebox.h"
 #include "nxws/skin.h"
 #include "nxws/static.h"
 #include "nxws/window.h"
@@ -245,7 +244,8 @@ void nxEditorApp::OpenGroupPad(nxButton* const button) {
     break;
   case nxcmdRsModifyGroup: add(nxcmdRsMove, nxcmdRsRotate); break;
   case nxcmdRsCreateLight:
-    MessageBox(this, "Info", "Setup nxcmdRsCreateLight operation", 0x11);
+    // A light has nothing to set up beforehand: its radius and colour are asked as it is
+    // placed, and Edit > Modify > Light chooses moving or deleting. No pad.
     break;
   case nxcmdRsSelectVertices:
   case nxcmdRsDeselectVertices:

@@ -94,6 +94,12 @@ nxDraftWindow* nxEditorApp::NewDraftWindow() {
     NoSpace(this);
     return nullptr;
   }
+  nxDraftWindow* const window = BuildDraftWindow(number, r);
+  if (!window) NoSpace(this);
+  return window;
+}
+
+nxDraftWindow* nxEditorApp::BuildDraftWindow(const int number, const nxIntRect& r) {
   char title[32];
   std::snprintf(title, sizeof(title), "Draft [%d]", number);
   nxDraftWindow* const window = new nxDraftWindow(this, title);
@@ -103,7 +109,6 @@ nxDraftWindow* nxEditorApp::NewDraftWindow() {
   window->ConstrainSize(w, h);
   if (w != r.Width() || h != r.Height()) {
     delete window;
-    NoSpace(this);
     return nullptr;
   }
   const int orientations[] = {nxcmdRsViewTop,  nxcmdRsViewBack,  nxcmdRsViewRight,
@@ -112,6 +117,68 @@ nxDraftWindow* nxEditorApp::NewDraftWindow() {
   window->SetRect(r);
   window->Select();
   return window;
+}
+
+void nxEditorApp::ArrangeLayout(const int n) {
+  const int count = std::max(1, std::min(4, n + 1));
+  nxIntRect area;
+  if (!WorkArea(area)) return;
+  // The views in the order they are kept: draft windows by number, then camera windows.
+  struct Views {
+    std::vector<std::pair<long, nxComponent*>> drafts;
+    std::vector<nxComponent*> cameras;
+  } views;
+  ForEach(
+      [](nxComponent* const c, void* const data) {
+        Views* const v = static_cast<Views*>(data);
+        if (c->id == kRsIdCameraWindow) v->cameras.push_back(c);
+        if (c->id != kRsIdDraftWindow) return false;
+        const char* const bracket = c->GetText() ? std::strchr(c->GetText(), '[') : nullptr;
+        v->drafts.emplace_back(bracket ? std::strtol(bracket + 1, nullptr, 10) : 0, c);
+        return false;
+      },
+      &views);
+  std::stable_sort(views.drafts.begin(), views.drafts.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<nxComponent*> windows;
+  for (const auto& d : views.drafts) windows.push_back(d.second);
+  windows.insert(windows.end(), views.cameras.begin(), views.cameras.end());
+
+  // One view fills the work area, two share it side by side, three give the first the left
+  // half, four take a quarter each.
+  const int xm = (area.xmin + area.xmax) / 2, ym = (area.ymin + area.ymax) / 2;
+  std::vector<nxIntRect> tiles;
+  switch (count) {
+  case 1: tiles = {area}; break;
+  case 2:
+    tiles = {{area.xmin, area.ymin, xm, area.ymax}, {xm, area.ymin, area.xmax, area.ymax}};
+    break;
+  case 3:
+    tiles = {{area.xmin, area.ymin, xm, area.ymax},
+             {xm, area.ymin, area.xmax, ym},
+             {xm, ym, area.xmax, area.ymax}};
+    break;
+  default:
+    tiles = {{area.xmin, area.ymin, xm, ym},
+             {xm, area.ymin, area.xmax, ym},
+             {area.xmin, ym, xm, area.ymax},
+             {xm, ym, area.xmax, area.ymax}};
+    break;
+  }
+  // The views past the layout's number close; missing ones are new draft windows.
+  for (size_t i = tiles.size(); i < windows.size(); i++) windows[i]->Close();
+  windows.resize(std::min(windows.size(), tiles.size()));
+  for (size_t i = 0; i < tiles.size(); i++) {
+    nxComponent* const window = i < windows.size() ? windows[i] : nullptr;
+    if (!window) {
+      const int number = FreeDraftNumber();
+      if (number && !BuildDraftWindow(number, tiles[i])) NoSpace(this);
+      continue;
+    }
+    int w = tiles[i].Width(), h = tiles[i].Height();
+    window->ConstrainSize(w, h);
+    window->SetRect(tiles[i].xmin, tiles[i].ymin, tiles[i].xmin + w, tiles[i].ymin + h);
+  }
 }
 
 nx3DViewWindow* nxEditorApp::NewCameraWindow() {

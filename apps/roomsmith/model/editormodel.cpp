@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <string>
 
 #include "engine/sector.h"
 #include "engine/sprite.h"
 #include "engine/thing.h"
 #include "roomsmith/model/modelview.h"
+#include "util/helpers.h"
 
 namespace {
 
@@ -319,12 +322,88 @@ std::vector<uint8_t> nxEditorModel::Marked() const {
   return marked;
 }
 
+bool nxEditorModel::MarksEverything() const {
+  const std::vector<uint8_t> marked = Marked();
+  return !marked.empty() &&
+         std::all_of(marked.begin(), marked.end(), [](const uint8_t m) { return m != 0; });
+}
+
+namespace {
+
+// The statement with the placement vector of its MOVE (or a new MOVE when it has none) taken
+// through the transform; statements that place nothing come back unchanged.
+std::string MovedPlacement(const std::string& statement, const nxModelView* view) {
+  const size_t first = statement.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return statement;
+  const char* const head = statement.c_str() + first;
+  const bool places = StrNCaseCmp(head, "THING", 5) == 0 || StrNCaseCmp(head, "SIXFACE", 7) == 0 ||
+                      StrNCaseCmp(head, "SPRITE", 6) == 0;
+  if (!places) return statement;
+  std::string upper = statement;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  const size_t move = upper.find("MOVE");
+  nxVec3 origin(0, 0, 0);
+  size_t from = std::string::npos, to = std::string::npos;
+  if (move != std::string::npos) {
+    // The vector follows "V (" after the MOVE; a MATRIX before it keeps the orientation.
+    for (size_t v = upper.find('V', move + 4); v != std::string::npos; v = upper.find('V', v + 1)) {
+      const size_t open = upper.find_first_not_of(" \t\r\n", v + 1);
+      if (open == std::string::npos || upper[open] != '(') continue;
+      const size_t close = upper.find(')', open);
+      float x = 0, y = 0, z = 0;
+      if (close == std::string::npos ||
+          std::sscanf(statement.c_str() + open + 1, " %f , %f , %f", &x, &y, &z) != 3)
+        return statement;
+      origin = nxVec3(x, y, z);
+      from = open + 1;
+      to = close;
+      break;
+    }
+    if (from == std::string::npos) return statement;
+  }
+  const nxVec3 moved = view->TransformPoint(origin);
+  char numbers[3][64];
+  FormatNumber(numbers[0], sizeof(numbers[0]), moved.x);
+  FormatNumber(numbers[1], sizeof(numbers[1]), moved.y);
+  FormatNumber(numbers[2], sizeof(numbers[2]), moved.z);
+  const std::string vector = std::string(numbers[0]) + "," + numbers[1] + "," + numbers[2];
+  std::string result = statement;
+  if (from != std::string::npos) return result.replace(from, to - from, vector);
+  // Placed at the origin without a MOVE: the statement gains one before its last parenthesis.
+  const size_t last = result.rfind(')');
+  if (last == std::string::npos) return statement;
+  return result.insert(last, " MOVE (V (" + vector + "))");
+}
+
+}  // namespace
+
+void nxEditorModel::TransformContents(const nxModelView* view) {
+  for (const auto& light : lights) {
+    const nxVec3 p = view->TransformPoint(nxVec3(light->x, light->y, light->z));
+    light->x = p.x;
+    light->y = p.y;
+    light->z = p.z;
+  }
+  for (int i = 0; i < SectorCount(); i++) {
+    nxSector* const sector = GetSector(i);
+    if (!sector || !OwnsSector(i)) continue;
+    for (nxThing* thing = sector->GetFirstThing(); thing; thing = thing->GetNextThing()) {
+      const nxVec3 origin = thing->GetTransform().GetOrigin();
+      thing->Move(view->TransformPoint(origin) - origin);
+    }
+  }
+  for (std::string& statement : kept) statement = MovedPlacement(statement, view);
+}
+
 void nxEditorModel::TransformSelection(const nxModelView* view, bool copy) {
   const std::vector<uint8_t> marked = Marked();
   const int n = static_cast<int>(marked.size());
   if (!copy) {
+    // The whole model moving takes along what lies in it.
+    const bool everything = MarksEverything();
     for (int i = 0; i < n; i++)
       if (marked[i]) GetVertex(i).SetPosition(view->ApplyPreview(GetVertex(i).Position()));
+    if (everything) TransformContents(view);
     return;
   }
   std::vector<int> map(n);

@@ -152,6 +152,13 @@ class nxEditorModel {
   // Moves the marked vertices (own flag, or corner of a selected polygon) by the view's pending
   // transform; with copy, moves copies of them and of the selected polygons instead.
   void TransformSelection(const nxModelView* view, bool copy);
+  // True when every vertex of the current frame (at least one) is marked: a transform then
+  // moves the whole model, and what lies in it moves along.
+  bool MarksEverything() const;
+  // Moves what the model holds besides its vertices by the view's pending transform: its
+  // lights, the things of its engine sector and the things and sprites its kept statements
+  // place (their MOVE vector; an orientation stays as it is).
+  void TransformContents(const nxModelView* view);
   void SelectionBounds(nxVec3& min, nxVec3& max, bool markedOnly) const;
   void ScreenBounds(const nxModelView* view, nxVec3& min, nxVec3& max, bool markedOnly) const;
   // Clearing the frames without the vertices also deletes the polygons, which would name

@@ -17,6 +17,9 @@ class nxModelView {
   virtual nxVec3 WorldToView(const nxVec3& point) const = 0;
   // The pending move, scale or rotation (with grid snapping) applied to a world point.
   virtual nxVec3 ApplyPreview(const nxVec3& point) const = 0;
+  // The pending move, scale or rotation applied to a world point, without grid snapping: for
+  // what moves along with a transformed model (its lights, its placed things, the start).
+  virtual nxVec3 TransformPoint(const nxVec3& point) const { return ApplyPreview(point); }
   // The view pixel of the point moved by the pending transform.
   virtual nxVec2 ProjectPreview(const nxVec3& point) const = 0;
 
