@@ -23,7 +23,7 @@
 
 namespace {
 
-// Two rooms, a portal, fog, a thing with a curve on its template and a sprite of the library.
+// Two rooms, a portal, fog, things (one with a curve, one of a dozen corners) and a sprite.
 const char kWorld[] =
     "WORLD 'fuzz' (\n"
     "  LIBRARY 'standard' ('standard.zip')\n"
@@ -37,6 +37,15 @@ const char kWorld[] =
     "    CURVECONTROL (0,0,-0.4:0.5,0.5) CURVECONTROL (0.4,0,-0.2:1,0.5)\n"
     "    CURVECONTROL (-0.4,0.4,0:0,0) CURVECONTROL (0,0.4,-0.2:0.5,0)\n"
     "    CURVECONTROL (0.4,0.4,0:1,0) BEZIER 'bez' (VERTICES (0,1,2,3,4,5,6,7,8)) )\n"
+    "  THING 'pillar' ( TEXNR ('a.bmp')\n"
+    "    VERTEX (0.3,0,0) VERTEX (0.15,0,0.26) VERTEX (-0.15,0,0.26)\n"
+    "    VERTEX (-0.3,0,0) VERTEX (-0.15,0,-0.26) VERTEX (0.15,0,-0.26)\n"
+    "    VERTEX (0.3,1.2,0) VERTEX (0.15,1.2,0.26) VERTEX (-0.15,1.2,0.26)\n"
+    "    VERTEX (-0.3,1.2,0) VERTEX (-0.15,1.2,-0.26) VERTEX (0.15,1.2,-0.26)\n"
+    "    POLYGON 'top' (VERTICES (11,10,9,8,7,6)) POLYGON 'bottom' (VERTICES (0,1,2,3,4,5))\n"
+    "    POLYGON 's0' (VERTICES (0,1,7,6)) POLYGON 's1' (VERTICES (1,2,8,7))\n"
+    "    POLYGON 's2' (VERTICES (2,3,9,8)) POLYGON 's3' (VERTICES (3,4,10,9))\n"
+    "    POLYGON 's4' (VERTICES (4,5,11,10)) POLYGON 's5' (VERTICES (5,0,6,11)) )\n"
     "  SPRITE 'flame' ( TEXNR ('a.bmp')\n"
     "    FRAME 'f1' (V (0,0.15,0:0.5,0) V (0,-0.15,0:0.5,0.99) V (0.07,0,0:0,0.5)\n"
     "      V (0,0,0.07:0.99,0.5) V (-0.07,0,0:0.5,0.5) V (0,0,-0.07:0.25,0.75))\n"
@@ -49,6 +58,7 @@ const char kWorld[] =
     "    PORTAL (POLYGON ('north') SECTOR ('hall')) LIGHT (0,1,0:6,1,0.8,0.6,0)\n"
     "    FOG (0.5,0.5,0.6,0.05)\n"
     "    THING 'plaque1' (TEMPLATE ('plaque') MOVE (V (1,1.5,1.9)))\n"
+    "    THING 'pillar1' (TEMPLATE ('pillar') MOVE (V (1.2,0,-0.5)))\n"
     "    SPRITE 'flame1' (TEMPLATE ('flame','flicker') MOVE (V (-1,0.5,1))) )\n"
     "  ROOM 'hall' ( MOVE (MATRIX (1) V (0,0,4)) DIM (4,3,4) TEXTURE ('b.bmp')\n"
     "    LIGHT (0,1,0:6,0.6,0.8,1,0) )\n"

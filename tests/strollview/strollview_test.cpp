@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/strollview/strollview.h"
@@ -57,6 +58,17 @@ class StrollviewRun : public nxtest::ScratchTest {
   }
 
   bool Printed(const std::string& text) const { return output.find(text) != std::string::npos; }
+
+  // Each of the arguments, last on the command line, ends the run with 1 and its message before
+  // the world is loaded.
+  void ExpectRefused(const std::vector<std::pair<const char*, const char*>>& cases) {
+    scratch.Write("quit.exec", "quit\n");
+    for (const auto& [arguments, message] : cases) {
+      EXPECT_EQ(1, Run("-exec quit.exec " + std::string(arguments))) << arguments << output;
+      EXPECT_TRUE(Printed(message)) << arguments << "\n" << output;
+      EXPECT_FALSE(Printed("Loading world")) << arguments << "\n" << output;
+    }
+  }
 
   std::string output;
 };
@@ -460,29 +472,9 @@ TEST_F(StrollviewRun, StartFailuresExitOneWithAMessage) {
 }
 
 // A value an option cannot take ends the run before anything is loaded, as a bad -mode does;
-// so does an option that comes last without its value. Values it can take start it.
+// values it can take start it.
 TEST_F(StrollviewRun, BadOptionValuesExitOneWithAMessage) {
-  const struct {
-    const char* arguments;
-    const char* message;
-  } kCases[] = {
-      {"-mode", "Option '-mode' needs a value!"},
-      {"-depth", "Option '-depth' needs a value!"},
-      {"-winsize", "Option '-winsize' needs a value!"},
-      {"-winpos", "Option '-winpos' needs a value!"},
-      {"-fov", "Option '-fov' needs a value!"},
-      {"-mipmap", "Option '-mipmap' needs a value!"},
-      {"-cosfact", "Option '-cosfact' needs a value!"},
-      {"-REFLECT", "Option '-REFLECT' needs a value!"},
-      {"-driver", "Option '-driver' needs a value!"},
-      {"-mipmap 9", "Value '9' of '-mipmap' is out of the option's range"},
-      {"-mipmap -1", "Value '-1' of '-mipmap' is out of the option's range"},
-      {"-fov 2147483647", "Value '2147483647' of '-fov' is out of the option's range"},
-      {"-fov 2001", "Value '2001' of '-fov' is out of the option's range"},
-      {"-cosfact 1e30", "Value '1e30' of '-cosfact' is out of the option's range"},
-      {"-cosfact -1.5", "Value '-1.5' of '-cosfact' is out of the option's range"},
-      {"-reflect -5", "Value '-5' of '-reflect' is out of the option's range"},
-      {"-reflect 9", "Value '9' of '-reflect' is out of the option's range"},
+  ExpectRefused({
       {"-mode 0x0", "Mode '0x0' unknown"},
       {"-winsize -5,-5", "Window size '-5,-5' unknown"},
       {"-winsize abc", "Window size 'abc' unknown"},
@@ -492,18 +484,39 @@ TEST_F(StrollviewRun, BadOptionValuesExitOneWithAMessage) {
       {"-fov -3", "Value '-3' of '-fov' is out of the option's range"},
       {"-fov abc", "Value 'abc' of '-fov' unknown: give a whole number"},
       {"-cosfact x", "Value 'x' of '-cosfact' unknown: give a number"},
-  };
-  scratch.Write("quit.exec", "quit\n");
-  for (const auto& c : kCases) {
-    // Last, so that an option's value would be missing.
-    EXPECT_EQ(1, Run("-exec quit.exec " + std::string(c.arguments))) << c.arguments << output;
-    EXPECT_TRUE(Printed(c.message)) << c.arguments << "\n" << output;
-    EXPECT_FALSE(Printed("Loading world")) << c.arguments << "\n" << output;
-  }
+  });
   EXPECT_EQ(0, RunScript("fov\nquit\n", "-winsize 800,600 -winpos 0,100 -fov 300 -cosfact 0.25"))
       << output;
   EXPECT_TRUE(Printed("Current fov is 300.000000")) << output;
-  // The ends of the ranges.
+}
+
+// An option that comes last without the value it takes is refused as a bad value is.
+TEST_F(StrollviewRun, OptionsWithoutTheirValueExitOneWithAMessage) {
+  ExpectRefused({
+      {"-mode", "Option '-mode' needs a value!"},
+      {"-depth", "Option '-depth' needs a value!"},
+      {"-winsize", "Option '-winsize' needs a value!"},
+      {"-winpos", "Option '-winpos' needs a value!"},
+      {"-fov", "Option '-fov' needs a value!"},
+      {"-mipmap", "Option '-mipmap' needs a value!"},
+      {"-cosfact", "Option '-cosfact' needs a value!"},
+      {"-REFLECT", "Option '-REFLECT' needs a value!"},
+      {"-driver", "Option '-driver' needs a value!"},
+  });
+}
+
+// Values outside an option's range are refused; the ends of the ranges are taken.
+TEST_F(StrollviewRun, OptionValuesOutsideTheirRangeExitOneWithAMessage) {
+  ExpectRefused({
+      {"-mipmap 9", "Value '9' of '-mipmap' is out of the option's range"},
+      {"-mipmap -1", "Value '-1' of '-mipmap' is out of the option's range"},
+      {"-fov 2147483647", "Value '2147483647' of '-fov' is out of the option's range"},
+      {"-fov 2001", "Value '2001' of '-fov' is out of the option's range"},
+      {"-cosfact 1e30", "Value '1e30' of '-cosfact' is out of the option's range"},
+      {"-cosfact -1.5", "Value '-1.5' of '-cosfact' is out of the option's range"},
+      {"-reflect -5", "Value '-5' of '-reflect' is out of the option's range"},
+      {"-reflect 9", "Value '9' of '-reflect' is out of the option's range"},
+  });
   EXPECT_EQ(0, RunScript("fov\nmipmap\ncosfact\nquit\n",
                          "-fov 2000 -cosfact -1 -reflect 0 -mipmap 4 -driver software"))
       << output;
@@ -520,8 +533,9 @@ TEST_F(StrollviewRun, RadiositySaysWhatItCostsAndShowsItMoves) {
                 "WORLD 'box' (\n"
                 "  TEXTURES (TEXTURE 'stone4.gif' ())\n"
                 "  START ('box',0,0,0)\n"
-                "  ROOM 'box' (DIM (4,3,4) TEXTURE ('stone4.gif') LIGHT (0,1,0:6,1,1,1,0))\n"
+                "  ROOM 'box' (DIM (4,3,4) TEXTURE ('stone4.gif'))\n"
                 ")\n");
+  // Without lights the warning costs nothing.
   const char* const warning = "lighting may take minutes with 4 visits, and hours with more.";
   ASSERT_EQ(0, RunScript("quit\n", "-rad -reflect 4 box.world")) << output;
   EXPECT_TRUE(Printed(warning)) << output;
@@ -734,7 +748,8 @@ TEST_F(StrollviewKeys, EveryCommandThatHelpListsIsKnownToTheConsole) {
   }
   ASSERT_GT(names.size(), 100u) << help;
   for (const std::string& name : names) {
-    if (name == "quit") continue;
+    // dump has tests of its own.
+    if (name == "quit" || name == "dump") continue;
     // coordset without an argument is refused, and the console then calls it unknown.
     const std::string line = name == "coordset" ? "coordset hall,0,1,0" : name;
     const std::string said = type(line);
