@@ -361,10 +361,14 @@ void LoadSprite(const char* file, const char* templateName, const char* textureN
   }
   std::unique_ptr<nxModelConverter> converter(new nxModelConverter());
   nxObject* built = nullptr;
-  if (converter->LoadModel(file)) {
+  const nxModelLoadResult loaded = converter->LoadModel(file);
+  if (loaded) {
     nxLoadContext load(nxLoadErrors::kGoOn, world, nullptr);
     nxSpriteTemplateBuilder builder;
     built = builder.Build(load, converter.get());
+  } else if (!loaded.message.empty()) {
+    // The converter's reason: a file it could not open or read, or what it found wrong.
+    SystemPrintf(kMsgConsole, "%s", loaded.message.c_str());
   }
   converter.reset();
   if (!built) {

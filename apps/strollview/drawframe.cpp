@@ -356,7 +356,8 @@ void Strollview::DrawFrame(const int elapsedTime, const int currentTime) {
     if (logo) {
       const int width = FrameWidth * logo->GetWidth() / 640;
       const int height = FrameHeight * logo->GetHeight() / 480;
-      logo->Draw(driver2D, FrameWidth - width * 152 / 256 - 2, 2, width, height);
+      // The whole logo, in the top right corner.
+      logo->Draw(driver2D, FrameWidth - width - 2, 2, width, height);
     }
   }
   driver3D->FinishDraw();

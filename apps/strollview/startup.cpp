@@ -56,10 +56,19 @@ nxTextureManager* TextureManager(nxDriver3D* g3d) {
 // The seed of every scripted run.
 const unsigned kScriptSeed = 1;
 
+// False after the message when the script cannot be run: it is no regular file (a pipe would
+// keep the open waiting, a device give lines without end) or cannot be opened.
 bool ScriptReadable(const char* name) {
-  if (!platform::IsFile(name)) return false;
-  FILE* const file = std::fopen(name, "r");
-  if (!file) return false;
+  const std::string refusal = platform::InputFileProblem(name);
+  if (!refusal.empty()) {
+    SystemPrintf(kMsgFatalError, "Script file '%s' %s!\n", name, refusal.c_str());
+    return false;
+  }
+  FILE* const file = platform::IsFile(name) ? std::fopen(name, "r") : nullptr;
+  if (!file) {
+    SystemPrintf(kMsgFatalError, "Could not open script file '%s'!\n", name);
+    return false;
+  }
   std::fclose(file);
   return true;
 }
@@ -242,10 +251,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
                  nxStrollviewSettings::kWorldNameMax);
     return false;
   }
-  if (!exec_file.empty() && !ScriptReadable(exec_file.c_str())) {
-    SystemPrintf(kMsgFatalError, "Could not open script file '%s'!\n", exec_file.c_str());
-    return false;
-  }
+  if (!exec_file.empty() && !ScriptReadable(exec_file.c_str())) return false;
   // A script gives the same walk on any machine: its frames step a fixed clock and its chances
   // come from a fixed seed.
   if (!exec_file.empty()) SystemUseFrameClock(nxWalker::kStepMs);

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "engine/globals.h"
 #include "engine/world.h"
+#include "platform/platform.h"
 #include "system/iface/driver3d.h"
 #include "system/iface/systeminterface.h"
 #include "util/helpers.h"
@@ -109,6 +111,21 @@ bool nxCommandRunner::PerformLine(const char* line) {
 }
 
 bool nxCommandRunner::StartScript(const char* name) {
+  // A pipe would keep the open waiting for a writer, a device would give lines without end.
+  const std::string refusal = name ? platform::InputFileProblem(name) : std::string();
+  if (!refusal.empty()) {
+    nxEnginePrintf(kEngineMsgConsole, "Script file '%s' %s!\n", name, refusal.c_str());
+    return false;
+  }
+  // Scripts that start one another without end (one that starts itself, two that start each
+  // other) would never let the run end.
+  if (ScriptFile && scriptChain >= kMaxScriptChain) {
+    nxEnginePrintf(kEngineMsgConsole,
+                   "Script '%s' not started: %d scripts in a row have each started the next "
+                   "(does one start itself?)!\n",
+                   name ? name : "", kMaxScriptChain);
+    return false;
+  }
   nxSystemInterface* const files = FileSystem(system, world);
   FILE* file = nullptr;
   if (name && files) files->FOpen(name, "r", &file);
@@ -116,14 +133,23 @@ bool nxCommandRunner::StartScript(const char* name) {
     nxEnginePrintf(kEngineMsgConsole, "Could not open script file '%s'!\n", name ? name : "");
     return false;
   }
+  // One script runs at a time: the new one takes the place of the one that runs.
+  const int chain = ScriptFile ? scriptChain + 1 : 1;
+  if (ScriptFile)
+    nxEnginePrintf(kEngineMsgConsole,
+                   "Script '%s' gives way to '%s': its other lines are not run.\n",
+                   scriptName.c_str(), name);
   StopScript();
   ScriptFile = file;
   scriptName = name;
   scriptLine = 0;
+  scriptChain = chain;
   return true;
 }
 
 void nxCommandRunner::StopScript() {
+  scriptChain = 0;
+  scriptName.clear();
   if (!ScriptFile) return;
   nxSystemInterface* const files = FileSystem(system, world);
   if (files) files->FClose(ScriptFile);

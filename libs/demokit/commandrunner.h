@@ -42,6 +42,8 @@ class nxCommandRunner {
   // Longest command line and argument, in characters.
   static constexpr int kMaxLine = 511;
   static constexpr int kMaxArgument = 255;
+  // Most scripts that may start one another in a row before the open one has ended.
+  static constexpr int kMaxScriptChain = 16;
 
   nxCommandRunner() = default;
   ~nxCommandRunner() { StopScript(); }
@@ -59,8 +61,9 @@ class nxCommandRunner {
   // ';' are true and do nothing. A line or argument over its limit is refused with a message.
   bool PerformLine(const char* line);
 
-  // Opens a command script, replacing the one that is open; false (and the old one stays) when
-  // it cannot be opened.
+  // Opens a command script, replacing the one that is open (the rest of that one is not run);
+  // false (and the old one stays) when it cannot be opened, is no regular file, or would be the
+  // next of kMaxScriptChain scripts that each started the next.
   bool StartScript(const char* name);
   // The next line of the open script, without its line end; false when no script is open or it
   // has ended (it is then closed). A line that does not fit in size - 1 characters is skipped
@@ -120,9 +123,11 @@ class nxCommandRunner {
   nxConsole* console = nullptr;
   nxSystemInterface* system = nullptr;
   nxCommandHandler handler{this};
-  // The open script's name and the number of its last line read.
+  // The open script's name, the number of its last line read, and how many scripts in a row
+  // started one another to open it (1 for one started while none ran).
   std::string scriptName;
   int scriptLine = 0;
+  int scriptChain = 0;
 };
 
 // Version texts shared by every program.

@@ -124,7 +124,12 @@ bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
     std::snprintf(name, sizeof(name), "nubrx%02d.pcx", i);
     found = platform::StatusOf(name).kind == platform::nxFileKind::kMissing;
   }
-  if (!found) return false;
+  if (!found) {
+    nxEnginePrintf(kEngineMsgConsole,
+                   "Screenshot not taken: nubrx00.pcx to nubrx98.pcx all exist, no free name is "
+                   "left!\n");
+    return false;
+  }
 
   int bytes = 0;
   info->GetPixelBytes(&bytes);

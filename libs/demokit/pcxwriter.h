@@ -29,8 +29,8 @@ bool WriteTrueColourPCX(const char* fileName, const uint32_t* pixels, int width,
 
 // Saves the driver's frame as the first of "nubrx00.pcx" to "nubrx98.pcx" that does not exist
 // yet and reports "Screenshot: <name>" once it is written: with the palette at 8 bits, in three
-// colour planes at 32. Refused with a message in any other mode; nothing happens when all 99
-// names are taken. True when a file was written.
+// colour planes at 32. Refused with a message in any other mode, and when all 99 names are
+// taken. True when a file was written.
 bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info);
 
 #endif

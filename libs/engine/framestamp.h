@@ -49,6 +49,8 @@ class nxFrameStamp {
   uint32_t GetStamp() const { return current; }
   uint32_t GetFrameStamp() const { return frameFirst; }
   bool IsOlderThanFrame(uint32_t stamp) const { return stamp < frameFirst; }
+  // A stamp handed out in this frame (one from before a wrap of the counter is not).
+  bool IsOfThisFrame(uint32_t stamp) const { return stamp >= frameFirst && stamp <= counter; }
 
   // An array from the free list (or a new one), put at the end of the used list. It stays the
   // pool's: it returns to the free list at the next NewFrame and is deleted with the pool.

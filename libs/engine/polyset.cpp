@@ -216,6 +216,18 @@ void nxPolygonSet::TransformToCamera(const nxReversibleTransform& view, nxFrameS
   cameraVertices = out;
 }
 
+nxVec3* nxPolygonSet::GetCameraVertices() const {
+  if (!cameraVertices) return nullptr;
+  const int n = GetNumVertices();
+  if (!cache.frameStamp) return ownCameraVertices.size() >= size_t(n) ? cameraVertices : nullptr;
+  const nxFrameStamp& fs = *cache.frameStamp;
+  const nxCameraVertexArray* const current = cache.current;
+  if (!current || !fs.IsOfThisFrame(cache.lastStamp) || !fs.IsOfThisFrame(current->stamp) ||
+      current->GetCount() < n)
+    return nullptr;
+  return cameraVertices;
+}
+
 void nxPolygonSet::RefreshCamera(const nxReversibleTransform& view, nxFrameStamp* stamp) {
   if (stamp && stamp == cache.frameStamp && cache.current && cameraVertices &&
       !cache.frameStamp->IsOlderThanFrame(cache.lastStamp) &&

@@ -84,7 +84,9 @@ class nxPolygonSet : public nxObject {
   nxVec3& Vcam(int i) { return cameraVertices[i]; }
   nxVec3* GetWorldVertices() { return worldVertices.data(); }
   nxVec3* GetObjectVertices() { return objectVertices.data(); }
-  nxVec3* GetCameraVertices() { return cameraVertices; }
+  // Null unless the set has camera-space vertices for the frame being drawn or lit: the arrays
+  // of earlier frames went back to the pool and may be another set's by now.
+  nxVec3* GetCameraVertices() const;
 
   // A new polygon with the texture, the set's sector and the set as parent.
   nxPolygon3D* NewPolygon(nxTextureHandle* texture);

@@ -1,7 +1,8 @@
 // Library archives: a zip file whose member "library" lists textures, sounds and templates.
-#include <memory>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "engine/globals.h"
 #include "engine/library.h"
@@ -12,6 +13,7 @@
 #include "loader/stmtreader.h"
 #include "loader/thingstmt.h"
 #include "loader/worldfile.h"
+#include "platform/platform.h"
 #include "util/nameobject.h"
 #include "util/ziparchive.h"
 
@@ -72,6 +74,11 @@ bool ReadLibraryStatement(nxLoadContext& load, nxLibrary* library, nxWorld* worl
 bool LoaderReadLibraryFile(nxLoadContext& load, nxLibrary* library, nxWorld* world,
                            const char* fileName, nxTextureList* textures) {
   library->Clear();
+  const std::string refusal = platform::InputFileProblem(fileName, nxZipArchive::kMaxArchiveBytes);
+  if (!refusal.empty()) {
+    load.Error("Library file '%s' %s!\n", fileName, refusal.c_str());
+    return false;
+  }
   FILE* const file = fopen(fileName, "rb");
   if (!file) {
     load.Error("Could not open library file '%s'!\n", fileName);

@@ -69,6 +69,13 @@ bool IsDirectory(FILE* file) {
 FILE* OpenFromDisk(nxLoadContext& load, const char* fileName) {
   FILE* file = nullptr;
   const std::string path = load.FileBesideWorld(fileName);
+  // Nor is a pipe opened, which would wait for a writer, or a device, which would never end.
+  const std::string refusal =
+      platform::InputFileProblem(path.c_str(), platform::kMaxWholeFileBytes);
+  if (!refusal.empty() && !platform::IsFolder(path.c_str())) {
+    load.Error("File '%s' %s!\n", fileName, refusal.c_str());
+    return nullptr;
+  }
   if (nxSystemInterface* const system = load.System()) {
     if (system->FOpen(path.c_str(), "rb", &file) != kOk) file = nullptr;
   } else file = std::fopen(path.c_str(), "rb");

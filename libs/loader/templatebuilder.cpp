@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "engine/globals.h"
 #include "engine/sprite.h"
@@ -13,6 +14,7 @@
 #include "loader/stmtreader.h"
 #include "loader/worldfile.h"
 #include "meshconv/modelconverter.h"
+#include "platform/platform.h"
 #include "util/nameobject.h"
 #include "util/tokenparser.h"
 
@@ -187,8 +189,16 @@ bool LoaderTemplateFile(nxLoadContext& load, nxTemplateBuilder& builder, nxObjec
   char fileName[4096];
   if (!load.CheckScan(ScanParams(s.data, "%s", fileName, sizeof fileName), 1, keyword, s.data))
     return false;
+  const std::string path = load.FileBesideWorld(fileName);
+  const std::string refusal =
+      platform::InputFileProblem(path.c_str(), platform::kMaxWholeFileBytes);
+  if (!refusal.empty()) {
+    load.Error("Model file '%s' %s!\n", fileName, refusal.c_str());
+    load.Fatal();
+    return false;
+  }
   const auto converter = std::make_unique<nxModelConverter>();
-  if (!converter->LoadModel(load.FileBesideWorld(fileName).c_str())) {
+  if (!converter->LoadModel(path.c_str())) {
     load.Error("Error loading file model '%s'!\n", fileName);
     load.Fatal();
     return false;

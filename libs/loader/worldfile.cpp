@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "engine/clights.h"
 #include "engine/collection.h"
@@ -104,6 +105,12 @@ char* ReadWholeFile(FILE* file) {
 
 // The text that a level or plain world file holds, or null after the file-level message.
 char* ReadWorldText(nxLoadContext& load, nxWorld* world, const char* fileName) {
+  // Neither a pipe nor a device is opened: the one would wait for a writer, the other never end.
+  const std::string refusal = platform::InputFileProblem(fileName, nxZipArchive::kMaxArchiveBytes);
+  if (!refusal.empty()) {
+    load.Error("World file '%s' %s!\n", fileName, refusal.c_str());
+    return nullptr;
+  }
   FILE* const file = fopen(fileName, "rb");
   if (!file) {
     load.Error(
@@ -127,6 +134,13 @@ char* ReadWorldText(nxLoadContext& load, nxWorld* world, const char* fileName) {
       world->CloseArchive();
     }
     return text;
+  }
+  // Plain text is held whole while it is read.
+  const std::string tooLong = platform::InputFileProblem(fileName, platform::kMaxWholeFileBytes);
+  if (!tooLong.empty()) {
+    fclose(file);
+    load.Error("World file '%s' %s!\n", fileName, tooLong.c_str());
+    return nullptr;
   }
   world->OpenArchive("precalc.zip");
   char* const text = ReadWholeFile(file);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "meshconv/modelconverter.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/wholefile.h"
+#include "platform/platform.h"
 #include "util/atomicfile.h"
 
 namespace {
@@ -317,6 +319,14 @@ int nxModelConverter::DATA_READ() {
     return 0;
   }
   if (debug == 1) Log("\nDATA_READ: Input file has type %s.\n", type);
+  // A pipe would keep the open waiting for a writer and a device would never end.
+  const std::string refusal =
+      platform::InputFileProblem(inputName.c_str(), platform::kMaxWholeFileBytes);
+  if (!refusal.empty()) {
+    Log("\nDATA_READ - Error!\n");
+    Log("  The input file '%s' %s!\n", inputName.c_str(), refusal.c_str());
+    return 0;
+  }
   FILE* input = fopen(inputName.c_str(), "rb");
   if (!input) {
     Log("\nDATA_READ - Error!\n");

@@ -36,6 +36,17 @@ nxFileStatus StatusOf(FILE* file);
 inline bool IsFile(const char* path) { return StatusOf(path).kind == nxFileKind::kFile; }
 inline bool IsFolder(const char* path) { return StatusOf(path).kind == nxFileKind::kFolder; }
 
+// Input that a reader takes as a file of its own (a world, a library, a model, a script) must be
+// a regular file no larger than the reader can hold. This looks at what path names without
+// opening it, so that a pipe is never waited on and a device is never read: "" when it is such a
+// file, or when nothing can be looked at there (opening it then tells why); otherwise the reason
+// to print after the name, such as "is a pipe, not a regular file" or "is 5000000000 bytes long,
+// more than the 4294967295 this reader can hold". maxBytes below 0 sets no limit.
+std::string InputFileProblem(const char* path, int64_t maxBytes = -1);
+// The largest file that a reader holding all of it at once takes (a plain world file, a model,
+// an image or a sound): 1 GiB.
+constexpr int64_t kMaxWholeFileBytes = int64_t(1) << 30;
+
 // Whether this process may read, or write, what the path names. CanWriteInto asks of a folder
 // whether files can be made and replaced in it.
 bool CanRead(const char* path);

@@ -69,6 +69,22 @@ nxFileStatus StatusOf(FILE* file) {
   return FromStat(info);
 }
 
+std::string InputFileProblem(const char* path, const int64_t maxBytes) {
+  struct stat info;
+  if (!path || stat(path, &info) != 0) return "";
+  const char* kind = nullptr;
+  if (S_ISDIR(info.st_mode)) return "is a folder, not a file";
+  if (S_ISFIFO(info.st_mode)) kind = "a pipe";
+  else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) kind = "a device";
+  else if (S_ISSOCK(info.st_mode)) kind = "a socket";
+  else if (!S_ISREG(info.st_mode)) kind = "something else";
+  if (kind) return std::string("is ") + kind + ", not a regular file";
+  if (maxBytes >= 0 && int64_t(info.st_size) > maxBytes)
+    return "is " + std::to_string(int64_t(info.st_size)) + " bytes long, more than the " +
+           std::to_string(maxBytes) + " this reader can hold";
+  return "";
+}
+
 bool CanRead(const char* path) { return path && access(path, R_OK) == 0; }
 
 bool CanWrite(const char* path) { return path && access(path, W_OK) == 0; }

@@ -77,7 +77,12 @@ nxZipArchive::nxZipArchive(const char* archivePath, bool directoryMode, const ch
 
   // A missing archive is empty until the first flush writes it: opened only to be read (a
   // world's lightmap cache that is never written, say), it leaves no empty file behind.
-  file.reset(fopen(path.c_str(), "rb"));
+  // A pipe would keep the open waiting for a writer and a device would be read without end: only
+  // a regular file that the format's 32-bit offsets reach is read, and only such a file is ever
+  // replaced by a flush.
+  refusal = platform::InputFileProblem(path.c_str(), kMaxArchiveBytes);
+  if (refusal.empty()) file.reset(fopen(path.c_str(), "rb"));
+  else UtilPrintf("Archive '%s' %s; not read\n", path.c_str(), refusal.c_str());
   fileSize = file ? SizeOf(file.get()) : 0;
 
   if (dirMode) ReadMemberDirectory();

@@ -58,6 +58,9 @@ class nxZipEntry {
 
 class nxZipArchive {
  public:
+  // The largest archive file read: the format's offsets and sizes have 32 bits.
+  static constexpr int64_t kMaxArchiveBytes = 0xFFFFFFFF;
+
   // In directory mode the members live below baseDir + the archive path without its extension.
   // A missing archive has no members; the first flush that has something to store makes it.
   nxZipArchive(const char* path, bool dirMode = false, const char* baseDir = nullptr);
@@ -119,6 +122,9 @@ class nxZipArchive {
   std::string memberDir;  // ends in "/"; empty unless in directory mode
 
   long fileSize;  // of the open archive file
+  // Why the archive file was not opened (a pipe, a device, too large); "" when it was or is
+  // missing. Such an archive is never written.
+  std::string refusal;
   std::unique_ptr<nxZipNames> names;
 };
 

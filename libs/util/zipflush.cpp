@@ -262,6 +262,10 @@ void ApplyPlan(const Plan& plan, Entries& members, Entries& pending) {
 
 bool nxZipArchive::Flush() {
   if (pending.empty()) return true;
+  if (!refusal.empty()) {
+    UtilPrintf("Archive '%s' %s; not written\n", path.c_str(), refusal.c_str());
+    return false;
+  }
   return dirMode ? FlushDirectory() : FlushArchive();
 }
 

@@ -400,7 +400,8 @@ TEST_F(CommandRunnerTest, ExecReplacesTheRunningScriptOnlyWhenTheNewOneOpens) {
   ASSERT_TRUE(runner.GetScriptLine(buffer, sizeof(buffer)));
   EXPECT_STREQ("lod 0.2", buffer);  // the first script stayed open
 
-  EXPECT_EQ("", Run("exec b.cfg"));
+  EXPECT_EQ("Script 'a.cfg' gives way to 'b.cfg': its other lines are not run.\n",
+            Run("exec b.cfg"));
   EXPECT_EQ((std::vector<std::string>{"Show"}), console.calls);
   ASSERT_TRUE(runner.GetScriptLine(buffer, sizeof(buffer)));
   EXPECT_STREQ("lod 0.3", buffer);

@@ -286,7 +286,7 @@ TEST_F(CaptureTest, ScreenshotsOfATrueColourFrame) {
   }
 }
 
-TEST_F(CaptureTest, NothingWhenAllNamesAreTaken) {
+TEST_F(CaptureTest, NothingButAMessageWhenAllNamesAreTaken) {
   ASSERT_TRUE(Open(8));
   char name[16];
   for (int i = 0; i < 99; i++) {
@@ -295,7 +295,8 @@ TEST_F(CaptureTest, NothingWhenAllNamesAreTaken) {
   }
   std::string printed;
   EXPECT_FALSE(Capture(&printed));
-  EXPECT_EQ("", printed);
+  EXPECT_EQ("Screenshot not taken: nubrx00.pcx to nubrx98.pcx all exist, no free name is left!\n",
+            printed);
   EXPECT_FALSE(scratch.Exists("nubrx99.pcx"));
   EXPECT_EQ("taken", scratch.Read("nubrx42.pcx"));
 }

@@ -98,6 +98,46 @@ TEST(PolygonSet, CameraVerticesOncePerStamp) {
   EXPECT_EQ(5.0f, zmax);
 }
 
+// An array of an earlier frame went back to the pool: another set may have taken it and grown
+// it, so a set that this frame did not transform has no camera vertices to show.
+TEST(PolygonSet, CameraVerticesOfAnEarlierFrameAreGone) {
+  nxFrameStamp stamp;
+  stamp.NewFrame();
+  nxPolygonSet drawn, other;
+  drawn.AddVertex(0, 0, 5);
+  for (int i = 0; i < 100; i++) other.AddVertex(float(i), 0, 5);
+  nxCamera camera;
+  drawn.RefreshCamera(camera, &stamp);
+  ASSERT_NE(nullptr, drawn.GetCameraVertices());
+  EXPECT_EQ(nullptr, other.GetCameraVertices()) << "never transformed";
+
+  // The next frame draws only the other set, in the array the first one had.
+  stamp.NewFrame();
+  other.RefreshCamera(camera, &stamp);
+  EXPECT_NE(nullptr, other.GetCameraVertices());
+  EXPECT_EQ(nullptr, drawn.GetCameraVertices());
+  nxPolygon3D* const polygon = drawn.NewPolygon(nullptr);
+  polygon->AddVertex(0);
+  nxVec3 vertex(7, 7, 7);
+  polygon->GetInterface()->GetCameraVertex(0, &vertex);
+  EXPECT_EQ(nxVec3(7, 7, 7), vertex) << "nothing read from the array the set gave back";
+
+  // Transformed again, it has them for this frame.
+  drawn.RefreshCamera(camera, &stamp);
+  ASSERT_NE(nullptr, drawn.GetCameraVertices());
+  EXPECT_EQ(nxVec3(0, 0, 5), drawn.Vcam(0));
+
+  // A vertex added since the transform has no camera-space place yet.
+  drawn.AddVertex(1, 1, 1);
+  EXPECT_EQ(nullptr, drawn.GetCameraVertices());
+  nxPolygonSet own;
+  own.AddVertex(0, 0, 1);
+  own.TransformToCamera(camera, nullptr);
+  EXPECT_NE(nullptr, own.GetCameraVertices());
+  own.AddVertex(0, 0, 2);
+  EXPECT_EQ(nullptr, own.GetCameraVertices());
+}
+
 TEST(PolygonSet, BoundingBoxCornersAreVertices) {
   nxPolygonSet set;
   set.AddVertex(0, 0, 0);

@@ -34,11 +34,30 @@ TEST_F(WorldFileTest, MissingFileIsAFileLevelFailure) {
 }
 
 // A directory opens as a file whose end lies at the largest offset there is: sized by its end,
-// it asked for more memory than any machine has.
-TEST_F(WorldFileTest, DirectoriesAreNotFiles) {
+// it asked for more memory than any machine has. A pipe blocks the open until a writer comes,
+// a device never ends. None of them is opened.
+TEST_F(WorldFileTest, DirectoriesPipesAndDevicesAreNotFiles) {
   ASSERT_EQ(mkdir("level", 0700), 0);
   EXPECT_FALSE(OpenWorldFile(world, nullptr, "level"));
-  EXPECT_TRUE(sys.Printed("Could not read world file 'level'!\n")) << sys.Text();
+  EXPECT_TRUE(sys.Printed("World file 'level' is a folder, not a file!\n")) << sys.Text();
+  ASSERT_EQ(mkfifo("level.pipe", 0600), 0);
+  EXPECT_FALSE(OpenWorldFile(world, nullptr, "level.pipe"));
+  EXPECT_TRUE(sys.Printed("World file 'level.pipe' is a pipe, not a regular file!\n"))
+      << sys.Text();
+  EXPECT_FALSE(OpenWorldFile(world, nullptr, "/dev/zero"));
+  EXPECT_TRUE(sys.Printed("World file '/dev/zero' is a device, not a regular file!\n"))
+      << sys.Text();
+
+  sys.printed.clear();
+  for (const char* name : {"pipe.bmp", "pipe.wav", "pipe.zip"}) ASSERT_EQ(mkfifo(name, 0600), 0);
+  EXPECT_TRUE(
+      LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 'pipe.bmp' () ) SOUNDS ( SOUND 'pipe.wav' () )\n"
+               "  LIBRARY 'l' ('pipe.zip') )"));
+  for (const char* message : {"File 'pipe.bmp' is a pipe, not a regular file!\n",
+                              "File 'pipe.wav' is a pipe, not a regular file!\n",
+                              "Library file 'pipe.zip' is a pipe, not a regular file!\n"})
+    EXPECT_TRUE(sys.Printed(message)) << message << sys.Text();
+  EXPECT_EQ(fatalCalls, 0);
 
   sys.printed.clear();
   for (const char* name : {"dir.bmp", "dir.wav", "dir.zip"}) ASSERT_EQ(mkdir(name, 0700), 0);
@@ -48,9 +67,15 @@ TEST_F(WorldFileTest, DirectoriesAreNotFiles) {
   EXPECT_TRUE(sys.Printed("Can't find file 'dir.bmp' in data directory or in archive!\n"))
       << sys.Text();
   EXPECT_TRUE(sys.Printed("Can't find file 'dir.wav' in data directory or in archive!\n"));
-  EXPECT_TRUE(sys.Printed("'dir.zip' is not a valid ZIP archive!\n"));
+  EXPECT_TRUE(sys.Printed("Library file 'dir.zip' is a folder, not a file!\n"));
   EXPECT_EQ(world->GetTextures()->GetCount(), 0);
   EXPECT_EQ(fatalCalls, 0);
+
+  // A model that fails ends the load as any model that cannot be read does.
+  ASSERT_EQ(mkfifo("pipe.obj", 0600), 0);
+  LoadText("WORLD 'w' ( THING 'model' (FILE ('pipe.obj')) )");
+  EXPECT_TRUE(sys.Printed("Model file 'pipe.obj' is a pipe, not a regular file!\n")) << sys.Text();
+  EXPECT_EQ(fatalCalls, 1);
 }
 
 TEST_F(WorldFileTest, ZipWithoutWorldMemberIsRefused) {

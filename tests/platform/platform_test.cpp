@@ -71,6 +71,35 @@ TEST_F(Platform, StatusTellsWhatAPathNamesWithAndWithoutFollowingLinks) {
   EXPECT_FALSE(platform::IsFile(scratch.File("folder").c_str()));
 }
 
+// Input is refused by what the path names and by its size, without opening it: a pipe with no
+// writer would block the open.
+TEST_F(Platform, InputFileProblemNamesWhyAPathIsNoInput) {
+  scratch.Write("file", "12345");
+  ASSERT_EQ(symlink("file", scratch.File("to-file").c_str()), 0);
+  ASSERT_EQ(mkdir(scratch.File("folder").c_str(), 0777), 0);
+  ASSERT_EQ(mkfifo(scratch.File("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("pipe", scratch.File("to-pipe").c_str()), 0);
+  const struct {
+    std::string path;
+    int64_t limit;
+    const char* problem;
+  } cases[] = {
+      {scratch.File("file"), -1, ""},
+      {scratch.File("file"), 5, ""},
+      {scratch.File("to-file"), 5, ""},
+      {scratch.File("file"), 4, "is 5 bytes long, more than the 4 this reader can hold"},
+      {scratch.File("missing"), 4, ""},  // the open that follows says why
+      {scratch.File("folder"), -1, "is a folder, not a file"},
+      {scratch.File("pipe"), -1, "is a pipe, not a regular file"},
+      {scratch.File("to-pipe"), -1, "is a pipe, not a regular file"},
+      {"/dev/zero", -1, "is a device, not a regular file"},
+      {"/dev/null", 0, "is a device, not a regular file"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.problem, platform::InputFileProblem(c.path.c_str(), c.limit)) << c.path;
+  EXPECT_EQ("", platform::InputFileProblem(nullptr));
+}
+
 TEST_F(Platform, StatusOfAnOpenFileOrFolder) {
   scratch.Write("file", std::string(70000, 'x'));
   FILE* const file = std::fopen(scratch.File("file").c_str(), "rb");

@@ -459,7 +459,7 @@ TEST_F(StrollviewRun, StartFailuresExitOneWithAMessage) {
       {"-nosuchoption", "Unknown commandline parameter '-nosuchoption'!"},
       // Each of these would wait for ever for input it can never get.
       {"-exec nosuch.exec", "Could not open script file 'nosuch.exec'!"},
-      {"-exec .", "Could not open script file '.'!"},
+      {"-exec .", "Script file '.' is a folder, not a file!"},
       {"-exec", "-exec needs the name of a script file!"},
       {"", "No display to show the world in, and no script to run"},
   };

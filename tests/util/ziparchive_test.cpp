@@ -534,6 +534,40 @@ TEST_F(ZipTest, FailedFlushKeepsOldArchive) {
   EXPECT_EQ(Read(reopened, "new"), Noise(200000, 1));
 }
 
+// A pipe would block the open until a writer came, a device would be read without end, and a
+// file past the format's 32-bit offsets cannot be read: none is read, and none is replaced.
+TEST_F(ZipTest, ArchiveThatIsNoRegularFileIsNeitherReadNorWritten) {
+  const std::string pipe = Path("pipe.zip");
+  ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+  const std::string big = Path("big.zip");
+  WriteFile(big, "");
+  ASSERT_EQ(0, truncate(big.c_str(), off_t(1) << 32));
+  const struct {
+    std::string path;
+    const char* why;
+  } cases[] = {
+      {pipe, "is a pipe, not a regular file"},
+      {"/dev/zero", "is a device, not a regular file"},
+      {big, "is 4294967296 bytes long, more than the 4294967295 this reader can hold"},
+  };
+  for (const auto& c : cases) {
+    MessageCapture messages;
+    nxZipArchive zip(c.path.c_str());
+    EXPECT_TRUE(zip.MemberNames().empty()) << c.path;
+    EXPECT_EQ("Archive '" + c.path + "' " + c.why + "; not read\n", messages.Text());
+    Add(zip, "new", "data", false);
+    EXPECT_FALSE(zip.Flush()) << c.path;
+    EXPECT_NE(std::string::npos,
+              messages.Text().find("Archive '" + c.path + "' " + c.why + "; not written"))
+        << messages.Text();
+  }
+  struct stat info;
+  ASSERT_EQ(0, stat(pipe.c_str(), &info));
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  ASSERT_EQ(0, stat(big.c_str(), &info));
+  EXPECT_EQ(off_t(1) << 32, info.st_size);
+}
+
 // Directory mode replaces member files one by one: a flush that fails part way (a full disk)
 // must not have removed the files of the members it was replacing or deleting.
 TEST_F(ZipTest, FailedDirectoryFlushKeepsOldMembers) {

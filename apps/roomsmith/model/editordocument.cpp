@@ -91,6 +91,12 @@ bool Readable(const char* fileName, std::string& reason) {
     reason = std::string("'") + fileName + "' is a directory";
     return false;
   }
+  // A pipe would block the open until a writer came, a device would be read without end.
+  const std::string refusal = platform::InputFileProblem(fileName, nxZipArchive::kMaxArchiveBytes);
+  if (!refusal.empty()) {
+    reason = std::string("'") + fileName + "' " + refusal;
+    return false;
+  }
   FILE* const test = fopen(fileName, "rb");
   if (!test) {
     reason = std::string("'") + fileName + "': " + strerror(errno);

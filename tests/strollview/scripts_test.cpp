@@ -1,0 +1,315 @@
+// strollview's command scripts and the files it is given, run headless in a scratch copy of its
+// data: input that is no regular file or too large is refused by name before it is read, scripts
+// that start one another end, every console command runs, and what a frame and a screenshot show.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "strollview/strollview_data.h"
+#include "testkit/scratch.h"
+
+namespace {
+
+class StrollviewInput : public nxtest::ScratchTest {
+ protected:
+  void SetUp() override {
+    nxtest::CopyDataFiles(scratch, nxtest::kStrollviewFiles);
+    scratch.Write("quit.exec", "quit\n");
+    nxtest::RunHeadlessAndSilent(env, scratch);
+  }
+
+  // Runs the program in the scratch directory; its exit code, and what it printed in output.
+  int Run(const std::string& arguments) {
+    // Bounded: a run that waits for input it can never get must fail, not hang the suite.
+    const std::string command = "timeout 120 '" NX_BIN_DIR "/strollview' " + arguments + " > '" +
+                                scratch.File("output.txt") + "' 2>&1 < /dev/null";
+    const int status = std::system(command.c_str());
+    output = scratch.Read("output.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  int RunScript(const std::string& script, const std::string& arguments = "") {
+    scratch.Write("test.exec", script);
+    return Run("-nofps -exec test.exec " + arguments);
+  }
+
+  bool Printed(const std::string& text) const { return output.find(text) != std::string::npos; }
+
+  // A named pipe in the scratch directory, in the place of a file the program reads.
+  void MakePipe(const std::string& name) {
+    std::remove(scratch.File(name).c_str());
+    ASSERT_EQ(0, mkfifo(scratch.File(name).c_str(), 0600)) << name;
+  }
+
+  // The data file again in the place of a pipe (writing to the pipe would wait for a reader).
+  void Restore(const char* name) {
+    std::remove(scratch.File(name).c_str());
+    nxtest::CopyDataFiles(scratch, {name});
+  }
+
+  // A sparse file of the given size: no disk space, and every byte reads as zero.
+  void MakeSparse(const std::string& name, int64_t size) {
+    std::remove(scratch.File(name).c_str());
+    scratch.Write(name, "");
+    ASSERT_EQ(0, truncate(scratch.File(name).c_str(), off_t(size))) << name;
+  }
+
+  std::string output;
+};
+
+// A pipe would keep the program waiting for a writer that never comes, a device would be read
+// without end: each is refused with its name and why, before it is opened.
+TEST_F(StrollviewInput, InputThatIsNoRegularFileIsRefusedByName) {
+  MakePipe("pipe.world");
+  MakePipe("pipe.exec");
+  const struct {
+    const char* arguments;
+    const char* message;
+  } kCases[] = {
+      {"-exec quit.exec /dev/zero", "World file '/dev/zero' is a device, not a regular file!"},
+      {"-exec quit.exec pipe.world", "World file 'pipe.world' is a pipe, not a regular file!"},
+      {"-exec quit.exec .", "World file '.' is a folder, not a file!"},
+      {"-exec /dev/zero", "Script file '/dev/zero' is a device, not a regular file!"},
+      {"-exec pipe.exec", "Script file 'pipe.exec' is a pipe, not a regular file!"},
+      {"-exec .", "Script file '.' is a folder, not a file!"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(1, Run(c.arguments)) << c.arguments << "\n" << output;
+    EXPECT_TRUE(Printed(c.message)) << c.arguments << "\n" << output;
+  }
+
+  // The library and the model the start world reads.
+  MakePipe("standard.zip");
+  EXPECT_EQ(1, Run("-exec quit.exec")) << output;
+  EXPECT_TRUE(Printed("Library file 'standard.zip' is a pipe, not a regular file!")) << output;
+  Restore("standard.zip");
+  MakePipe("urn.obj");
+  EXPECT_EQ(1, Run("-exec quit.exec")) << output;
+  EXPECT_TRUE(Printed("Model file 'urn.obj' is a pipe, not a regular file!")) << output;
+  Restore("urn.obj");
+
+  // A script that the exec command starts, a model that loadsprite reads: refused, and the
+  // script that asked goes on.
+  MakePipe("pipe.obj");
+  ASSERT_EQ(0, RunScript("exec pipe.exec\nexec /dev/zero\nloadsprite pipe.obj,ghost,urn.gif\n"
+                         "cmessage still here\n"))
+      << output;
+  EXPECT_TRUE(Printed("Script file 'pipe.exec' is a pipe, not a regular file!")) << output;
+  EXPECT_TRUE(Printed("Script file '/dev/zero' is a device, not a regular file!")) << output;
+  EXPECT_TRUE(Printed("The input file 'pipe.obj' is a pipe, not a regular file!")) << output;
+  EXPECT_TRUE(Printed("still here")) << output;
+
+  // The lightmap cache of a plain world: not read and not written, and the world still shows.
+  MakePipe("precalc.zip");
+  ASSERT_EQ(0, RunScript("cmessage the world is lit\nquit\n")) << output;
+  EXPECT_TRUE(Printed("Archive 'precalc.zip' is a pipe, not a regular file; not read")) << output;
+  EXPECT_TRUE(Printed("the world is lit")) << output;
+}
+
+// Larger than a reader can hold: refused by its size before a byte of it is read.
+TEST_F(StrollviewInput, InputLargerThanTheReaderHoldsIsRefusedBySize) {
+  MakeSparse("big.world", (int64_t(1) << 30) + 1);
+  EXPECT_EQ(1, Run("-exec quit.exec big.world")) << output;
+  EXPECT_TRUE(
+      Printed("World file 'big.world' is 1073741825 bytes long, more than the 1073741824 "
+              "this reader can hold!"))
+      << output;
+  MakeSparse("big.zip", int64_t(1) << 32);
+  EXPECT_EQ(1, Run("-exec quit.exec big.zip")) << output;
+  EXPECT_TRUE(
+      Printed("World file 'big.zip' is 4294967296 bytes long, more than the 4294967295 "
+              "this reader can hold!"))
+      << output;
+  MakeSparse("standard.zip", int64_t(1) << 32);
+  EXPECT_EQ(1, Run("-exec quit.exec")) << output;
+  EXPECT_TRUE(Printed("Library file 'standard.zip' is 4294967296 bytes long")) << output;
+}
+
+// One script runs at a time: exec puts the new one in the place of the one that runs, and says
+// that the rest of that one is not run.
+TEST_F(StrollviewInput, ExecHandsTheRunToTheNewScriptAndSaysSo) {
+  scratch.Write("sub.exec", "cmessage line in sub\n");
+  ASSERT_EQ(0, RunScript("cmessage line before exec\nexec sub.exec\ncmessage line after exec\n"))
+      << output;
+  EXPECT_TRUE(Printed("line before exec")) << output;
+  EXPECT_TRUE(Printed("Script 'test.exec' gives way to 'sub.exec': its other lines are not run."))
+      << output;
+  EXPECT_TRUE(Printed("line in sub")) << output;
+  EXPECT_FALSE(Printed("line after exec")) << output;
+  EXPECT_TRUE(Printed("The script has ended, and so does the run.")) << output;
+}
+
+// Scripts that start themselves or each other would never end: the chain is cut, and the
+// headless run ends with the script that could not start the next.
+TEST_F(StrollviewInput, ScriptsThatStartOneAnotherEndAtTheLimit) {
+  const std::string refused =
+      "not started: 16 scripts in a row have each started the next (does one start itself?)!";
+  scratch.Write("self.exec", "exec self.exec\ncmessage self ends\n");
+  ASSERT_EQ(0, Run("-nofps -exec self.exec")) << output;
+  EXPECT_TRUE(Printed("Script 'self.exec' " + refused)) << output;
+  EXPECT_TRUE(Printed("self ends")) << output;
+  EXPECT_TRUE(Printed("The script has ended, and so does the run.")) << output;
+
+  scratch.Write("ping.exec", "exec pong.exec\ncmessage ping ends\n");
+  scratch.Write("pong.exec", "exec ping.exec\ncmessage pong ends\n");
+  ASSERT_EQ(0, Run("-nofps -exec ping.exec")) << output;
+  EXPECT_TRUE(Printed(refused)) << output;
+  EXPECT_TRUE(Printed("pong ends")) << output;  // the sixteenth script is pong.exec
+
+  // A chain that ends below the limit runs to its end.
+  std::string chain;
+  for (int i = 1; i < 16; i++)
+    scratch.Write("chain" + std::to_string(i) + ".exec",
+                  "exec chain" + std::to_string(i + 1) + ".exec\n");
+  scratch.Write("chain16.exec", "cmessage end of the chain\n");
+  ASSERT_EQ(0, Run("-nofps -exec chain1.exec")) << output;
+  EXPECT_TRUE(Printed("end of the chain")) << output;
+  EXPECT_FALSE(Printed(refused)) << output;
+}
+
+TEST_F(StrollviewInput, CaptureSaysWhenNoNameIsLeft) {
+  for (int i = 0; i < 99; i++) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "nubrx%02d.pcx", i);
+    scratch.Write(name, "taken");
+  }
+  ASSERT_EQ(0, RunScript("capture\nquit\n")) << output;
+  EXPECT_TRUE(
+      Printed("Screenshot not taken: nubrx00.pcx to nubrx98.pcx all exist, no free name "
+              "is left!"))
+      << output;
+  EXPECT_EQ("taken", scratch.Read("nubrx98.pcx"));
+}
+
+// The bytes of a 32-bit screenshot's pixel: three planes of width bytes per row.
+struct nxRgb {
+  int red, green, blue;
+};
+nxRgb PixelAt(const std::string& pcx, int width, int x, int y) {
+  // The planes are run-length coded: decode the rows up to y.
+  std::vector<uint8_t> row;
+  size_t at = 128;
+  for (int r = 0; r <= y; r++) {
+    row.clear();
+    while (row.size() < size_t(3 * width) && at < pcx.size()) {
+      const uint8_t b = uint8_t(pcx[at++]);
+      if ((b & 0xC0) == 0xC0 && at < pcx.size())
+        row.insert(row.end(), b & 0x3F, uint8_t(pcx[at++]));
+      else row.push_back(b);
+    }
+  }
+  if (row.size() < size_t(3 * width)) return {-1, -1, -1};
+  return {row[size_t(x)], row[size_t(width + x)], row[size_t(2 * width + x)]};
+}
+
+// The logo stands whole in the top right corner: all 64 columns of its blue bar lie inside the
+// frame, two pixels from its edge.
+TEST_F(StrollviewInput, TheLogoIsDrawnWhole) {
+  scratch.Write("logo.world",
+                "WORLD 'logo' (\n"
+                "  TEXTURES (TEXTURE 'stone4.gif' () TEXTURE 'nxlogo.gif' ())\n"
+                "  START ('box',0.5,0,-1.5)\n"
+                "  ROOM 'box' (DIM (6,3,6) TEXTURE ('stone4.gif'))\n"
+                ")\n");
+  ASSERT_EQ(0, RunScript("capture\nquit\n", "-depth 32 logo.world")) << output;
+  const std::string pcx = scratch.Read("nubrx00.pcx");
+  ASSERT_GT(pcx.size(), 128u + 3u * 640u);
+  // The logo's first row is its light blue rim, the second its darker bar.
+  int blue = 0, first = 640, last = -1;
+  for (int x = 500; x < 640; x++) {
+    const nxRgb p = PixelAt(pcx, 640, x, 3);
+    if (p.blue > 120 && p.blue > p.red + 60) {
+      blue++;
+      if (x < first) first = x;
+      last = x;
+    }
+  }
+  EXPECT_EQ(64, blue) << "from " << first << " to " << last;
+  EXPECT_EQ(640 - 64 - 2, first);
+  EXPECT_EQ(640 - 2 - 1, last);
+}
+
+// The help text of the console, as the program prints it: each command it lists.
+std::vector<std::string> ListedCommands(const std::string& output) {
+  std::vector<std::string> names;
+  std::istringstream lines(output);
+  std::string line;
+  bool inList = false;
+  while (std::getline(lines, line)) {
+    if (line.find("-*- General commands -*-") != std::string::npos ||
+        line.find("-*- Additional commands -*-") != std::string::npos) {
+      inList = true;
+      continue;
+    }
+    if (!inList) continue;
+    if (line.empty() || line[0] != ' ') {
+      inList = false;
+      continue;
+    }
+    std::istringstream words(line);
+    std::string word;
+    while (std::getline(words, word, ',')) {
+      const size_t begin = word.find_first_not_of(' ');
+      const size_t end = word.find_last_not_of(' ');
+      if (begin != std::string::npos) names.push_back(word.substr(begin, end - begin + 1));
+    }
+  }
+  return names;
+}
+
+// The end of a long output, where a run that stopped says why.
+std::string Tail(const std::string& output) {
+  return output.size() > 4000 ? output.substr(output.size() - 4000) : output;
+}
+
+// Every command that help lists, once without an argument and with arguments of every kind, in
+// one run: it ends as its script ends (in the sanitizer build without a report).
+TEST_F(StrollviewInput, EveryCommandThatHelpListsRunsWithAndWithoutArguments) {
+  // Sound is mixed at the pace of the audio device written to a file, which the frames of a
+  // long script would wait for: the silent renderer plays what they ask for at once.
+  std::string config = scratch.Read("nubrx.cfg");
+  const size_t at = config.find("nubrix.sound.render.sdl");
+  ASSERT_NE(std::string::npos, at) << config;
+  config.replace(at, std::strlen("nubrix.sound.render.sdl"), "nubrix.sound.render.null");
+  scratch.Write("nubrx.cfg", config);
+  ASSERT_EQ(0, RunScript("help\nquit\n", "-mode 160x120")) << output;
+  const std::vector<std::string> commands = ListedCommands(output);
+  ASSERT_GT(commands.size(), 80u) << output;
+  for (const char* name : {"dump", "exec", "coordset", "capture", "bind", "addbot", "fov"})
+    EXPECT_NE(commands.end(), std::find(commands.begin(), commands.end(), name)) << name;
+
+  std::string script;
+  for (const std::string& command : commands) {
+    if (command == "quit") continue;  // it ends the script
+    // A number, and a text that is no number, no name, no yes or no, and more than one value.
+    script += command + "\n" + command + " 1\n" + command + " -2147483649,x,1,2,3\n";
+  }
+  script += "cmessage every command ran\nquit\n";
+  ASSERT_EQ(0, RunScript(script, "-mode 160x120")) << Tail(output);
+  EXPECT_TRUE(Printed("every command ran")) << Tail(output);
+  for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
+    EXPECT_FALSE(Printed(report)) << report;
+}
+
+// The dump command after a frame: the camera-space vertices of every set, or none for the sets
+// the frame did not draw, whose arrays other sets took over.
+TEST_F(StrollviewInput, DumpAfterAFrameWritesTheWorld) {
+  ASSERT_EQ(0, RunScript("faceeast\n\ndump\nquit\n")) << output;
+  const std::string debug = scratch.Read("debug.txt");
+  EXPECT_NE(std::string::npos, debug.find("Dump sector 'hall'")) << debug.substr(0, 2000);
+  EXPECT_NE(std::string::npos, debug.find("camera:(none)"));
+  EXPECT_NE(std::string::npos, debug.find(")  camera:("));
+}
+
+}  // namespace
