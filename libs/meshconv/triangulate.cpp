@@ -214,12 +214,13 @@ class CornerTree {
     Build(mid + 1, hi, 1 - axis);
     Box& b = box[mid];
     b.low = b.high = flat[order[mid]];
-    for (const size_t child : {lo + (mid - lo) / 2, mid + 1 + (hi - mid - 1) / 2}) {
-      if (child >= hi || (child < mid && lo >= mid) || (child > mid && mid + 1 >= hi)) continue;
-      const Box& c = box[child];
+    auto take = [&](const Box& c) {
       b.low = {std::min(b.low.x, c.low.x), std::min(b.low.y, c.low.y)};
       b.high = {std::max(b.high.x, c.high.x), std::max(b.high.y, c.high.y)};
-    }
+    };
+    // Each half's node stands at its own middle.
+    if (lo < mid) take(box[lo + (mid - lo) / 2]);
+    if (mid + 1 < hi) take(box[mid + 1 + (hi - mid - 1) / 2]);
   }
 
   const std::vector<Flat>& flat;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -80,6 +82,23 @@ std::unique_ptr<nxModelConverter> Grid(int side) {
   return c;
 }
 
+// Every triangle's corners in their order round it, started at the least, all sorted: the same
+// for two models with the same triangles turned the same way, whatever their numbering.
+std::vector<std::array<float, 9>> TurnedTriangles(const nxModel& m) {
+  std::vector<std::array<float, 9>> triangles;
+  for (int f = 0; f < m.numFaces; f++) {
+    std::array<std::array<float, 3>, 3> corners;
+    for (int j = 0; j < 3; j++)
+      for (int c = 0; c < 3; c++) corners[size_t(j)][size_t(c)] = m.pointXYZ[c][m.faceVertex[j][f]];
+    std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end()), corners.end());
+    std::array<float, 9> t;
+    for (size_t k = 0; k < 9; k++) t[k] = corners[k / 3][k % 3];
+    triangles.push_back(t);
+  }
+  std::sort(triangles.begin(), triangles.end());
+  return triangles;
+}
+
 TEST_F(TdsFileTest, ModelBeyondOneObjectIsWrittenAsSeveral) {
   // 225 x 225 points have 100352 triangles; 260 x 260 are 67600 points with 133622 triangles:
   // an object holds 65535 of each.
@@ -104,7 +123,7 @@ TEST_F(TdsFileTest, ModelBeyondOneObjectIsWrittenAsSeveral) {
     ASSERT_EQ(back->numFaces, triangles);
     EXPECT_LT(back->numPoints, side * side + 2 * side * objects);  // the seams' points twice
     EXPECT_EQ(Bounds(*back), Bounds(*c));
-    EXPECT_EQ(OrientedTriangles(*back), OrientedTriangles(*c));
+    EXPECT_TRUE(TurnedTriangles(*back) == TurnedTriangles(*c));
     EXPECT_STREQ(back->objectName, "MORPHEX");  // the last object keeps the model's name
   }
 }
