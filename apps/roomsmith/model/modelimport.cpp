@@ -144,9 +144,20 @@ bool NearVector(const nxVec3& a, const nxVec3& b) {
 // the reader lays the texture along the first edge, four units to a tile.
 const float kWriterTextureLength = 4;
 
-// The texture space the polygon was read with, or null when the writer's default gives it.
+bool IsFinite(const nxMat3& m, const nxVec3& v) {
+  const float values[] = {m.m11, m.m12, m.m13, m.m21, m.m22, m.m23, m.m31, m.m32, m.m33,
+                          v.x,   v.y,   v.z};
+  for (const float value : values)
+    if (!std::isfinite(value)) return false;
+  return true;
+}
+
+// The texture space the polygon was read with, or null when the writer's default gives it. A
+// polygon without an area (two corners, or all on a line) has no space the reader could take
+// back: its own numbers are not finite, and the default is what it was read with.
 nxEditorTextureSpace* OwnTextureSpace(const nxMat3& m, const nxVec3& v, const nxVec3& first,
                                       const nxVec3& second, const nxVec3& normal) {
+  if (!IsFinite(m, v)) return nullptr;
   nxMat3 dm;
   nxVec3 dv;
   nxTextureTrans::ComputeFromNormalVectors(first, second, kWriterTextureLength, normal, dm, dv);
