@@ -145,8 +145,8 @@ bool NearVector(const nxVec3& a, const nxVec3& b) {
 const float kWriterTextureLength = 4;
 
 bool IsFinite(const nxMat3& m, const nxVec3& v) {
-  const float values[] = {m.m11, m.m12, m.m13, m.m21, m.m22, m.m23, m.m31, m.m32, m.m33,
-                          v.x,   v.y,   v.z};
+  const float values[] = {m.m11, m.m12, m.m13, m.m21, m.m22, m.m23,
+                          m.m31, m.m32, m.m33, v.x,   v.y,   v.z};
   for (const float value : values)
     if (!std::isfinite(value)) return false;
   return true;
