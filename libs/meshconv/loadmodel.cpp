@@ -241,7 +241,9 @@ nxModelLoadResult nxModelConverter::LoadModel(const char* name) {
   // The log is a record for people of this load alone, started afresh so that it never grows
   // from load to load, and never made durable: loads are not slowed by the disk. A log that
   // cannot be opened drops its messages; the result keeps the errors.
-  logFile = fopen("morphex.log", "w");
+  // Emptied, then appended to: loads that overlap leave each other's lines whole.
+  if (FILE* const emptied = fopen("morphex.log", "w")) fclose(emptied);
+  logFile = fopen("morphex.log", "a");
   ClearErrors();
   INIT_PROGRAM_DATA();
   nxModelLoadResult result;

@@ -134,9 +134,9 @@ TEST_F(LoadModelTest, SuccessfulLoadLogsReportNormalsAndRangeAndWritesTheDump) {
   EXPECT_EQ(Names(scratch), (std::vector<std::string>{"morphex.log", "morphout.txt", "tri.obj"}));
 }
 
-// A plain load appends its report to the log and leaves no dump: nothing of it waits on the
-// disk.
-TEST_F(LoadModelTest, ALoadAppendsItsLogAndWritesTheDumpOnlyWhenAsked) {
+// A plain load writes its report to the log afresh and leaves no dump: nothing of it waits on
+// the disk.
+TEST_F(LoadModelTest, ALoadWritesItsLogAfreshAndTheDumpOnlyWhenAsked) {
   scratch.Write("tri.obj", kTriangleObj);
   for (int i = 0; i < 2; i++) {
     std::unique_ptr<nxModelConverter> c(new nxModelConverter);
@@ -145,7 +145,7 @@ TEST_F(LoadModelTest, ALoadAppendsItsLogAndWritesTheDumpOnlyWhenAsked) {
   const std::string log = ReadLog(scratch);
   const size_t first = log.find("NubrixSpace");
   ASSERT_NE(first, std::string::npos);
-  EXPECT_NE(log.find("NubrixSpace", first + 1), std::string::npos) << log;
+  EXPECT_EQ(log.find("NubrixSpace", first + 1), std::string::npos) << log;
   EXPECT_EQ(log.find("TXT_WRITE"), std::string::npos);
   EXPECT_EQ(Names(scratch), (std::vector<std::string>{"morphex.log", "tri.obj"}));
 }
@@ -796,7 +796,7 @@ TEST_F(LoadModelTest, ADirectoryIsNotAModel) {
             std::string::npos);
 }
 
-TEST_F(LoadModelTest, ConcurrentLoadsAppendTheirLogsAndLeaveOneWholeDump) {
+TEST_F(LoadModelTest, ConcurrentLoadsLeaveWholeLogLinesAndOneWholeDump) {
   scratch.Write("small.obj", kTriangleObj);
   scratch.Write("large.obj", PointsObj(3000) + "f 1 2 3\n");
   // The line count of each file's dump, loaded alone.
@@ -818,13 +818,12 @@ TEST_F(LoadModelTest, ConcurrentLoadsAppendTheirLogsAndLeaveOneWholeDump) {
   std::thread a(loads, "small.obj"), b(loads, "large.obj");
   a.join();
   b.join();
-  // Every load appended its report to the log; the dump is some load's whole dump.
+  // Each load starts the log afresh: it holds the last loads' lines, whole, and nothing else;
+  // the dump is some load's whole dump.
   const std::string log = ReadLog(scratch);
-  size_t reports = 0;
-  for (size_t at = log.find("NubrixSpace"); at != std::string::npos;
-       at = log.find("NubrixSpace", at + 1))
-    reports++;
-  EXPECT_EQ(reports, 22u);
+  EXPECT_NE(log.find("NubrixSpace"), std::string::npos);
+  EXPECT_EQ(log.find('\0'), std::string::npos);
+  EXPECT_LE(log.size(), 4096u * 4);
   const std::string dump = scratch.Read("morphout.txt");
   EXPECT_EQ(dumpLines.count(long(std::count(dump.begin(), dump.end(), '\n'))), 1u);
   EXPECT_EQ(Names(scratch).size(), 4u);
