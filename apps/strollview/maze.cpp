@@ -363,6 +363,8 @@ void nxMazeCellBuilder::CheckFrustum(nxShineContext& context) {
   // The walk's own frustum and shadows end with the walk.
   if (context.frustum) record->frustum = std::make_unique<nxFrustrum>(*context.frustum);
   record->view.frustum = record->frustum.get();
+  // The walk's progress pulse is gone too by the time the cell is built.
+  record->view.pulse = nullptr;
   record->view.shadows = nxShadowList();
   record->view.shadows.CopyRelevant(context.shadows);
   pending = std::move(record);
