@@ -792,7 +792,7 @@ TEST_F(LoadModelTest, ADirectoryIsNotAModel) {
   mkdir("folder.obj", 0777);
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
   EXPECT_FALSE(c->LoadModel("folder.obj").ok);
-  EXPECT_NE(ReadLog(scratch).find("  Could not read the input file 'folder.obj'!\n"),
+  EXPECT_NE(ReadLog(scratch).find("  The input file 'folder.obj' is a folder, not a file!\n"),
             std::string::npos);
 }
 
