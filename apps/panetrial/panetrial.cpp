@@ -78,7 +78,7 @@ nxTestApplication::nxTestApplication(const int argc, const char* const* argv)
 nxTestApplication::~nxTestApplication() {}
 
 void nxTestApplication::Announce() {
-  nxEnginePrintf(kEngineMsgNotice, "Nubrix Windowing System test version %s (%s).\n", kVersion,
+  nxEnginePrintf(kMsgInitialization, "Nubrix Windowing System test version %s (%s).\n", kVersion,
                  kBuildDate);
   if (system && system->driver2D) system->driver2D->DoubleBuffer(false);
 }

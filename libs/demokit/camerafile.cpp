@@ -38,7 +38,7 @@ nxCameraFileResult Fail(const char* format, const char* fileName) {
   char text[512];
   std::snprintf(text, sizeof(text), format, fileName);
   result.message = text;
-  nxEnginePrintf(kEngineMsgError, "%s", text);
+  nxEnginePrintf(kMsgFatalError, "%s", text);
   return result;
 }
 

@@ -84,7 +84,7 @@ bool nxCommandRunner::PerformLine(const char* line) {
   if (!line || !*line || *line == ';') return true;
   const size_t length = std::strlen(line);
   if (length > size_t(kMaxLine)) {
-    nxEnginePrintf(kEngineMsgConsole, "Command line too long (more than %d characters)!\n",
+    nxEnginePrintf(kMsgConsole, "Command line too long (more than %d characters)!\n",
                    kMaxLine);
     return true;
   }
@@ -98,7 +98,7 @@ bool nxCommandRunner::PerformLine(const char* line) {
     const char* const rest = blank + 1;
     const size_t restLength = std::strlen(rest);
     if (restLength > size_t(kMaxArgument)) {
-      nxEnginePrintf(kEngineMsgConsole, "Argument of '%s' too long (more than %d characters)!\n",
+      nxEnginePrintf(kMsgConsole, "Argument of '%s' too long (more than %d characters)!\n",
                      command, kMaxArgument);
       return true;
     }
@@ -114,13 +114,13 @@ bool nxCommandRunner::StartScript(const char* name) {
   // A pipe would keep the open waiting for a writer, a device would give lines without end.
   const std::string refusal = name ? platform::InputFileProblem(name) : std::string();
   if (!refusal.empty()) {
-    nxEnginePrintf(kEngineMsgConsole, "Script file '%s' %s!\n", name, refusal.c_str());
+    nxEnginePrintf(kMsgConsole, "Script file '%s' %s!\n", name, refusal.c_str());
     return false;
   }
   // Scripts that start one another without end (one that starts itself, two that start each
   // other) would never let the run end.
   if (ScriptFile && scriptChain >= kMaxScriptChain) {
-    nxEnginePrintf(kEngineMsgConsole,
+    nxEnginePrintf(kMsgConsole,
                    "Script '%s' not started: %d scripts in a row have each started the next "
                    "(does one start itself?)!\n",
                    name ? name : "", kMaxScriptChain);
@@ -130,13 +130,13 @@ bool nxCommandRunner::StartScript(const char* name) {
   FILE* file = nullptr;
   if (name && files) files->FOpen(name, "r", &file);
   if (!file) {
-    nxEnginePrintf(kEngineMsgConsole, "Could not open script file '%s'!\n", name ? name : "");
+    nxEnginePrintf(kMsgConsole, "Could not open script file '%s'!\n", name ? name : "");
     return false;
   }
   // One script runs at a time: the new one takes the place of the one that runs.
   const int chain = ScriptFile ? scriptChain + 1 : 1;
   if (ScriptFile)
-    nxEnginePrintf(kEngineMsgConsole,
+    nxEnginePrintf(kMsgConsole,
                    "Script '%s' gives way to '%s': its other lines are not run.\n",
                    scriptName.c_str(), name);
   StopScript();
@@ -173,7 +173,7 @@ bool nxCommandRunner::GetScriptLine(char* buffer, const int size) {
     if (!read) break;
     scriptLine++;
     if (tooLong) {
-      nxEnginePrintf(kEngineMsgConsole, "Script line longer than %d characters skipped!\n",
+      nxEnginePrintf(kMsgConsole, "Script line longer than %d characters skipped!\n",
                      size - 1);
       continue;
     }
@@ -189,7 +189,7 @@ bool nxCommandRunner::PerformScriptLine(const char* line) {
   const std::string name = scriptName;
   const int number = scriptLine;
   if (PerformLine(line)) return true;
-  nxEnginePrintf(kEngineMsgConsole, "Unknown command in %s line %d: %s\n", name.c_str(), number,
+  nxEnginePrintf(kMsgConsole, "Unknown command in %s line %d: %s\n", name.c_str(), number,
                  line);
   return false;
 }
@@ -197,7 +197,7 @@ bool nxCommandRunner::PerformScriptLine(const char* line) {
 bool nxCommandRunner::ChangeInt(const char* argument, int* value, const char* name, const int min,
                                 const int max, bool (*accept)(int), const char* refusal) {
   if (!argument) {
-    nxEnginePrintf(kEngineMsgConsole, "Current %s is %d\n", name, *value);
+    nxEnginePrintf(kMsgConsole, "Current %s is %d\n", name, *value);
     return false;
   }
   int64_t result = 0;
@@ -210,22 +210,22 @@ bool nxCommandRunner::ChangeInt(const char* argument, int* value, const char* na
     ok = ReadInteger(argument, result);
   }
   if (!ok || result < min || result > max) {
-    nxEnginePrintf(kEngineMsgConsole, "Bad value for %s (%d <= value <= %d)!\n", name, min, max);
+    nxEnginePrintf(kMsgConsole, "Bad value for %s (%d <= value <= %d)!\n", name, min, max);
     return false;
   }
   if (accept && !accept(int(result))) {
-    if (refusal) nxEnginePrintf(kEngineMsgConsole, "%s", refusal);
+    if (refusal) nxEnginePrintf(kMsgConsole, "%s", refusal);
     return false;
   }
   *value = int(result);
-  nxEnginePrintf(kEngineMsgConsole, "Set %s to %d\n", name, *value);
+  nxEnginePrintf(kMsgConsole, "Set %s to %d\n", name, *value);
   return true;
 }
 
 bool nxCommandRunner::ChangeFloat(const char* argument, float* value, const char* name,
                                   const float min, const float max) {
   if (!argument) {
-    nxEnginePrintf(kEngineMsgConsole, "Current %s is %f\n", name, double(*value));
+    nxEnginePrintf(kMsgConsole, "Current %s is %f\n", name, double(*value));
     return false;
   }
   float result = 0;
@@ -239,12 +239,12 @@ bool nxCommandRunner::ChangeFloat(const char* argument, float* value, const char
     ok = ReadFloat(argument, result);
   }
   if (!ok || result < min || result > max) {
-    nxEnginePrintf(kEngineMsgConsole, "Bad value for %s (%f <= value <= %f)!\n", name, double(min),
+    nxEnginePrintf(kMsgConsole, "Bad value for %s (%f <= value <= %f)!\n", name, double(min),
                    double(max));
     return false;
   }
   *value = result;
-  nxEnginePrintf(kEngineMsgConsole, "Set %s to %f\n", name, double(*value));
+  nxEnginePrintf(kMsgConsole, "Set %s to %f\n", name, double(*value));
   return true;
 }
 
@@ -256,10 +256,10 @@ int nxCommandRunner::SelectChoice(const char* argument, int current, const char*
   if (StrCaseCmp(argument, "prev") == 0) return (current + count - 1) % count;
   for (int i = 0; i < count; i++)
     if (StrCaseCmp(argument, choices[i]) == 0) return i;
-  nxEnginePrintf(kEngineMsgConsole, "Expected one of the following:\n");
+  nxEnginePrintf(kMsgConsole, "Expected one of the following:\n");
   for (int i = 0; i < count; i++)
-    nxEnginePrintf(kEngineMsgConsole, "    %s%s\n", choices[i], i == current ? " (current)" : "");
-  nxEnginePrintf(kEngineMsgConsole, "    or 'next' or 'prev'\n");
+    nxEnginePrintf(kMsgConsole, "    %s%s\n", choices[i], i == current ? " (current)" : "");
+  nxEnginePrintf(kMsgConsole, "    or 'next' or 'prev'\n");
   return -1;
 }
 
@@ -268,13 +268,13 @@ void nxCommandRunner::ChangeChoice(const char* argument, int* index, const char*
   if (count <= 0) return;
   *index = BoundIndex(*index, count);
   if (!argument) {
-    nxEnginePrintf(kEngineMsgConsole, "Current %s is %s\n", name, choices[*index]);
+    nxEnginePrintf(kMsgConsole, "Current %s is %s\n", name, choices[*index]);
     return;
   }
   const int chosen = SelectChoice(argument, *index, choices, count);
   if (chosen < 0) return;
   *index = chosen;
-  nxEnginePrintf(kEngineMsgConsole, "Set %s %s\n", name, choices[chosen]);
+  nxEnginePrintf(kMsgConsole, "Set %s %s\n", name, choices[chosen]);
 }
 
 bool nxCommandRunner::ReadYesNo(const char* argument, const bool current, bool* value) {
@@ -288,7 +288,7 @@ bool nxCommandRunner::ReadYesNo(const char* argument, const bool current, bool* 
   else if (std::strcmp(argument, "0") == 0 || is({"no", "false", "off"})) *value = false;
   else if (is({"toggle"})) *value = !current;
   else {
-    nxEnginePrintf(kEngineMsgConsole,
+    nxEnginePrintf(kMsgConsole,
                    "Expected: yes, true, on, 1, no, false, off, 0, or toggle!\n");
     return false;
   }
@@ -304,11 +304,11 @@ bool nxCommandRunner::ParseYesNo(const char* argument, const bool current) {
 
 void nxCommandRunner::ChangeBoolean(const char* argument, bool* value, const char* name) {
   if (!argument) {
-    nxEnginePrintf(kEngineMsgConsole, "Current %s is %s\n", name, OnOff(*value));
+    nxEnginePrintf(kMsgConsole, "Current %s is %s\n", name, OnOff(*value));
     return;
   }
   if (!ReadYesNo(argument, *value, value)) return;
-  nxEnginePrintf(kEngineMsgConsole, "Set %s %s\n", name, OnOff(*value));
+  nxEnginePrintf(kMsgConsole, "Set %s %s\n", name, OnOff(*value));
 }
 
 bool nxCommandRunner::ChangeRenderOption(const char* argument, const int option, const char* name) {
@@ -319,9 +319,9 @@ bool nxCommandRunner::ChangeRenderOption(const char* argument, const int option,
   if (argument) {
     // A refused word leaves the option as it is, and written back as it is.
     if (ReadYesNo(argument, state, &state))
-      nxEnginePrintf(kEngineMsgConsole, "Set %s %s\n", name, OnOff(state));
+      nxEnginePrintf(kMsgConsole, "Set %s %s\n", name, OnOff(state));
   } else {
-    nxEnginePrintf(kEngineMsgConsole, "Current %s is %s\n", name, OnOff(state));
+    nxEnginePrintf(kMsgConsole, "Current %s is %s\n", name, OnOff(state));
   }
   return driver->SetRenderState(option, state ? 1 : 0) >= 0;
 }

@@ -31,7 +31,7 @@
 #include "geom/vector3.h"
 #include "util/nameobject.h"
 
-#define DEBUG_OUT(...) nxEnginePrintf(kEngineMsgDebug, __VA_ARGS__)
+#define DEBUG_OUT(...) nxEnginePrintf(kMsgDebug0, __VA_ARGS__)
 
 namespace {
 

@@ -28,7 +28,7 @@ namespace {
 // What a command works on; it is not performed while the processor lacks one of them.
 enum { kNeedsWorld = 1, kNeedsCamera = 2, kNeedsDriver = 4, kNeedsConsole = 8, kNeedsSystem = 16 };
 
-void Say(const char* text) { nxEnginePrintf(kEngineMsgConsole, "%s", text); }
+void Say(const char* text) { nxEnginePrintf(kMsgConsole, "%s", text); }
 
 // The engine settings the commands show and change: those of the world the runner shows. The
 // commands that use them need a world, so it is there.
@@ -64,19 +64,19 @@ bool Help(nxCommandRunner&, const char*) {
 }
 
 bool About(nxCommandRunner&, const char*) {
-  nxEnginePrintf(kEngineMsgConsole, "Nubrix version %s (%s).\n", kVersionText, kReleaseDateText);
+  nxEnginePrintf(kMsgConsole, "Nubrix version %s (%s).\n", kVersionText, kReleaseDateText);
   return true;
 }
 
 bool Version(nxCommandRunner&, const char*) {
-  nxEnginePrintf(kEngineMsgConsole, "%s\n", kVersionText);
+  nxEnginePrintf(kMsgConsole, "%s\n", kVersionText);
   return true;
 }
 
 bool Extension(nxCommandRunner& runner, const char* argument) {
   nxDriver2D* const g2d = Driver2D(runner);
   if (!g2d || g2d->PerformExtension(argument) != 0)
-    nxEnginePrintf(kEngineMsgConsole, "Extension '%s' not supported!\n", argument ? argument : "");
+    nxEnginePrintf(kMsgConsole, "Extension '%s' not supported!\n", argument ? argument : "");
   return true;
 }
 
@@ -113,10 +113,10 @@ bool Message(const char* argument, const int type) {
   return true;
 }
 bool ConsoleMessage(nxCommandRunner&, const char* argument) {
-  return Message(argument, kEngineMsgConsole);
+  return Message(argument, kMsgConsole);
 }
 bool DebugMessage(nxCommandRunner&, const char* argument) {
-  return Message(argument, kEngineMsgDebug);
+  return Message(argument, kMsgDebug0);
 }
 
 bool CosinusFactor(nxCommandRunner& runner, const char* argument) {
@@ -131,7 +131,7 @@ bool LodDetail(nxCommandRunner& runner, const char* argument) {
 }
 
 bool DebugNewline(nxCommandRunner&, const char*) {
-  nxEnginePrintf(kEngineMsgDebug, "\n");
+  nxEnginePrintf(kMsgDebug0, "\n");
   return true;
 }
 
@@ -244,8 +244,8 @@ bool Activate(nxCommandRunner& runner, const char*) {
   const char* const name = nxNameObject::GetName(polygon);
   nxPolygonSet* const set = polygon->GetParent();
   const char* const setName = set ? set->GetName() : nullptr;
-  nxEnginePrintf(kEngineMsgConsole, "Activate polygon '%s' ", name ? name : "");
-  nxEnginePrintf(kEngineMsgConsole, "in set '%s'\n", setName ? setName : "");
+  nxEnginePrintf(kMsgConsole, "Activate polygon '%s' ", name ? name : "");
+  nxEnginePrintf(kMsgConsole, "in set '%s'\n", setName ? setName : "");
   if (set) ActivateObject(set);
   return true;
 }
@@ -343,7 +343,7 @@ bool DoubleBuffer(nxCommandRunner& runner, const char* argument) {
   bool current = false;
   g2d->GetDoubleBufferState(&current);
   if (!argument) {
-    nxEnginePrintf(kEngineMsgConsole, "Current dblbuff is %s\n", current ? "on" : "off");
+    nxEnginePrintf(kMsgConsole, "Current dblbuff is %s\n", current ? "on" : "off");
     return true;
   }
   const bool wanted = nxCommandRunner::ParseYesNo(argument, current);
@@ -414,7 +414,7 @@ bool nxCommandRunner::PerformGeneral(const char* command, const char* argument) 
         ((c.needs & kNeedsDriver) && !driver) || ((c.needs & kNeedsConsole) && !console) ||
         ((c.needs & kNeedsSystem) && !system);
     if (missing) {
-      nxEnginePrintf(kEngineMsgConsole, "Command '%s' is not available here!\n", c.name);
+      nxEnginePrintf(kMsgConsole, "Command '%s' is not available here!\n", c.name);
       return true;
     }
     return c.perform(*this, argument);

@@ -95,12 +95,12 @@ namespace {
 bool WriteEncoded(const char* fileName, const std::vector<uint8_t>& data, const int width,
                   const int height) {
   if (data.empty()) {
-    nxEnginePrintf(kEngineMsgError, "Cannot write a PCX image of %dx%d pixels to '%s'!\n", width,
+    nxEnginePrintf(kMsgFatalError, "Cannot write a PCX image of %dx%d pixels to '%s'!\n", width,
                    height, fileName);
     return false;
   }
   if (nxAtomicFile::Replace(fileName, data.data(), data.size())) return true;
-  nxEnginePrintf(kEngineMsgError, "Could not write PCX file '%s'!\n", fileName);
+  nxEnginePrintf(kMsgFatalError, "Could not write PCX file '%s'!\n", fileName);
   return false;
 }
 
@@ -125,7 +125,7 @@ bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
     found = platform::StatusOf(name).kind == platform::nxFileKind::kMissing;
   }
   if (!found) {
-    nxEnginePrintf(kEngineMsgConsole,
+    nxEnginePrintf(kMsgConsole,
                    "Screenshot not taken: nubrx00.pcx to nubrx98.pcx all exist, no free name is "
                    "left!\n");
     return false;
@@ -134,7 +134,7 @@ bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
   int bytes = 0;
   info->GetPixelBytes(&bytes);
   if (bytes != 1 && bytes != 4) {
-    nxEnginePrintf(kEngineMsgConsole,
+    nxEnginePrintf(kMsgConsole,
                    "Screenshots need an 8-bit or 32-bit mode, this one has %d bits!\n", bytes * 8);
     return false;
   }
@@ -151,7 +151,7 @@ bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
   g3d->GetWidth(&width);
   g3d->GetHeight(&height);
   if (g3d->BeginDraw(kDraw2D) != kOk) {
-    nxEnginePrintf(kEngineMsgConsole, "Screenshot not taken: the frame cannot be read!\n");
+    nxEnginePrintf(kMsgConsole, "Screenshot not taken: the frame cannot be read!\n");
     return false;
   }
   uint8_t* pixels = nullptr;
@@ -167,6 +167,6 @@ bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
   }
   g3d->FinishDraw();
   // Each on a line of its own: two screenshots in a row must not run together.
-  if (written) nxEnginePrintf(kEngineMsgConsole, "Screenshot: %s\n", name);
+  if (written) nxEnginePrintf(kMsgConsole, "Screenshot: %s\n", name);
   return written;
 }

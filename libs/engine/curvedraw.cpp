@@ -69,7 +69,7 @@ void nxThing::DrawCurves(nxRenderView* view, const bool zTest) {
     memset(&rec, 0, sizeof(rec));
     nxDriverTexture* const texture = curve->GetTextureHandle();
     if (!texture) {
-      nxEnginePrintf(kEngineMsgStdout, "Warning! Curve without texture!\n");
+      nxEnginePrintf(kMsgStdout, "Warning! Curve without texture!\n");
       continue;
     }
     rec.texture = texture;

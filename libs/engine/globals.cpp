@@ -5,7 +5,6 @@
 
 #include "system/iface/systeminterface.h"
 
-nxWorld* CurrentWorld = nullptr;
 nxSystemInterface* EngineSystem = nullptr;
 
 int32_t nxEnginePrintf(int type, const char* format, ...) {
@@ -15,6 +14,6 @@ int32_t nxEnginePrintf(int type, const char* format, ...) {
   vsnprintf(text, sizeof(text), format, args);
   va_end(args);
   nxSystemInterface* const system = EngineSystem;
-  if (!system) return static_cast<int32_t>(0x80004005u);
+  if (!system) return kEFail;
   return system->Print(type, text);
 }

@@ -58,12 +58,12 @@ int nxStatLight::AddPolygon(nxPolygon3D* polygon) {
   for (int i = 0; i < numPolygons; i++)
     if (polygons[i] == polygon) return i;
   if (numPolygons >= kMaxPolygons) {
-    nxEnginePrintf(kEngineMsgWarning, "Overflow number of polygons for dynamic light!\n");
+    nxEnginePrintf(kMsgWarning, "Overflow number of polygons for dynamic light!\n");
     return -1;
   }
   polygons[numPolygons] = polygon;
   const int index = numPolygons++;
   if (numPolygons == kMaxPolygons)
-    nxEnginePrintf(kEngineMsgWarning, "Overflow number of polygons for dynamic light!\n");
+    nxEnginePrintf(kMsgWarning, "Overflow number of polygons for dynamic light!\n");
   return index;
 }

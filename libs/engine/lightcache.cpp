@@ -14,7 +14,7 @@ namespace {
 const char* NameForCache(const nxObject* object) {
   const char* const name = object ? nxNameObject::GetName(object) : nullptr;
   if (name) return name;
-  nxEnginePrintf(kEngineMsgWarning,
+  nxEnginePrintf(kMsgWarning,
                  "Lighting cache is used while some objects don't have names!\n");
   return ".";
 }

@@ -50,7 +50,7 @@ void InitThingLightmaps(nxSector* sector, const nxEngineOptions& options, nxWorl
     const bool unique = !EarlierNamesake(sector, t);
     if (!unique && t->UsesLightmapCache()) {
       const char* const sectorName = sector->GetName();
-      nxEnginePrintf(kEngineMsgWarning,
+      nxEnginePrintf(kMsgWarning,
                      "WARNING: two things named '%s' in sector '%s'; the second one does not use "
                      "the lightmap cache!\n",
                      t->GetName(), sectorName ? sectorName : "");

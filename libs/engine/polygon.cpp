@@ -130,7 +130,7 @@ void nxGouraudShaded::SetGouraud(bool on) {
   }
   if (colors && static_colors) return;
   if (numVertices < 0) {
-    nxEnginePrintf(kEngineMsgInternalError, "Setup was not called yet for nxGouraudShaded!\n");
+    nxEnginePrintf(kMsgInternalError, "Setup was not called yet for nxGouraudShaded!\n");
     Fail();
     return;
   }
@@ -144,12 +144,12 @@ namespace {
 // Reports a missing array or a bad index; true when the entry may be written.
 bool CheckEntry(const char* op, const void* array, const char* arrayName, int i, int count) {
   if (!array) {
-    nxEnginePrintf(kEngineMsgInternalError, "%s: %s is NULL!\n", op, arrayName);
+    nxEnginePrintf(kMsgInternalError, "%s: %s is NULL!\n", op, arrayName);
     Fail();
     return false;
   }
   if (i < 0 || i >= count) {
-    nxEnginePrintf(kEngineMsgInternalError, "%s: Index %d is out of bounds (>= %d)!\n", op, i,
+    nxEnginePrintf(kMsgInternalError, "%s: Index %d is out of bounds (>= %d)!\n", op, i,
                    count);
     Fail();
     return false;
@@ -252,12 +252,12 @@ nxPolygon3D* nxPolygon3D::FromInterface(nxPolygonInterface* i) {
 bool nxPolygon3D::CheckIndex(int index) const {
   const int count = parent ? parent->GetNumVertices() : 0;
   if (index < 0) {
-    nxEnginePrintf(kEngineMsgError, "Bad negative vertex index %d!\n", index);
+    nxEnginePrintf(kMsgFatalError, "Bad negative vertex index %d!\n", index);
     Fail();
     return false;
   }
   if (index >= count) {
-    nxEnginePrintf(kEngineMsgError, "Index number %d is too high for a polygon (max=%d)!\n", index,
+    nxEnginePrintf(kMsgFatalError, "Index number %d is too high for a polygon (max=%d)!\n", index,
                    count);
     Fail();
     return false;

@@ -55,7 +55,7 @@ void nxPolygon3D::CreateLightmaps(const nxEngineOptions& options) {
   if (base || GetTextureType() == kTextureTypeGouraud || (flags & kPolyFlatcol)) return;
   nxLightmapShaded* const info = GetLightmapInfo();
   if (!info) {
-    nxEnginePrintf(kEngineMsgInternalError, "No txt_info in polygon!\n");
+    nxEnginePrintf(kMsgInternalError, "No txt_info in polygon!\n");
     FatalErrorHandler(0, true);
     return;
   }

@@ -39,7 +39,7 @@ const char* NameOf(const char* name) { return name ? name : ""; }
 
 void TooManyVertices(nxPolygon3D* polygon, int n) {
   const nxPolygonSet* const set = polygon ? polygon->GetParent() : nullptr;
-  nxEnginePrintf(kEngineMsgDebug, "Polygon '%s/%s' needs %d vertices (at most %d): not drawn.\n",
+  nxEnginePrintf(kMsgDebug0, "Polygon '%s/%s' needs %d vertices (at most %d): not drawn.\n",
                  NameOf(set ? set->GetName() : nullptr),
                  NameOf(polygon ? polygon->GetName() : nullptr), n, kDrawMaxVertices);
 }
@@ -585,7 +585,7 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
   FillFog(view, rec);
   if (g3d->DrawPolygon(&rec) < 0) {
     const nxPolygonSet* const set = polygon->GetParent();
-    nxEnginePrintf(kEngineMsgStdout, "Drawing polygon '%s/%s' failed!\n",
+    nxEnginePrintf(kMsgStdout, "Drawing polygon '%s/%s' failed!\n",
                    NameOf(set ? set->GetName() : nullptr), NameOf(polygon->GetName()));
   }
 }

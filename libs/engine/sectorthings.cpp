@@ -159,7 +159,7 @@ std::vector<nxThing*> nxSector::ThingsInFrustum(const nxShineContext& context) c
       continue;
     }
     if (!box) {
-      nxEnginePrintf(kEngineMsgWarning, "Bounding box for thing not found!\n");
+      nxEnginePrintf(kMsgWarning, "Bounding box for thing not found!\n");
       found.push_back(t);
       continue;
     }

@@ -55,7 +55,7 @@ bool nxSkeletonLimb::CheckVertices(int count) {
       kept.push_back(j);
       continue;
     }
-    nxEnginePrintf(kEngineMsgError, "Skeleton limb names vertex %d of %d; it is left out!\n", j,
+    nxEnginePrintf(kMsgFatalError, "Skeleton limb names vertex %d of %d; it is left out!\n", j,
                    count);
     good = false;
   }

@@ -87,13 +87,13 @@ void nxSpriteTemplate::SetSkeleton(nxSkeleton* s) { skeleton.reset(s); }
 
 void nxSpriteTemplate::SetTexture(nxTextureList* textures, const char* name) {
   if (!textures) {
-    nxEnginePrintf(kEngineMsgError, "There are no textures defined in this world file!\n");
+    nxEnginePrintf(kMsgFatalError, "There are no textures defined in this world file!\n");
     Fatal(0, true);
     return;
   }
   nxTextureHandle* const handle = textures->FindByName(name ? name : "");
   if (!handle) {
-    nxEnginePrintf(kEngineMsgError, "Couldn't find texture named '%s'!\n", name ? name : "");
+    nxEnginePrintf(kMsgFatalError, "Couldn't find texture named '%s'!\n", name ? name : "");
     Fatal(0, true);
     return;
   }
@@ -138,7 +138,7 @@ bool nxSpriteTemplate::CheckTriangles() {
       sound.AddTriangle(t.a, t.b, t.c);
       continue;
     }
-    nxEnginePrintf(kEngineMsgError,
+    nxEnginePrintf(kMsgFatalError,
                    "Error! Triangle %d,%d,%d of sprite template '%s' names a vertex it does not "
                    "have (%d vertices)!\n",
                    t.a, t.b, t.c, name ? name : "", vertexCount);
@@ -218,7 +218,7 @@ nxSprite3D::~nxSprite3D() {
 
 void nxSprite3D::InitSprite(const int now) {
   if (!tmpl) {
-    nxEnginePrintf(kEngineMsgError, "There is no defined template for this sprite!\n");
+    nxEnginePrintf(kMsgFatalError, "There is no defined template for this sprite!\n");
     Fatal(0, false);
     return;
   }
@@ -305,7 +305,7 @@ bool nxSprite3D::NextFrame(const int32_t t, const bool singleStep, const bool st
 void nxSprite3D::SetTexture(const char* name, nxTextureList* textures) {
   nxTextureHandle* const handle = textures ? textures->FindByName(name ? name : "") : nullptr;
   if (!handle) {
-    nxEnginePrintf(kEngineMsgError, "Couldn't find texture named '%s'!\n", name ? name : "");
+    nxEnginePrintf(kMsgFatalError, "Couldn't find texture named '%s'!\n", name ? name : "");
     Fatal(1, false);
     return;
   }

@@ -132,7 +132,7 @@ void nxSprite3D::Draw(nxRenderView* view) {
   if (!texture) {
     // Refused, and said once: a sprite drawn every frame would repeat it for ever.
     if (!reportedNoTexture) {
-      nxEnginePrintf(kEngineMsgError, "Error! Trying to draw a sprite with no texture!\n");
+      nxEnginePrintf(kMsgFatalError, "Error! Trying to draw a sprite with no texture!\n");
       if (FatalErrorHandler) FatalErrorHandler(0, false);
       reportedNoTexture = true;
     }

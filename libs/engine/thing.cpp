@@ -100,7 +100,7 @@ void nxThing::MergeTemplate(const nxThingTemplate* source, nxTextureHandle* defa
     const int bad = source->FindBadVertex(pt);
     if (bad >= 0) {
       const char* const name = nxNameObject::GetName(source);
-      nxEnginePrintf(kEngineMsgError,
+      nxEnginePrintf(kMsgFatalError,
                      "Polygon '%s' of thing template '%s' names vertex %d, which the template "
                      "lacks; it is left out!\n",
                      pt->GetName(), name ? name : "", pt->GetVertex(bad));
@@ -135,7 +135,7 @@ void nxThing::MergeTemplate(const nxThingTemplate* source, nxTextureHandle* defa
       const int j = ct->GetVertex(k);
       if (j < 0 || j >= source->GetNumCurveVertices()) {
         const char* const name = nxNameObject::GetName(source);
-        nxEnginePrintf(kEngineMsgError,
+        nxEnginePrintf(kMsgFatalError,
                        "Curve %d of thing template '%s' names control vertex %d, which the "
                        "template lacks!\n",
                        i, name ? name : "", j);

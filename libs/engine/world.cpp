@@ -37,6 +37,9 @@ constexpr int kMaxOutline = 50;  // vertices of the view outline handed to the c
 const char* const kPrecalcInfo = "precalc_info";
 const char* const kPrecalcArchive = "precalc.zip";
 
+// The world whose system EngineSystem is: the one bound last, until it is deleted.
+const nxWorld* printingWorld = nullptr;
+
 // The vectors hold plain objects: anything else put there is passed over.
 nxSector* AsSector(nxObject* object) {
   return object && object->GetType().IsA(nxSector::Type()) ? static_cast<nxSector*>(object)
@@ -88,8 +91,8 @@ nxWorld::~nxWorld() {
   textures.reset();
   config.reset();
   scratch.clear();
-  if (CurrentWorld == this) {
-    CurrentWorld = nullptr;
+  if (printingWorld == this) {
+    printingWorld = nullptr;
     EngineSystem = nullptr;
   }
 }
@@ -115,7 +118,7 @@ bool nxWorld::Initialize(nxSystemInterface* system, nxDriver3D* g3d, nxConfigFil
 
 void nxWorld::Bind(nxSystemInterface* const sys) {
   system = sys;
-  CurrentWorld = this;
+  printingWorld = this;
   EngineSystem = sys;
 }
 
@@ -291,7 +294,7 @@ void nxWorld::CheckLightmapCache() {
   const int length = FormatPrecalcInfo(text, sizeof(text));
   nxZipEntry* const entry = zip->NewFile(kPrecalcInfo, length, true);
   zip->Write(entry, text, length);
-  nxEnginePrintf(kEngineMsgNotice, "Lightmap data in archive is not up to date (reason: %s).\n",
+  nxEnginePrintf(kMsgInitialization, "Lightmap data in archive is not up to date (reason: %s).\n",
                  reason);
   options.ForceRecalc = true;
 }
@@ -301,13 +304,13 @@ void nxWorld::ShineLights() {
   if (!options.InhibitRecalc) CheckLightmapCache();
 
   if (options.ForceRecalc) {
-    nxEnginePrintf(kEngineMsgNotice, "Recalculation of lightmaps forced.\n");
-    nxEnginePrintf(kEngineMsgNotice, "  Pseudo-radiosity system %s.\n",
+    nxEnginePrintf(kMsgInitialization, "Recalculation of lightmaps forced.\n");
+    nxEnginePrintf(kMsgInitialization, "  Pseudo-radiosity system %s.\n",
                    options.RadiosityOn ? "enabled" : "disabled");
-    nxEnginePrintf(kEngineMsgNotice, "  Maximum number of visits per sector = %d.\n",
+    nxEnginePrintf(kMsgInitialization, "  Maximum number of visits per sector = %d.\n",
                    options.ReflectLimit);
     if (options.RadiosityOn && options.ReflectLimit > kQuickRadiosityReflectLimit)
-      nxEnginePrintf(kEngineMsgNotice,
+      nxEnginePrintf(kMsgInitialization,
                      "  Each visit above %d multiplies the time of pseudo-radiosity many times "
                      "over:\n  lighting may take minutes with %d visits, and hours with more.\n",
                      kQuickRadiosityReflectLimit, kQuickRadiosityReflectLimit + 1);
@@ -320,7 +323,7 @@ void nxWorld::ShineLights() {
   const int count = sectors.Length();
   {
     nxProgressMeter meter(count);
-    nxEnginePrintf(kEngineMsgNotice, "Initializing lightmaps (%d sectors total):\n  ", count);
+    nxEnginePrintf(kMsgInitialization, "Initializing lightmaps (%d sectors total):\n  ", count);
     for (int i = 0; i < count; i++) {
       if (nxSector* const sector = AsSector(sectors.GetObject(i)))
         sector->InitLightmaps(options, this);
@@ -330,7 +333,7 @@ void nxWorld::ShineLights() {
   {
     nxProgressMeter meter(count);
     nxProgressPulse pulse;
-    nxEnginePrintf(kEngineMsgNotice, "\nShining lights (%d sectors total):\n  ", count);
+    nxEnginePrintf(kMsgInitialization, "\nShining lights (%d sectors total):\n  ", count);
     for (int i = 0; i < count; i++) {
       if (nxSector* const sector = AsSector(sectors.GetObject(i)))
         sector->ShineLights(this, options, &pulse);
@@ -340,19 +343,19 @@ void nxWorld::ShineLights() {
   }
   {
     nxProgressMeter meter(count);
-    nxEnginePrintf(kEngineMsgNotice, "\nCaching lightmaps (%d sectors total):\n  ", count);
+    nxEnginePrintf(kMsgInitialization, "\nCaching lightmaps (%d sectors total):\n  ", count);
     for (int i = 0; i < count; i++) {
       if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->CacheLightmaps(this);
       meter.Step();
     }
   }
-  nxEnginePrintf(kEngineMsgNotice, "\n");
+  nxEnginePrintf(kMsgInitialization, "\n");
 
   options.LightingPass++;
 
   nxZipArchive* const zip = GetArchive();
   if (zip && !zip->Flush())
-    nxEnginePrintf(kEngineMsgWarning, "WARNING: error updating lighttable cache in archive %s!\n",
+    nxEnginePrintf(kMsgWarning, "WARNING: error updating lighttable cache in archive %s!\n",
                    archiveName.c_str());
 }
 

@@ -53,12 +53,11 @@ class nxWorld : public nxObject {
   nxWorld();
   ~nxWorld() override;
 
-  // Binds the world to an opened system and makes it the world being shown (CurrentWorld, with
-  // EngineSystem for the messages); empties the world. Always true.
+  // Binds the world to an opened system, whose output becomes the engine's (EngineSystem) until
+  // another world is bound or this one is deleted; empties the world. Always true.
   bool Initialize(nxSystemInterface* system, nxDriver3D* g3d, nxConfigFile* config);
-  // Makes the world the one being shown, with the system for its messages, files and time (the
-  // first step of Initialize, which also takes the frame size, the configuration and empties the
-  // world).
+  // Binds the world to the system for its messages, files and time (the first step of
+  // Initialize, which also takes the frame size, the configuration and empties the world).
   void Bind(nxSystemInterface* system);
   nxSystemInterface* GetSystem() const { return system; }
   // The system's clock in milliseconds (0 without a system): the time that sprites and light

@@ -255,7 +255,7 @@ const nxObjectTypeId& nxScriptRunner::GetObjectType(const nxObject* object) {
 }
 
 void nxScriptRunner::PrintScriptMessage(const char* text) {
-  nxEnginePrintf(kEngineMsgConsole, "%s\n", text ? text : "");
+  nxEnginePrintf(kMsgConsole, "%s\n", text ? text : "");
 }
 
 // ---------------------------------------------------------------------------------------------

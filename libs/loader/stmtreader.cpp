@@ -105,14 +105,14 @@ bool nxStatementReader::Next(nxStatement& statement) {
 void nxLoadContext::Error(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  Report(kEngineMsgError, format, args);
+  Report(kMsgFatalError, format, args);
   va_end(args);
 }
 
 void nxLoadContext::InternalError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  Report(kEngineMsgInternalError, format, args);
+  Report(kMsgInternalError, format, args);
   va_end(args);
 }
 

@@ -68,7 +68,7 @@ bool SoundTriangle(const nxModelConverter* c, int f) {
 
 void ReportSkippedFaces(const nxModelConverter* c, const nxObject* tmpl, int skipped) {
   if (skipped > 0)
-    nxEnginePrintf(kEngineMsgWarning,
+    nxEnginePrintf(kMsgWarning,
                    "WARNING: %d faces of model '%s' name points it lacks or have under three "
                    "corners; template '%s' leaves them out!\n",
                    skipped, c->inputName.c_str(), TemplateName(tmpl));

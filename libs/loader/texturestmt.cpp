@@ -59,7 +59,7 @@ void ParseTextureOptions(nxLoadContext& load, nxTextureHandle* handle, char* dat
       break;
     }
     case kFilter:
-      nxEnginePrintf(kEngineMsgWarning,
+      nxEnginePrintf(kMsgWarning,
                      "Warning! TEXTURE/FILTER statement is obsolete and does not do anything!\n");
       break;
     }
@@ -77,7 +77,7 @@ bool ParseTexturesStatement(nxTextureList* textures, char* data, nxWorld* world,
 bool ParseTexturesStatement(nxLoadContext& load, nxTextureList* textures, char* data,
                             nxWorld* world, nxZipArchive* archive) {
   if (!textures) {
-    nxEnginePrintf(kEngineMsgInternalError, "No texture list for the TEXTURES statement!\n");
+    nxEnginePrintf(kMsgInternalError, "No texture list for the TEXTURES statement!\n");
     return false;
   }
   // An unmatched entry reports itself as a matrix error: programs look for that text.
@@ -98,7 +98,7 @@ bool ParseTexturesStatement(nxLoadContext& load, nxTextureList* textures, char* 
     if (!image) continue;
     const int w = image->GetWidth(), h = image->GetHeight();
     if (!IsPowerOfTwo(w) || !IsPowerOfTwo(h))
-      nxEnginePrintf(kEngineMsgWarning,
+      nxEnginePrintf(kMsgWarning,
                      "Texture '%s' probably has an illegal format!\n"
                      "The Width and Height should be a power of two.\n"
                      "actual size is w:%d h:%d\n",

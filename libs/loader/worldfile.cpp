@@ -63,11 +63,11 @@ const int kWordSize = 256;
 
 void PrintLoadSummary(const nxLoaderCounters& c) {
   if (c.polygons == 0) return;
-  nxEnginePrintf(kEngineMsgNotice, "Loaded world file:\n");
-  nxEnginePrintf(kEngineMsgNotice, "  %d polygons (%d portals),\n", c.polygons, c.portals);
-  nxEnginePrintf(kEngineMsgNotice, "  %d sectors, %d things, %d sprites, \n", c.sectors, c.things,
+  nxEnginePrintf(kMsgInitialization, "Loaded world file:\n");
+  nxEnginePrintf(kMsgInitialization, "  %d polygons (%d portals),\n", c.polygons, c.portals);
+  nxEnginePrintf(kMsgInitialization, "  %d sectors, %d things, %d sprites, \n", c.sectors, c.things,
                  c.sprites);
-  nxEnginePrintf(kEngineMsgNotice, "  %d curves and %d lights.\n", c.curves, c.lights);
+  nxEnginePrintf(kMsgInitialization, "  %d curves and %d lights.\n", c.curves, c.lights);
 }
 
 // The whole open file in a zero-terminated buffer, or null. Read to its end rather than trusting
@@ -160,11 +160,11 @@ void ReadLevelConfig(nxWorld* world) {
     const int size = config.GetInt("TextureMapper", "LIGHTMAP_SIZE", cellSize);
     if (size > 0) cellSize = size;
     else
-      nxEnginePrintf(kEngineMsgWarning,
+      nxEnginePrintf(kMsgWarning,
                      "LIGHTMAP_SIZE %d in 'nubrx.cfg' is not a grid size; keeping %d!\n", size,
                      cellSize);
   }
-  nxEnginePrintf(kEngineMsgNotice, "Lightmap grid size = %dx%d.\n", cellSize, cellSize);
+  nxEnginePrintf(kMsgInitialization, "Lightmap grid size = %dx%d.\n", cellSize, cellSize);
 }
 
 void ParseLibraryEntry(nxLoadContext& load, nxWorld* world, const nxStatement& s) {
@@ -227,7 +227,7 @@ bool ReadWorldStatement(nxLoadContext& load, nxWorld* world, nxScriptRunner* run
       // leave them pointing at deleted textures.
       if (world->sectors.Length() == 0) world->GetTextures()->Clear();
       else
-        nxEnginePrintf(kEngineMsgWarning,
+        nxEnginePrintf(kMsgWarning,
                        "TEXTURES after the first sector: its textures are added to those in "
                        "use!\n");
       if (!ParseTexturesStatement(load, world->GetTextures(), s.data, world, nullptr)) {
@@ -256,7 +256,7 @@ bool ReadWorldStatement(nxLoadContext& load, nxWorld* world, nxScriptRunner* run
       const char* const name = s.name ? s.name : "";
       if (world->sectors.FindByName(name)) {
         // The first keeps the name that portals and the start use: this one is left out.
-        nxEnginePrintf(kEngineMsgWarning,
+        nxEnginePrintf(kMsgWarning,
                        "A sector with the name '%s' is already defined: this one is skipped!\n",
                        name);
         break;
@@ -316,7 +316,7 @@ bool ReadWorldFile(nxLoadContext& load, nxWorld* world, nxScriptRunner* runner,
   // The world is read; changes that cannot be stored stay queued, and the flush said why.
   nxZipArchive* const zip = world->GetArchive();
   if (zip && !zip->Flush())
-    nxEnginePrintf(kEngineMsgWarning,
+    nxEnginePrintf(kMsgWarning,
                    "WARNING: the changes to the archive of '%s' are not stored\n", fileName);
   return true;
 }

@@ -8,24 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "system/messagetype.h"
+
 class nxSystemCore;
 class nxConfigFile;
-
-// Message types of SystemPrintf.
-enum nxMessageType {
-  kMsgInternalError = 1,
-  kMsgFatalError = 2,
-  kMsgWarning = 3,
-  kMsgInitialization = 4,  // notice
-  kMsgConsole = 5,
-  kMsgStdout = 6,
-  kMsgDebug0 = 7,
-  kMsgDebug1 = 8,
-  kMsgDebug2 = 9,
-  kMsgDebug0F = 10,
-  kMsgDebug1F = 11,
-  kMsgDebug2F = 12
-};
 
 typedef void (*nxFatalErrorFunc)(int code, bool mayReturn);
 

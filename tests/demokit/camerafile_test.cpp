@@ -106,14 +106,14 @@ TEST_F(CameraFileTest, MalformedFilesAreRefused) {
     EXPECT_FALSE(loaded) << c.what;
     // The reason comes back with the result, and the program has shown it too.
     EXPECT_EQ(c.message, loaded.message) << c.what;
-    EXPECT_EQ(c.message, system.TextOfType(kEngineMsgError)) << c.what;
+    EXPECT_EQ(c.message, system.TextOfType(kMsgFatalError)) << c.what;
     ExpectUnchanged(other);
   }
 
   system.Forget();
   EXPECT_EQ("Could not open coordinate file 'elsewhere'!\n",
             LoadCamera(&other, &world, "elsewhere").message);
-  EXPECT_EQ("Could not open coordinate file 'elsewhere'!\n", system.TextOfType(kEngineMsgError));
+  EXPECT_EQ("Could not open coordinate file 'elsewhere'!\n", system.TextOfType(kMsgFatalError));
   ExpectUnchanged(other);
 }
 
@@ -130,7 +130,7 @@ TEST_F(CameraFileTest, SaveReplacesTheFileWholeOrNotAtAll) {
   scratch.Write("coord", "old contents\n");
   nxCamera lost;
   EXPECT_EQ("Camera has no named sector to save in 'coord'!\n", SaveCamera(&lost, "coord").message);
-  EXPECT_EQ("Camera has no named sector to save in 'coord'!\n", system.TextOfType(kEngineMsgError));
+  EXPECT_EQ("Camera has no named sector to save in 'coord'!\n", system.TextOfType(kMsgFatalError));
   EXPECT_EQ("old contents\n", scratch.Read("coord"));
 
   // Where the file cannot be made or replaced: nothing is left behind, a directory in the way
@@ -139,7 +139,7 @@ TEST_F(CameraFileTest, SaveReplacesTheFileWholeOrNotAtAll) {
   EXPECT_EQ("Could not write coordinate file 'missing/coord'!\n",
             SaveCamera(&camera, "missing/coord").message);
   EXPECT_EQ("Could not write coordinate file 'missing/coord'!\n",
-            system.TextOfType(kEngineMsgError));
+            system.TextOfType(kMsgFatalError));
   ASSERT_EQ(0, mkdir("taken", 0755));
   scratch.Write("taken/inside", "kept");
   EXPECT_FALSE(SaveCamera(&camera, "taken"));

@@ -67,7 +67,7 @@ class CommandRunnerTest : public nxtest::ScratchTest {
     system.Forget();
     const bool r = runner.PerformLine(line.c_str());
     if (result) *result = r;
-    return system.TextOfType(kEngineMsgConsole);
+    return system.TextOfType(kMsgConsole);
   }
 
   nxFileSystem system;
@@ -170,7 +170,7 @@ TEST_F(CommandRunnerTest, LinesGiveTheirResultAndConsoleText) {
     const std::string text = Run(c.line, &result);
     EXPECT_EQ(c.result, result) << c.line;
     EXPECT_EQ(c.text, text) << c.line;
-    debug += system.TextOfType(kEngineMsgDebug);
+    debug += system.TextOfType(kMsgDebug0);
   }
   EXPECT_FLOAT_EQ(0.25f, world->options.EngineLodDetail);
   EXPECT_FLOAT_EQ(0.5f, world->options.CosinusFactor);
@@ -384,7 +384,7 @@ TEST_F(CommandRunnerTest, ScriptLinesTooLongForTheBufferAreSkippedWhole) {
   EXPECT_EQ((std::vector<std::string>{exact, "lod 0.5"}), lines);
   const std::string skipped = "Script line longer than 15 characters skipped!\n";
   EXPECT_EQ(skipped + "Set LOD detail to 0.500000\n" + skipped,
-            system.TextOfType(kEngineMsgConsole));
+            system.TextOfType(kMsgConsole));
   EXPECT_FLOAT_EQ(0.5f, world->options.EngineLodDetail);
 }
 
@@ -449,7 +449,7 @@ TEST(CommandRunnerActivate, NamesThePolygonThreeUnitsAhead) {
   camera.SetOrigin(nxVec3(-2, 0, 0));
   runner.PerformLine("facewest");
   EXPECT_TRUE(runner.PerformLine("activate"));
-  EXPECT_EQ("Activate polygon 'west' in set 'hall'\n", system.TextOfType(kEngineMsgConsole));
+  EXPECT_EQ("Activate polygon 'west' in set 'hall'\n", system.TextOfType(kMsgConsole));
 }
 
 TEST(CommandRunnerActivate, StartsTheTriggerOfTheSetAhead) {

@@ -55,7 +55,7 @@ class DebugDumpTest : public nxtest::ScratchTest {
   }
 
   std::string Debug() {
-    const std::string text = system.TextOfType(kEngineMsgDebug);
+    const std::string text = system.TextOfType(kMsgDebug0);
     system.Forget();
     return text;
   }
@@ -68,7 +68,7 @@ class DebugDumpTest : public nxtest::ScratchTest {
 TEST_F(DebugDumpTest, WorldDumpHoldsEverySectorAndPolygon) {
   nxDebugDump::DumpWorld(&world);
   const std::string text = Debug();
-  EXPECT_EQ("", system.TextOfType(kEngineMsgConsole));
+  EXPECT_EQ("", system.TextOfType(kMsgConsole));
 
   // From the last sector to the first.
   const size_t cellarAt = text.find("Dump sector 'cellar' id=");

@@ -142,10 +142,10 @@ TEST_F(PcxTest, SizesOutsideTheFormatAreRefused) {
   EXPECT_FALSE(WritePCX("bad.pcx", pixels.data(), nullptr, 0, 4));
   EXPECT_FALSE(scratch.Exists("bad.pcx"));
   EXPECT_EQ("Cannot write a PCX image of 0x4 pixels to 'bad.pcx'!\n",
-            system.TextOfType(kEngineMsgError));
+            system.TextOfType(kMsgFatalError));
   system.Forget();
   EXPECT_FALSE(WritePCX("no/such/dir.pcx", pixels.data(), nullptr, 2, 2));
-  EXPECT_EQ("Could not write PCX file 'no/such/dir.pcx'!\n", system.TextOfType(kEngineMsgError));
+  EXPECT_EQ("Could not write PCX file 'no/such/dir.pcx'!\n", system.TextOfType(kMsgFatalError));
 }
 
 TEST_F(PcxTest, OtherProgramsReadTheSamePixels) {

@@ -54,13 +54,13 @@ TEST(WorldTest, InitializeBindsTheEngineToTheDriver) {
     EXPECT_FLOAT_EQ(s.shiftY, world.options.FrameShiftY);
     EXPECT_EQ(s.height, world.options.FieldOfView);
     EXPECT_FLOAT_EQ(1.0f / s.height, world.options.InvFieldOfView);
-    EXPECT_EQ(&world, CurrentWorld);
+    EXPECT_EQ(&system, EngineSystem);
     EXPECT_EQ(&system, world.GetSystem());
     ASSERT_NE(nullptr, world.GetTextures());
     EXPECT_EQ(0, world.GetTextures()->GetCount());
   }
-  // The destroyed world is no longer current.
-  EXPECT_EQ(nullptr, CurrentWorld);
+  // The destroyed world no longer lends the engine its output.
+  EXPECT_EQ(nullptr, EngineSystem);
 }
 
 TEST(WorldTest, FieldOfViewFromTheCommandLineSurvivesInitialize) {

@@ -79,7 +79,7 @@ TEST_F(WorldSystemTest, CommandLineSetsTheEngineOptionsBeforeTheWorldIsBound) {
   EXPECT_EQ(160, world->options.FrameWidth);
   EXPECT_EQ(120, world->options.FrameHeight);
   EXPECT_EQ(300, world->options.FieldOfView);  // from the command line, not the frame height
-  EXPECT_EQ(world, CurrentWorld);
+  EXPECT_EQ(&program->scfiSystem, EngineSystem);
   delete world;
   delete program;
 }
@@ -214,7 +214,7 @@ TEST_F(WorldSystemTest, ARoomMadeWhileAnotherWorldIsShownFollowsItsCamera) {
   ASSERT_TRUE(OpenHeadless(program, first, kWidth, kHeight, 32, "frames of two worlds"));
   first->options.SetFieldOfView(20);
   shown->Initialize(&program->scfiSystem, program->driver3D, SystemConfig);
-  ASSERT_EQ(shown, CurrentWorld);
+  ASSERT_EQ(&program->scfiSystem, EngineSystem);
 
   nxCamera camera;
   camera.SetSector(RedRoom(first));

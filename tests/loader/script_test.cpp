@@ -178,7 +178,7 @@ TEST_F(ScriptTest, MessagePrintsOnceAndEnds) {
   CreateScript(runner.get(), "hello", "int:message,'hello there'")->RunOn(&t);
   runner->StepRunningScripts();
   runner->StepRunningScripts();
-  EXPECT_EQ("hello there\n", sys.TextOfType(kEngineMsgConsole));
+  EXPECT_EQ("hello there\n", sys.TextOfType(kMsgConsole));
   EXPECT_EQ(0, runner->GetNumRunning());
 }
 

@@ -29,7 +29,7 @@ TEST_F(WorldFileTest, MissingFileIsAFileLevelFailure) {
   EXPECT_TRUE(sys.Printed(
       "Could not open world file 'nothere.zip'!\nThe world file should either be a .ZIP level "
       "file or else an ASCII\nfile describing how the world looks.\n"));
-  EXPECT_EQ(sys.printed[0].first, kEngineMsgError);
+  EXPECT_EQ(sys.printed[0].first, kMsgFatalError);
   EXPECT_EQ(fatalCalls, 0);
 }
 

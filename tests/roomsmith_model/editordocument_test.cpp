@@ -238,8 +238,8 @@ class SavedWorldTest : public EditorDocumentTest {
     fatalCalls = 0;
     if (!OpenWorldFile(loaded.get(), nullptr, file)) return nullptr;
     EXPECT_EQ(0, fatalCalls) << file << ": " << sys.Text();
-    EXPECT_EQ("", sys.TextOfType(kEngineMsgError)) << file;
-    EXPECT_EQ("", sys.TextOfType(kEngineMsgWarning)) << file;
+    EXPECT_EQ("", sys.TextOfType(kMsgFatalError)) << file;
+    EXPECT_EQ("", sys.TextOfType(kMsgWarning)) << file;
     loaded->EnableLightingCache(false);
     testing::internal::CaptureStdout();
     loaded->Prepare(program->driver3D);
