@@ -92,13 +92,12 @@ nxSimpleConsole::nxSimpleConsole(nxCommandHandler* commandHandler) : handler(com
   } else if (StrCaseCmp(fontName, "police") == 0) {
     font = 0;
   } else {
-    SystemPrintf(kMsgFatalError,
-                 "Bad value for CONFONT in configuration file.\n"
-                 "Use 'auto', 'tiny', 'courier', or 'police'\n");
     // The console goes on with the font auto would choose; the program decides whether to.
     font = autoFont;
     fontRefused = true;
-    FatalErrorHandler(0, false);
+    SystemFail(kMsgFatalError,
+               "Bad value for CONFONT in configuration file.\n"
+               "Use 'auto', 'tiny', 'courier', or 'police'\n");
   }
 
   const int pitch = TextHeight() + 2;

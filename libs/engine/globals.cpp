@@ -4,16 +4,34 @@
 #include <cstdio>
 
 #include "system/iface/systeminterface.h"
+#include "system/system.h"
 
 nxSystemInterface* EngineSystem = nullptr;
 
-int32_t nxEnginePrintf(int type, const char* format, ...) {
+namespace {
+
+int32_t PrintList(const int type, const char* format, va_list args) {
   char text[1028];
-  va_list args;
-  va_start(args, format);
   vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
   nxSystemInterface* const system = EngineSystem;
   if (!system) return kEFail;
   return system->Print(type, text);
+}
+
+}  // namespace
+
+int32_t nxEnginePrintf(int type, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int32_t result = PrintList(type, format, args);
+  va_end(args);
+  return result;
+}
+
+void nxEngineFail(const int type, const int code, const bool mayReturn, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  PrintList(type, format, args);
+  va_end(args);
+  CallFatalErrorHandler(code, mayReturn);
 }

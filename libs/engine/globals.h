@@ -26,4 +26,13 @@ int32_t nxEnginePrintf(int type, const char* format, ...)
 #endif
     ;
 
+// The engine's statement-level failure: prints the message with its type (as nxEnginePrintf),
+// then calls the fatal-error hook with the code and mayReturn. The caller then fails as its
+// own result says.
+void nxEngineFail(int type, int code, bool mayReturn, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 4, 5)))
+#endif
+    ;
+
 #endif

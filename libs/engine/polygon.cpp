@@ -16,10 +16,6 @@
 
 namespace {
 
-// Every failed check here is followed by the fatal-error hook; when that returns, the
-// operation writes nothing.
-void Fail() { FatalErrorHandler(0, true); }
-
 float ClampColor(float c) { return c > 2.0f ? 2.0f : c; }
 
 }  // namespace
@@ -130,8 +126,7 @@ void nxGouraudShaded::SetGouraud(bool on) {
   }
   if (colors && static_colors) return;
   if (numVertices < 0) {
-    nxEnginePrintf(kMsgInternalError, "Setup was not called yet for nxGouraudShaded!\n");
-    Fail();
+    nxEngineFail(kMsgInternalError, 0, true, "Setup was not called yet for nxGouraudShaded!\n");
     return;
   }
   FreeColors();
@@ -144,14 +139,12 @@ namespace {
 // Reports a missing array or a bad index; true when the entry may be written.
 bool CheckEntry(const char* op, const void* array, const char* arrayName, int i, int count) {
   if (!array) {
-    nxEnginePrintf(kMsgInternalError, "%s: %s is NULL!\n", op, arrayName);
-    Fail();
+    nxEngineFail(kMsgInternalError, 0, true, "%s: %s is NULL!\n", op, arrayName);
     return false;
   }
   if (i < 0 || i >= count) {
-    nxEnginePrintf(kMsgInternalError, "%s: Index %d is out of bounds (>= %d)!\n", op, i,
-                   count);
-    Fail();
+    nxEngineFail(kMsgInternalError, 0, true, "%s: Index %d is out of bounds (>= %d)!\n", op, i,
+                 count);
     return false;
   }
   return true;
@@ -252,14 +245,12 @@ nxPolygon3D* nxPolygon3D::FromInterface(nxPolygonInterface* i) {
 bool nxPolygon3D::CheckIndex(int index) const {
   const int count = parent ? parent->GetNumVertices() : 0;
   if (index < 0) {
-    nxEnginePrintf(kMsgFatalError, "Bad negative vertex index %d!\n", index);
-    Fail();
+    nxEngineFail(kMsgFatalError, 0, true, "Bad negative vertex index %d!\n", index);
     return false;
   }
   if (index >= count) {
-    nxEnginePrintf(kMsgFatalError, "Index number %d is too high for a polygon (max=%d)!\n", index,
-                   count);
-    Fail();
+    nxEngineFail(kMsgFatalError, 0, true, "Index number %d is too high for a polygon (max=%d)!\n",
+                 index, count);
     return false;
   }
   return true;

@@ -55,8 +55,7 @@ void nxPolygon3D::CreateLightmaps(const nxEngineOptions& options) {
   if (base || GetTextureType() == kTextureTypeGouraud || (flags & kPolyFlatcol)) return;
   nxLightmapShaded* const info = GetLightmapInfo();
   if (!info) {
-    nxEnginePrintf(kMsgInternalError, "No txt_info in polygon!\n");
-    FatalErrorHandler(0, true);
+    nxEngineFail(kMsgInternalError, 0, true, "No txt_info in polygon!\n");
     return;
   }
   BindPolyTextures();  // also deletes the lightmaps made before

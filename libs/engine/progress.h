@@ -3,6 +3,8 @@
 #ifndef NX_ENGINE_PROGRESS_H
 #define NX_ENGINE_PROGRESS_H
 
+#include "system/messagetype.h"
+
 class nxProgressMeter {
  public:
   explicit nxProgressMeter(int total);
@@ -15,7 +17,7 @@ class nxProgressMeter {
   void SetMessageType(int t) { type = t; }
 
  private:
-  int type = 4;
+  int type = kMsgInitialization;
   int total;
   int current = 0;
   int nextTick = 0;
@@ -39,7 +41,7 @@ class nxProgressPulse {
   void SetMessageType(int t) { type = t; }
 
  private:
-  int type = 4;
+  int type = kMsgInitialization;
   int state = 0;
   bool drawn = false;
   int work = 0;

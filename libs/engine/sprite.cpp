@@ -17,10 +17,6 @@
 
 namespace {
 
-void Fatal(const int code, const bool mayReturn) {
-  if (FatalErrorHandler) FatalErrorHandler(code, mayReturn);
-}
-
 void CopyName(const char* text, std::string& name, bool& hasName) {
   hasName = text != nullptr;
   name = text ? text : "";
@@ -87,14 +83,12 @@ void nxSpriteTemplate::SetSkeleton(nxSkeleton* s) { skeleton.reset(s); }
 
 void nxSpriteTemplate::SetTexture(nxTextureList* textures, const char* name) {
   if (!textures) {
-    nxEnginePrintf(kMsgFatalError, "There are no textures defined in this world file!\n");
-    Fatal(0, true);
+    nxEngineFail(kMsgFatalError, 0, true, "There are no textures defined in this world file!\n");
     return;
   }
   nxTextureHandle* const handle = textures->FindByName(name ? name : "");
   if (!handle) {
-    nxEnginePrintf(kMsgFatalError, "Couldn't find texture named '%s'!\n", name ? name : "");
-    Fatal(0, true);
+    nxEngineFail(kMsgFatalError, 0, true, "Couldn't find texture named '%s'!\n", name ? name : "");
     return;
   }
   texture = handle;
@@ -138,11 +132,10 @@ bool nxSpriteTemplate::CheckTriangles() {
       sound.AddTriangle(t.a, t.b, t.c);
       continue;
     }
-    nxEnginePrintf(kMsgFatalError,
-                   "Error! Triangle %d,%d,%d of sprite template '%s' names a vertex it does not "
-                   "have (%d vertices)!\n",
-                   t.a, t.b, t.c, name ? name : "", vertexCount);
-    Fatal(0, true);
+    nxEngineFail(kMsgFatalError, 0, true,
+                 "Error! Triangle %d,%d,%d of sprite template '%s' names a vertex it does not "
+                 "have (%d vertices)!\n",
+                 t.a, t.b, t.c, name ? name : "", vertexCount);
   }
   if (sound.GetCount() == triangles.GetCount()) return true;
   triangles.Reset();
@@ -218,8 +211,7 @@ nxSprite3D::~nxSprite3D() {
 
 void nxSprite3D::InitSprite(const int now) {
   if (!tmpl) {
-    nxEnginePrintf(kMsgFatalError, "There is no defined template for this sprite!\n");
-    Fatal(0, false);
+    nxEngineFail(kMsgFatalError, 0, false, "There is no defined template for this sprite!\n");
     return;
   }
   if (!action) action = tmpl->GetFirstAction();
@@ -305,8 +297,7 @@ bool nxSprite3D::NextFrame(const int32_t t, const bool singleStep, const bool st
 void nxSprite3D::SetTexture(const char* name, nxTextureList* textures) {
   nxTextureHandle* const handle = textures ? textures->FindByName(name ? name : "") : nullptr;
   if (!handle) {
-    nxEnginePrintf(kMsgFatalError, "Couldn't find texture named '%s'!\n", name ? name : "");
-    Fatal(1, false);
+    nxEngineFail(kMsgFatalError, 1, false, "Couldn't find texture named '%s'!\n", name ? name : "");
     return;
   }
   texture = handle;

@@ -132,8 +132,7 @@ void nxSprite3D::Draw(nxRenderView* view) {
   if (!texture) {
     // Refused, and said once: a sprite drawn every frame would repeat it for ever.
     if (!reportedNoTexture) {
-      nxEnginePrintf(kMsgFatalError, "Error! Trying to draw a sprite with no texture!\n");
-      if (FatalErrorHandler) FatalErrorHandler(0, false);
+      nxEngineFail(kMsgFatalError, 0, false, "Error! Trying to draw a sprite with no texture!\n");
       reportedNoTexture = true;
     }
     return;

@@ -190,12 +190,11 @@ void nxApplication::LoadConfig() {
     char* data = nullptr;
     const nxTokenResult found = nxTokenParser::NextObject(&cursor, kSkinTable, &name, &data);
     const int id = found.id;
-    if (id == -2) break;
-    if (id == -1) {
+    if (id == kTokenEnd) break;
+    if (id == kTokenUnknown) {
       const char* const bad = found.LastBadToken();
       SystemPrintf(kMsgDebug0, "Unknown token in nxws.cfg! (%s)\n", bad);
-      SystemPrintf(kMsgStdout, "Unknown token in nxws.cfg! (%s)\n", bad);
-      FatalErrorHandler(0, false);
+      SystemFail(kMsgStdout, "Unknown token in nxws.cfg! (%s)\n", bad);
       skinRefused = true;
       break;  // the cursor does not move past an unknown keyword
     }

@@ -20,8 +20,7 @@ bool FindSkinRect(const nxStringArray* const list, const char* const name, int& 
     char word[256];
     int32_t a = 0, b = 0, c = 0, d = 0;
     if (ScanParams(def, "%s %d,%d,%d,%d", word, sizeof(word), &a, &b, &c, &d) != 5) {
-      SystemPrintf(kMsgStdout, "%s: nxws.cfg parse error in string: %s\n", name, def);
-      FatalErrorHandler(0, false);
+      SystemFail(kMsgStdout, "%s: nxws.cfg parse error in string: %s\n", name, def);
       return false;
     }
     x = a;
@@ -30,9 +29,8 @@ bool FindSkinRect(const nxStringArray* const list, const char* const name, int& 
     h = d;
     return true;
   }
-  SystemPrintf(kMsgStdout, "Cannot find titlebar button definition %s in nxws.cfg\n",
-               name ? name : "");
-  FatalErrorHandler(0, false);
+  SystemFail(kMsgStdout, "Cannot find titlebar button definition %s in nxws.cfg\n",
+             name ? name : "");
   return false;
 }
 

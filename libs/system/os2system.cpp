@@ -80,18 +80,16 @@ bool nxOS2System::ParseArg(int argc, const char* const* argv, int& i) {
   int a = 0, b = 0;
   // A window side is what a frame side may be; a position is a percentage.
   if (size && !ReadPair(argv[i], 1, 65535, &a, &b)) {
-    SystemPrintf(kMsgFatalError,
-                 "Window size '%s' unknown: give the window's width and height in pixels, as in "
-                 "'-winsize 800,600'\n",
-                 argv[i]);
-    return Refuse();
+    return FailStart(
+        "Window size '%s' unknown: give the window's width and height in pixels, as in "
+        "'-winsize 800,600'\n",
+        argv[i]);
   }
   if (position && !ReadPair(argv[i], 0, 100, &a, &b)) {
-    SystemPrintf(kMsgFatalError,
-                 "Window position '%s' unknown: give x and y in percent of the screen, from 0 "
-                 "to 100, as in '-winpos 50,50'\n",
-                 argv[i]);
-    return Refuse();
+    return FailStart(
+        "Window position '%s' unknown: give x and y in percent of the screen, from 0 "
+        "to 100, as in '-winpos 50,50'\n",
+        argv[i]);
   }
   if (size) {
     windowWidth = a;

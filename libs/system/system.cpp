@@ -182,6 +182,20 @@ void DebugPrintf(bool flush, const char* format, ...) {
 
 void DefaultFatalReturn(int, bool) {}
 
+void CallFatalErrorHandler(const int code, const bool mayReturn) {
+  if (FatalErrorHandler) FatalErrorHandler(code, mayReturn);
+}
+
+void SystemFail(const int type, const char* format, ...) {
+  char text[kSystemMessageMax + 1];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  SystemPrintf(type, "%s", text);
+  CallFatalErrorHandler(0, false);
+}
+
 void ClearSystemAliveFlag() {
   if (System) System->SystemAlive = false;
 }

@@ -35,6 +35,15 @@ size_t SystemEscapeText(const char* text, char* out, size_t size);
 // of errors and warnings, which must not mix with what a program prints as its output.
 void SystemAlertText(const char* text);
 
+// Calls FatalErrorHandler with the code and mayReturn when a hook is set; with none (null) the
+// error is taken as reported and the caller goes on. Every library calls the hook through this,
+// never directly.
+void CallFatalErrorHandler(int code, bool mayReturn);
+// The statement-level failure of the libraries that print through SystemPrintf (system, nxws,
+// demokit): prints the message with its type, then calls the fatal-error hook (code 0, may not
+// return). The caller then fails as its own result says.
+void SystemFail(int type, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // The default fatal-error hook: returns at once. The caller has printed the error and goes on
 // as its own code says (usually by failing); only a program's main decides to end the process,
 // from the results it gets back.

@@ -18,6 +18,7 @@
 #include "util/message.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -165,14 +166,20 @@ static int CreatePlugin(const nxCLSID& clsid, const nxIID& factoryId, const nxII
   return 0;
 }
 
-void nxSystemCore::ReportFatal() {
+bool nxSystemCore::Refuse() {
   startStatus = nxStartStatus::kFailed;
-  if (FatalErrorHandler) FatalErrorHandler(0, false);
+  CallFatalErrorHandler(0, false);
+  return false;
 }
 
-void nxSystemCore::PluginFailed(const char* message) {
-  SystemPrintf(kMsgFatalError, "%s", message);
-  ReportFatal();
+bool nxSystemCore::FailStart(const char* format, ...) {
+  char text[kSystemMessageMax + 1];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  SystemPrintf(kMsgFatalError, "%s", text);
+  return Refuse();
 }
 
 bool nxSystemCore::InitGraphics() {
@@ -182,8 +189,7 @@ bool nxSystemCore::InitGraphics() {
   const char* const message = "Error loading graphics context server\n";
   if (CreatePlugin(systemGraphicsClassId, IID_nxGraphicsFactory, IID_nxDriver3D, &scfiSystem,
                    reinterpret_cast<void**>(&driver3D)) != 0) {
-    PluginFailed(message);
-    return false;
+    return FailStart("%s", message);
   }
   if (nxFailed(driver3D->GetDriver2D(&driver2D)) || !driver2D ||
       nxFailed(
@@ -193,8 +199,7 @@ bool nxSystemCore::InitGraphics() {
     driver2DInfo = nullptr;
     driver2D = nullptr;
     ReleaseAndClear(driver3D);
-    PluginFailed(message);
-    return false;
+    return FailStart("%s", message);
   }
   return true;
 }
@@ -213,8 +218,8 @@ bool nxSystemCore::InitSound() {
   ReleaseAndClear(SoundRender);
   switch (CreatePlugin(systemSoundClassId, IID_nxSoundRenderFactory, IID_nxSoundRender, &scfiSystem,
                        reinterpret_cast<void**>(&SoundRender))) {
-  case 1: PluginFailed("Error loading sound render context server\n"); break;
-  case 2: PluginFailed("Error creating sound render context server."); break;
+  case 1: FailStart("Error loading sound render context server\n"); break;
+  case 2: FailStart("Error creating sound render context server."); break;
   }
   return SoundRender != nullptr;
 }
@@ -224,12 +229,12 @@ bool nxSystemCore::InitNetwork() {
   ReleaseAndClear(NetManager);
   switch (CreatePlugin(systemNetDriverClassId, IID_nxNetDriverFactory, IID_nxNetDriver, &scfiSystem,
                        reinterpret_cast<void**>(&NetDriver))) {
-  case 1: PluginFailed("Error loading network driver context server\n"); break;
-  case 2: PluginFailed("Error loading network driver context server."); break;
+  case 1: FailStart("Error loading network driver context server\n"); break;
+  case 2: FailStart("Error loading network driver context server."); break;
   }
   if (CreatePlugin(systemNetManagerClassId, IID_nxNetManagerFactory, IID_nxNetManager, &scfiSystem,
                    reinterpret_cast<void**>(&NetManager)) != 0)
-    PluginFailed("Error loading network manager context server.");
+    FailStart("Error loading network manager context server.");
   return NetDriver && NetManager;
 }
 
@@ -367,11 +372,10 @@ bool nxSystemCore::ParseArg(int argc, const char* const* argv, int& i) {
   const nxOptionEntry* entry = optionList.get();
   while (entry && StrCaseCmp(entry->name.c_str(), arg + 1) != 0) entry = entry->next.get();
   if (!entry) {
-    SystemPrintf(kMsgFatalError,
-                 "Unknown commandline parameter '%s'!\n"
-                 "        (Use '-help' to get a list of options)\n",
-                 arg);
-    ReportFatal();
+    FailStart(
+        "Unknown commandline parameter '%s'!\n"
+        "        (Use '-help' to get a list of options)\n",
+        arg);
     return true;
   }
 
@@ -385,25 +389,21 @@ bool nxSystemCore::ParseArg(int argc, const char* const* argv, int& i) {
     given = OptionValue(argc, argv, i);
     if (!given) return false;
     if (!ReadOptionInt(given, &value.i)) {
-      SystemPrintf(kMsgFatalError, "Value '%s' of '%s' unknown: give a whole number\n", given, arg);
-      return Refuse();
+      return FailStart("Value '%s' of '%s' unknown: give a whole number\n", given, arg);
     }
     break;
   case kOptionFloat:
     given = OptionValue(argc, argv, i);
     if (!given) return false;
     if (!ReadOptionFloat(given, &value.f)) {
-      SystemPrintf(kMsgFatalError, "Value '%s' of '%s' unknown: give a number\n", given, arg);
-      return Refuse();
+      return FailStart("Value '%s' of '%s' unknown: give a number\n", given, arg);
     }
     break;
   }
   // The option's owner knows its range: a value it refuses ends start-up like a bad one.
   if (nxFailed(entry->owner->SetOption(entry->id, &value))) {
-    if (given)
-      SystemPrintf(kMsgFatalError, "Value '%s' of '%s' is out of the option's range\n", given, arg);
-    else SystemPrintf(kMsgFatalError, "Option '%s' was refused\n", arg);
-    return Refuse();
+    if (given) return FailStart("Value '%s' of '%s' is out of the option's range\n", given, arg);
+    return FailStart("Option '%s' was refused\n", arg);
   }
   return true;
 }
@@ -449,19 +449,13 @@ bool nxSystemCore::SetDepth(const char* bitsText) {
   return true;
 }
 
-bool nxSystemCore::Refuse() {
-  ReportFatal();
-  return false;
-}
-
 const char* nxSystemCore::OptionValue(int argc, const char* const* argv, int& i) {
   const char* const option = argv[i];
   if (++i < argc) return argv[i];
-  SystemPrintf(kMsgFatalError,
-               "Option '%s' needs a value!\n"
-               "        (Use '-help' to get a list of options)\n",
-               option);
-  Refuse();
+  FailStart(
+      "Option '%s' needs a value!\n"
+      "        (Use '-help' to get a list of options)\n",
+      option);
   return nullptr;
 }
 

@@ -163,15 +163,14 @@ class nxSystemCore {
   // For a program whose start-up goes on past Initialize: an error reported later (printed
   // and handed to the fatal-error hook) ends start-up the same way.
   void SetStartStatus(nxStartStatus status) { startStatus = status; }
-  // After a refused option: the fatal-error hook, and false when it returns.
+  // Start-up has failed, after its message is out: the fatal-error hook, and false when it
+  // returns.
   bool Refuse();
+  // The one way start-up fails: prints the message as a fatal error, then as Refuse.
+  bool FailStart(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // The value of the option at argv[i], stepping the index onto it; null when the option came
   // last, after a message that names it and as Refuse.
   const char* OptionValue(int argc, const char* const* argv, int& i);
-  // After an error message: start-up has failed, and the fatal-error hook is called.
-  void ReportFatal();
-  // Prints the message, then as ReportFatal.
-  void PluginFailed(const char* message);
 
   nxStartStatus startStatus = nxStartStatus::kStarted;
   // Whether the 2D driver was asked to draw off-screen before it opened.

@@ -93,7 +93,7 @@ nxTokenResult nxTokenParser::NextObject(char** cursor, const nxTokenEntry* table
     while (*end && *end != '\n') end++;
     *end = 0;
     CopyCut(result.badToken, p, size_t(end - p));
-    result.id = -1;
+    result.id = kTokenUnknown;
     return result;
   }
 

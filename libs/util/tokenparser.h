@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <type_traits>
 
+// The ids the statement scanner gives besides a table's own, which are above 0.
+constexpr int32_t kTokenUnknown = -1;  // no keyword of the table matches the line
+constexpr int32_t kTokenEnd = -2;      // the end of the text
+
 // One row of a keyword table; a table ends with a row whose id is 0. Rows are tried in order and
 // match as prefixes, so a keyword that begins another must stand after it.
 struct nxTokenEntry {
@@ -19,9 +23,9 @@ struct nxTokenEntry {
 struct nxTokenResult {
   static constexpr size_t kBadTokenSize = 256;
 
-  // The statement's keyword id; -1 when no keyword matches, -2 at the end of the text.
-  int id = -2;
-  // With -1: the line that no keyword matched, cut to 255 characters; else empty.
+  // The statement's keyword id, kTokenUnknown or kTokenEnd.
+  int id = kTokenEnd;
+  // With kTokenUnknown: the line that no keyword matched, cut to 255 characters; else empty.
   char badToken[kBadTokenSize] = "";
 
   const char* LastBadToken() const { return badToken; }
@@ -29,8 +33,8 @@ struct nxTokenResult {
 
 class nxTokenParser {
  public:
-  // The statement at *cursor: its id, or -1 when no keyword matches (the line is then in the
-  // result's LastBadToken and the cursor stays), -2 at the end of the text. The text is written
+  // The statement at *cursor: its id, or kTokenUnknown when no keyword matches (the line is
+  // then in the result's LastBadToken and the cursor stays), kTokenEnd at the end of the text. The text is written
   // to: the name and data are cut out in place and point into it. Either may be null.
   static nxTokenResult NextObject(char** cursor, const nxTokenEntry* table, char** name,
                                   char** data);

@@ -37,9 +37,6 @@ constexpr int kReceiveWaitMs = 250;
 constexpr int kSendWaitMs = 2000;
 constexpr int kBacklog = 16;
 
-// Message type of the system's Print for warnings.
-constexpr int kMessageWarning = 3;
-
 const char* const kLoopback = "127.0.0.1";
 
 class nxSocketNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriver> {
@@ -81,7 +78,7 @@ class nxSocketNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriv
                       "Bad value '%.64s' for ListenAddress in section Network: not an IPv4 "
                       "address\n",
                       host);
-        system->Print(kMessageWarning, message);
+        system->Print(kMsgWarning, message);
       }
       return Fail(EADDRNOTAVAIL);
     }

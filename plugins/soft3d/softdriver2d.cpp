@@ -58,7 +58,7 @@ nxSoftDriver2D::nxSoftDriver2D(nxBase* ownerObject, nxSystemInterface* systemInt
   // Text sizes are asked for before the window opens.
   std::string warnings;
   fonts.Load(&warnings);
-  if (!warnings.empty()) Message(3, ("Fonts drawn as boxes: " + warnings).c_str());
+  if (!warnings.empty()) Message(kMsgWarning, ("Fonts drawn as boxes: " + warnings).c_str());
 }
 
 nxSoftDriver2D::~nxSoftDriver2D() { Close(); }
@@ -119,7 +119,7 @@ nxResult nxSoftDriver2D::Open(const char* title) {
       canvas = std::move(window);
     } else {
       if (!window) error = "no window system compiled in";
-      Message(4, ("No window (" + error + "): drawing off-screen.\n").c_str());
+      Message(kMsgInitialization, ("No window (" + error + "): drawing off-screen.\n").c_str());
       // The option tells the system what the frames now go to: a program that nobody could
       // watch off-screen ends instead of running unseen.
       options.Store(kOptHeadless, nxSoftOptions::Bool(true));

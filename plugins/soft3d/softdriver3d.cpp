@@ -86,12 +86,12 @@ nxResult nxSoftDriver3D::Initialize() {
     char text[128];
     std::snprintf(text, sizeof(text), "Depth %d: drawing in %s.\n", depth,
                   pixelBytes == 1 ? "8-bit palette colour" : "32-bit true colour");
-    system->Print(4, text);
+    system->Print(kMsgInitialization, text);
   }
   if (!driver2d.Setup(width, height, pixelBytes)) {
     char text[128];
     std::snprintf(text, sizeof(text), "Cannot make a frame of %dx%d pixels!\n", width, height);
-    if (system) system->Print(2, text);
+    if (system) system->Print(kMsgFatalError, text);
     return kEFail;
   }
   return kOk;

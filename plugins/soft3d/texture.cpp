@@ -178,7 +178,7 @@ nxResult nxSoftTextureManager::RegisterTexture(nxImageInterface* image, nxDriver
     char text[128];
     std::snprintf(text, sizeof(text), "Cannot register a texture of %dx%d pixels!\n", width,
                   height);
-    Print(3, text);
+    Print(kMsgWarning, text);
     return kEFail;
   }
   const size_t bytes = static_cast<size_t>(width) * height * 4;
@@ -216,7 +216,7 @@ nxResult nxSoftTextureManager::AllocPalette() {
     char text[160];
     std::snprintf(text, sizeof(text), "Palette: %d reserved colours, %d chosen for %d textures.\n",
                   kept, 256 - kept, static_cast<int>(textures.size()));
-    Print(4, text);
+    Print(kMsgInitialization, text);
   }
   return kOk;
 }
@@ -328,7 +328,7 @@ void nxSoftTextureManager::FollowLitColours() {
     std::snprintf(text, sizeof(text),
                   "Palette chosen again for the colours of lit surfaces (error %.1f, now %.1f).\n",
                   error, chosenError);
-    Print(7, text);
+    Print(kMsgDebug0, text);
   }
 }
 
@@ -381,13 +381,13 @@ void nxSoftTextureManager::Dump() const {
   char text[160];
   std::snprintf(text, sizeof(text), "Texture cache: %d textures, %d bytes per pixel.\n",
                 static_cast<int>(textures.size()), pixelBytes);
-  Print(5, text);
+  Print(kMsgConsole, text);
   for (size_t i = 0; i < textures.size(); ++i) {
     const nxSoftTexture& t = *textures[i];
     std::snprintf(text, sizeof(text), "  %3d: %dx%d%s%s%s\n", static_cast<int>(i), t.Width(),
                   t.Height(), t.For2D() ? " 2D" : "", t.For3D() ? " 3D" : "",
                   t.TransparentMask() ? " transparent" : "");
-    Print(5, text);
+    Print(kMsgConsole, text);
   }
 }
 

@@ -23,7 +23,6 @@ constexpr int kRate = 44100;
 // How far ahead of the device the queue is kept: long enough to ride out a slow frame, short
 // enough that a sound starts soon after it is played.
 constexpr int kAheadMs = 100;
-constexpr int kMessageWarning = 3;
 
 // ALSA's library writes every step of a failed device search to standard error (eight lines on
 // a machine without a sound card). While SDL looks for a device those lines are dropped: the
@@ -148,7 +147,7 @@ class nxSdlSoundRender final : public nxPluginDriver<nxSoundRender, IID_nxSoundR
   ~nxSdlSoundRender() override { Close(); }
 
   void Warning(const char* text) {
-    if (system) system->Print(kMessageWarning, text);
+    if (system) system->Print(kMsgWarning, text);
   }
 
   nxSystemInterface* const system;

@@ -152,6 +152,20 @@ TEST_F(SimpleConsoleTest, NamedFontAndBadFontName) {
   delete other;
 }
 
+// With no fatal-error hook set a bad font name is still said, and the console goes on with
+// the font auto would choose.
+TEST_F(SimpleConsoleTest, BadFontNameGoesOnWithoutAFatalHook) {
+  const nxFatalErrorFunc saved = FatalErrorHandler;
+  FatalErrorHandler = nullptr;
+  testing::internal::CaptureStderr();
+  nxSimpleConsole* const opened = Open(320, 200, "CONFONT=huge\n");
+  const std::string out = testing::internal::GetCapturedStderr();
+  FatalErrorHandler = saved;
+  ASSERT_NE(nullptr, opened);
+  EXPECT_NE(std::string::npos, out.find("Bad value for CONFONT in configuration file.\n")) << out;
+  EXPECT_EQ(6, opened->GetFont());  // what auto gives 320x200
+}
+
 TEST_F(SimpleConsoleTest, OpenLineIsCompletedInPlace) {
   ASSERT_NE(nullptr, Open(320, 200, "LINEMAX=4\n"));
   console->PutText("abc");

@@ -97,6 +97,24 @@ TEST_F(PolygonTest, BadVertexIndexIsRefusedWithMessage) {
   EXPECT_EQ(0, p->AddVertex(0));
 }
 
+// With no fatal-error hook set a refused vertex or colour is still said and written nowhere.
+TEST_F(PolygonTest, RefusalsGoOnWithoutAFatalHook) {
+  FatalErrorHandler = nullptr;  // TearDown puts the hook back
+  set.AddVertex(0, 0, 0);
+  nxPolygon3D* const p = set.NewPolygon(nullptr);
+  EXPECT_EQ(-1, p->AddVertex(-3));
+  EXPECT_TRUE(system.Printed("Bad negative vertex index -3!\n"));
+  EXPECT_EQ(0, p->GetNumVertices());
+
+  nxPolygon3D* const q = set.NewPolygon(nullptr);
+  q->SetTextureType(kTextureTypeGouraud);
+  nxGouraudShaded* const g = q->GetGouraudInfo();
+  ASSERT_NE(nullptr, g);
+  g->SetGouraud(true);
+  EXPECT_TRUE(system.Printed("Setup was not called yet for nxGouraudShaded!\n"));
+  EXPECT_EQ(nullptr, g->GetColors());
+}
+
 TEST_F(PolygonTest, GouraudArraysAndTheirChecks) {
   nxPolygon3D* const p = set.NewPolygon(nullptr);
   p->SetTextureType(kTextureTypeGouraud);

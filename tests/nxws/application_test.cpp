@@ -514,6 +514,25 @@ TEST_F(ApplicationOwnAppTest, MendedFaultsOfTheSkinLookup) {
   EXPECT_NE(std::string::npos, out.find("BAD: nxws.cfg parse error in string: BAD x,y\n"));
 }
 
+// With no fatal-error hook set the skin lookup still refuses with its message, and goes on.
+TEST_F(ApplicationOwnAppTest, SkinLookupGoesOnWithoutAFatalHook) {
+  nxStringArray list(16, 16);
+  char* const def = new char[16];
+  strcpy(def, "BAD x,y");
+  list.Push(def);
+  const nxFatalErrorFunc saved = FatalErrorHandler;
+  FatalErrorHandler = nullptr;
+  int x, y, w, h;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(FindSkinRect(&list, "CLOSE", x, y, w, h));
+  EXPECT_FALSE(FindSkinRect(&list, "BAD", x, y, w, h));
+  const std::string out = testing::internal::GetCapturedStdout();
+  FatalErrorHandler = saved;
+  EXPECT_NE(std::string::npos,
+            out.find("Cannot find titlebar button definition CLOSE in nxws.cfg\n"));
+  EXPECT_NE(std::string::npos, out.find("BAD: nxws.cfg parse error in string: BAD x,y\n"));
+}
+
 TEST_F(ApplicationTest, SkinIsReadIntoTexturesPointersAndDefinitions) {
   EXPECT_EQ("img/NXWS/pointer.png", app->pointerImage);
   for (const char* name : {"img/NXWS/pointer.png", "img/NXWS/titlebtn.png", "img/NXWS/dlgbtn.png",

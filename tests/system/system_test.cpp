@@ -240,6 +240,28 @@ TEST(SystemFatal, DefaultHookReturns) {
   SUCCEED() << "still running";
 }
 
+// A library's failure prints its message with its type, then hands the hook code 0 and "may
+// not return"; with no hook set the message is still printed and the caller goes on.
+TEST(SystemFatal, FailPrintsThenCallsTheHookWhenOneIsSet) {
+  static std::vector<std::pair<int, bool>> calls;
+  calls.clear();
+  const nxFatalErrorFunc record = [](int code, bool mayReturn) {
+    calls.emplace_back(code, mayReturn);
+  };
+  const nxFatalErrorFunc saved = FatalErrorHandler;
+  for (const nxFatalErrorFunc hook : {record, nxFatalErrorFunc(nullptr)}) {
+    SCOPED_TRACE(hook ? "hook" : "no hook");
+    FatalErrorHandler = hook;
+    testing::internal::CaptureStdout();
+    SystemFail(kMsgStdout, "Cannot use '%s' (%d)\n", "name", 7);
+    CallFatalErrorHandler(3, true);
+    EXPECT_EQ("Cannot use 'name' (7)\n", testing::internal::GetCapturedStdout());
+  }
+  FatalErrorHandler = saved;
+  const std::vector<std::pair<int, bool>> expected = {{0, false}, {3, true}};
+  EXPECT_EQ(expected, calls);
+}
+
 }  // namespace
 
 namespace {

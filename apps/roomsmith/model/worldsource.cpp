@@ -148,7 +148,7 @@ bool Walk(char* text, const Row* rows, bool* comments, Visit visit) {
     char* data = nullptr;
     if (CommentAhead(cursor)) *comments = true;
     const int id = nxTokenParser::NextObject(&cursor, table.data(), &name, &data).id;
-    if (id == -2) return true;
+    if (id == kTokenEnd) return true;
     if (id < 0) return false;
     visit(rows[id - 1].fate, rows[id - 1].keyword, name, data);
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "system/iface/base.h"
+#include "system/messagetype.h"
 
 // {99B19705-6156-11D2-9C9A-10B74EC10203}
 constexpr nxIID IID_nxSystemInterface = {
@@ -27,7 +28,7 @@ class nxSystemInterface : public nxBase {
   virtual nxResult GetDepth(int* depth) = 0;
   // The driver of a kind, with a reference; null and kEFail when there is none.
   virtual nxResult GetSubsystem(int kind, void** out) = 0;
-  // The text goes out unchanged as a message of the type.
+  // The text goes out unchanged as a message of the type (an nxMessageType).
   virtual nxResult Print(int type, const char* text) = 0;
   // The stream is null, and the result kEFail, when the file cannot be opened.
   virtual nxResult FOpen(const char* name, const char* mode, FILE** stream) = 0;

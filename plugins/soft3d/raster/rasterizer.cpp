@@ -24,6 +24,7 @@
 #include "span.h"
 #include "system/iface/drawrecords.h"
 #include "system/iface/driver3d.h"
+#include "system/messagetype.h"
 #include "widemath.h"
 
 using namespace nx_raster;
@@ -473,5 +474,5 @@ void nxSoftRasterizer::DumpCache() {
                 surfaces.Count(), static_cast<unsigned long>(surfaces.Bytes() / 1024),
                 static_cast<unsigned long>(surfaces.Refreshed()), textures.Count(),
                 static_cast<unsigned long>(textures.Bytes() / 1024));
-  host->Message(5, text);
+  host->Message(kMsgConsole, text);
 }
