@@ -25,11 +25,8 @@ const nxTokenEntry kBezierTemplateTable[] = {
 bool ScanNineIndices(nxLoadContext& load, const nxStatement& s, int32_t* indices) {
   int32_t all[kLoaderMaxPolygonVertices];
   int32_t count = 0;
-  if (ScanParams(s.data, "%D", all, kLoaderMaxPolygonVertices, &count) != 1 || count != 9) {
-    load.Error("Wrong number of vertices to bezier!\n");
-    load.Fatal();
-    return false;
-  }
+  if (ScanParams(s.data, "%D", all, kLoaderMaxPolygonVertices, &count) != 1 || count != 9)
+    return load.Fail("Wrong number of vertices to bezier!\n");
   for (int i = 0; i < 9; i++) indices[i] = all[i];
   return true;
 }

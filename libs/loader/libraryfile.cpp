@@ -102,7 +102,8 @@ bool LoaderReadLibraryFile(nxLoadContext& load, nxLibrary* library, nxWorld* wor
     return false;
   }
   const char* const name = nxNameObject::GetName(library);
-  nxEnginePrintf(kMsgInitialization, "Loading library '%s' from '%s'.\n", name ? name : "", fileName);
+  nxEnginePrintf(kMsgInitialization, "Loading library '%s' from '%s'.\n", name ? name : "",
+                 fileName);
   // The library keeps the archive before its statements run, so its images come from it.
   nxZipArchive* const archive = zip.get();
   library->SetArchive(zip.release());

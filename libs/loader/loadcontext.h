@@ -48,6 +48,13 @@ class nxLoadContext {
   // After the error messages of a statement-level error: the process's fatal-error hook with
   // (0, false), and the end of the load when it stops at the first error.
   void Fatal();
+  // A statement-level error told in one message (or in the last line of several): Error, then
+  // Fatal. False, so that a parser reports and gives up in one statement.
+  bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A warning about the file being read (message type 3): printed, and kept with the load's
+  // diagnostics, but neither counted as an error nor part of an error's message. Nothing is
+  // printed after an error has stopped the load, warnings included.
+  void Warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // True once an error has stopped the load: the statement loops end.
   bool Stopped() const { return stopped; }
   // The statement has data; otherwise "Expected parameters instead of '...'" and the fatal call.
@@ -76,10 +83,14 @@ class nxLoadContext {
   bool stopped = false;
   int fatalErrors = 0;
   std::string message;
+  // Every message kept, errors and warnings in the order printed.
   std::string diagnostics;
+  // The error messages alone: the message of a load that fails at file level.
+  std::string errorText;
   // Error text printed since the last fatal call: the message of the next one.
   std::string pending;
 
+  // Prints the message; kept with the diagnostics, and an error's also as the error text.
   void Report(int type, const char* format, va_list args);
 };
 

@@ -1,5 +1,5 @@
 // What reading a world or library file gave its caller: whether it succeeded, and the error
-// messages it printed, word for word. The reader never ends the process; the caller decides
+// and warning messages it printed, word for word. The reader never ends the process; the caller decides
 // what a failed load means.
 #ifndef NX_LOADER_LOADRESULT_H
 #define NX_LOADER_LOADRESULT_H
@@ -34,7 +34,7 @@ struct nxLoadResult {
   // The error that ended the load (or, reading on, the first statement-level error): its
   // messages as printed, line ends included. Empty when nothing went wrong.
   std::string message;
-  // Every error message the load printed, in order.
+  // Every error and warning message the load printed, in order.
   std::string diagnostics;
   nxLoaderCounters counters;
 

@@ -64,9 +64,7 @@ bool ParseMatrix(nxLoadContext& load, char* data, nxMat3& matrix) {
     }
     return true;
   }
-  load.Error("Badly formed matrix!\n");
-  load.Fatal();
-  return false;
+  return load.Fail("Badly formed matrix!\n");
 }
 
 bool ParseMatrix(char* data, nxMat3& matrix) {

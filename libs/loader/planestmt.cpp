@@ -64,8 +64,7 @@ nxPolyPlane* ParsePlaneStatement(nxLoadContext& load, char* text, const char* na
   } else if (secondAxis) {
     plane->SetTextureSpaceAxes(orig, first, firstLen, second, secondLen);
   } else {
-    load.Error("Not supported!\n");
-    load.Fatal();
+    load.Fail("Not supported!\n");
   }
   return plane;
 }

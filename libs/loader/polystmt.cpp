@@ -86,10 +86,8 @@ bool ScanFloat(nxLoadContext& load, const nxStatement& s, const char* keyword, f
 bool ParseVertexList(nxLoadContext& load, const char* data, const char* polygonName,
                      int32_t* indices, int32_t& count) {
   if (ScanParams(data, "%D", indices, kLoaderMaxPolygonVertices, &count) == 1) return true;
-  load.Error("More than %d vertices in polygon '%s'!\n", kLoaderMaxPolygonVertices,
-             polygonName ? polygonName : "");
-  load.Fatal();
-  return false;
+  return load.Fail("More than %d vertices in polygon '%s'!\n", kLoaderMaxPolygonVertices,
+                   polygonName ? polygonName : "");
 }
 
 nxVec3 ShiftTextureVector(const nxMat3& m, const nxVec3& v, float u, float shiftV) {
@@ -168,9 +166,7 @@ void ApplyTextureSpace(nxLoadContext& load, nxPolygon3D* polygon, const nxTextur
   } else if (len != 0) {
     if (polygon->GetNumVertices() < 2) {
       const char* const name = polygon->GetName();
-      load.Error("Polygon '%s' needs two vertices for the axis of its texture!\n",
-                 name ? name : "");
-      load.Fatal();
+      load.Fail("Polygon '%s' needs two vertices for the axis of its texture!\n", name ? name : "");
       polygon->SetTextureSpace(t.matrix, t.v);
     } else {
       polygon->SetTextureSpaceVectors(polygon->Vwor(0), polygon->Vwor(1), len);
@@ -200,11 +196,8 @@ bool ScanValues(nxLoadContext& load, const nxStatement& s, const char* keyword, 
                 int n) {
   float list[16];
   int32_t count = 0;
-  if (ScanParams(s.data, "%F", list, 16, &count) != 1 || count != n) {
-    load.Error("%s expects %d values!\n", keyword, n);
-    load.Fatal();
-    return false;
-  }
+  if (ScanParams(s.data, "%F", list, 16, &count) != 1 || count != n)
+    return load.Fail("%s expects %d values!\n", keyword, n);
   for (int i = 0; i < n; i++) values[i] = list[i];
   return true;
 }
@@ -215,11 +208,9 @@ nxPolyPlane* LoaderFindPlane(nxLoadContext& load, nxWorld* world, const char* na
                              const char* polygonName) {
   nxPolyPlane* const plane =
       world ? static_cast<nxPolyPlane*>(world->planes.FindByName(name)) : nullptr;
-  if (!plane) {
-    load.Error("Couldn't find plane named '%s' for polygon '%s'!\n", name,
-               polygonName ? polygonName : "");
-    load.Fatal();
-  }
+  if (!plane)
+    load.Fail("Couldn't find plane named '%s' for polygon '%s'!\n", name,
+              polygonName ? polygonName : "");
   return plane;
 }
 
@@ -248,10 +239,7 @@ nxPolygon3D* ParsePolygonStatement(nxLoadContext& load, const char* name, nxWorl
                           s.data))
         break;
       nxTextureHandle* const handle = textures ? textures->FindByName(textureName) : nullptr;
-      if (!handle) {
-        load.Error("Couldn't find texture named '%s'!\n", textureName);
-        load.Fatal();
-      }
+      if (!handle) load.Fail("Couldn't find texture named '%s'!\n", textureName);
       polygon->SetTexture(handle);
       break;
     }

@@ -89,9 +89,8 @@ void ResolvePolygon(nxLoadContext& load, nxWorld* world, nxPolygonSet* set, nxPo
   if (!target) {
     const char* const setName = nxNameObject::GetName(set);
     const char* const polygonName = polygon->GetName();
-    load.Error("Sector '%s' not found for portal in polygon '%s/%s'!\n", name.c_str(),
-               setName ? setName : "", polygonName ? polygonName : "");
-    load.Fatal();
+    load.Fail("Sector '%s' not found for portal in polygon '%s/%s'!\n", name.c_str(),
+              setName ? setName : "", polygonName ? polygonName : "");
   }
   delete placeholder;
 }

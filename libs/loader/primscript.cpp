@@ -37,15 +37,9 @@ class Compiler {
   bool EmitTransform(char** cursor, nxMat3& matrix);
   // The next number of a command; a number beyond the float range ends the compile.
   bool Number(char** cursor, const char* command, float* value);
-  bool Fail() {
-    failed = true;
-    load.Fatal();
-    return false;
-  }
 
   nxLoadContext& load;
   const char* name;
-  bool failed = false;
   bool atEnd = false;
 };
 
@@ -62,22 +56,22 @@ bool Compiler::Next(char** cursor, std::string& token) {
     return true;
   }
   const char bad[2] = {next.stray, 0};
-  load.Error("What is '%s' doing in a SCRIPT?\n", bad);
-  return Fail();
+  return load.Fail("What is '%s' doing in a SCRIPT?\n", bad);
 }
 
 bool Compiler::Expect(char** cursor, const char* wanted, const char* format) {
   std::string token;
   if (!Next(cursor, token)) return false;
   if (!atEnd && token == wanted) return true;
-  if (format) load.Error(format, wanted, token.c_str());
-  return Fail();
+  if (format) return load.Fail(format, wanted, token.c_str());
+  // Between the numbers of a 'dim' cmd: the compile ends without a message of its own.
+  load.Fatal();
+  return false;
 }
 
 bool Compiler::Number(char** cursor, const char* command, float* value) {
   if (ScriptTokenFloat(cursor, value)) return true;
-  load.Error("Number beyond the float range in '%s' cmd of script '%s'!\n", command, name);
-  return Fail();
+  return load.Fail("Number beyond the float range in '%s' cmd of script '%s'!\n", command, name);
 }
 
 bool Compiler::Skip(char** cursor, const char* open, const char* close) {
@@ -85,10 +79,7 @@ bool Compiler::Skip(char** cursor, const char* open, const char* close) {
   std::string token;
   while (level > 0) {
     if (!Next(cursor, token)) return false;
-    if (atEnd) {
-      load.Error("Missing '%s' at the end of script '%s'!\n", close, name);
-      return Fail();
-    }
+    if (atEnd) return load.Fail("Missing '%s' at the end of script '%s'!\n", close, name);
     if (token == open) level++;
     else if (token == close) level--;
   }
@@ -144,8 +135,7 @@ bool Compiler::Count(char** cursor, Counts& c) {
     } else if (token == "wait") {
       c.code++;
     } else {
-      load.Error("What is '%s' doing in a SCRIPT?\n", token.c_str());
-      return Fail();
+      return load.Fail("What is '%s' doing in a SCRIPT?\n", token.c_str());
     }
   }
   c.code++;
@@ -168,8 +158,7 @@ bool Compiler::EmitTransform(char** cursor, nxMat3& matrix) {
       else nxScriptRunner::MakeRotationZ(r, angle);
       matrix = r * matrix;
     } else {
-      load.Error("What is '%s' doing in a 'transform' cmd?\n", token.c_str());
-      return Fail();
+      return load.Fail("What is '%s' doing in a 'transform' cmd?\n", token.c_str());
     }
   }
 }
@@ -191,9 +180,8 @@ bool Compiler::Emit(char** cursor, nxPrimBlock& b, const Counts& c, int depth) {
   };
   const auto nested = [&](char** at) -> nxPrimBlock* {
     if (depth + 1 >= PrimScript::kMaxDepth) {
-      load.Error("Blocks nested deeper than %d levels in script '%s'!\n", PrimScript::kMaxDepth,
-                 name);
-      Fail();
+      load.Fail("Blocks nested deeper than %d levels in script '%s'!\n", PrimScript::kMaxDepth,
+                name);
       return nullptr;
     }
     b.blocks.emplace_back(new nxPrimBlock);
@@ -255,8 +243,7 @@ bool Compiler::Emit(char** cursor, nxPrimBlock& b, const Counts& c, int depth) {
       if (!room(b.code.size(), c.code, 1)) return false;
       b.code.push_back(kPrimWait);
     } else {
-      load.Error("What is '%s' doing in a SCRIPT?\n", token.c_str());
-      return Fail();
+      return load.Fail("What is '%s' doing in a SCRIPT?\n", token.c_str());
     }
   }
   if (!room(b.code.size(), c.code, 1)) return false;
@@ -265,7 +252,6 @@ bool Compiler::Emit(char** cursor, nxPrimBlock& b, const Counts& c, int depth) {
 }
 
 bool Compiler::Compile(char** cursor, nxPrimBlock& block, int depth) {
-  if (failed) return false;
   char* ahead = *cursor;
   Counts counts;
   if (!Count(&ahead, counts)) return false;

@@ -165,13 +165,11 @@ bool CopyName(nxLoadContext& load, char* out, const char* name, const char* what
 // The texture of that name: its absence is reported the way rooms do.
 nxTextureHandle* FindRoomTexture(nxLoadContext& load, RoomState& room, const char* name) {
   nxTextureHandle* const handle = room.textures ? room.textures->FindByName(name) : nullptr;
-  if (!handle) {
-    load.Error(
+  if (!handle)
+    load.Fail(
         "Couldn't find texture named '%s'!\n"
         "Make sure that the TEXTURES statement has an entry for this texture.\n",
         name);
-    load.Fatal();
-  }
   return handle;
 }
 
@@ -179,9 +177,8 @@ nxTextureHandle* FindRoomTexture(nxLoadContext& load, RoomState& room, const cha
 TextureRecord* NewTextureRecord(nxLoadContext& load, RoomState& room) {
   if (int(room.textureRecords.size()) >= kLoaderMaxRoomTextures) {
     load.Error("OVERFLOW number of colors in room!\n");
-    load.Error("A room holds at most %d texture records; room '%s'.\n", kLoaderMaxRoomTextures,
-               room.name);
-    load.Fatal();
+    load.Fail("A room holds at most %d texture records; room '%s'.\n", kLoaderMaxRoomTextures,
+              room.name);
     return nullptr;
   }
   room.textureRecords.emplace_back();
@@ -245,9 +242,8 @@ void ParseSplit(nxLoadContext& load, RoomState& room, const nxStatement& s) {
     for (const char* p = open + 1; *p && *p != ')'; p++) items += *p == ',';
   }
   if (items > kLoaderMaxSplitDistances) {
-    load.Error("More than %d distances in SPLIT statement of room '%s'!\n",
-               kLoaderMaxSplitDistances, room.name);
-    load.Fatal();
+    load.Fail("More than %d distances in SPLIT statement of room '%s'!\n", kLoaderMaxSplitDistances,
+              room.name);
     return;
   }
   const int got = ScanParams(s.data, "%s,%s(%F)", wall, sizeof(wall), direction, sizeof(direction),
@@ -255,14 +251,12 @@ void ParseSplit(nxLoadContext& load, RoomState& room, const nxStatement& s) {
   if (!load.CheckScan(got, 3, "SPLIT", s.data)) return;
   const bool ver = strcmp(direction, "VER") == 0;
   if (!ver && strcmp(direction, "HOR") != 0) {
-    load.Error("Expected 'VER' or 'HOR' in SPLIT statement!\n");
-    load.Fatal();
+    load.Fail("Expected 'VER' or 'HOR' in SPLIT statement!\n");
     return;
   }
   if (int(room.splits.size()) >= kLoaderMaxRoomSplits) {
     load.Error("OVERFLOW number of splits in room!\n");
-    load.Error("A room holds at most %d splits; room '%s'.\n", kLoaderMaxRoomSplits, room.name);
-    load.Fatal();
+    load.Fail("A room holds at most %d splits; room '%s'.\n", kLoaderMaxRoomSplits, room.name);
     return;
   }
   SplitRecord record;
@@ -276,8 +270,7 @@ void ParseSplit(nxLoadContext& load, RoomState& room, const nxStatement& s) {
 void ParsePortal(nxLoadContext& load, RoomState& room, char* data) {
   if (int(room.portals.size()) >= kLoaderMaxRoomPortals) {
     load.Error("OVERFLOW with number of portals in room!\n");
-    load.Error("A room holds at most %d portals; room '%s'.\n", kLoaderMaxRoomPortals, room.name);
-    load.Fatal();
+    load.Fail("A room holds at most %d portals; room '%s'.\n", kLoaderMaxRoomPortals, room.name);
     return;
   }
   PortalRecord record;
@@ -315,9 +308,8 @@ void ParseLightX(nxLoadContext& load, RoomState& room, const nxStatement& s) {
     return;
   if (int(room.lightRecords.size()) >= kLoaderMaxRoomLightx) {
     load.Error("OVERFLOW number of light animations in room!\n");
-    load.Error("A room holds at most %d light animations; room '%s'.\n", kLoaderMaxRoomLightx,
-               room.name);
-    load.Fatal();
+    load.Fail("A room holds at most %d light animations; room '%s'.\n", kLoaderMaxRoomLightx,
+              room.name);
     return;
   }
   LightXRecord record;
@@ -347,12 +339,10 @@ void LookUpRecords(RoomState& room, WallRecord& wall) {
 
 bool AddRoomWallRecord(nxLoadContext& load, RoomState& room, WallRecord wall) {
   if (int(room.walls.size()) >= kLoaderMaxRoomWalls) {
-    load.Error(
+    return load.Fail(
         "OVERFLOW number of walls in room: at most %d walls and pieces; '%s' was "
         "refused in room '%s'!\n",
         kLoaderMaxRoomWalls, wall.name, room.name);
-    load.Fatal();
-    return false;
   }
   LookUpRecords(room, wall);
   room.walls.push_back(wall);
@@ -362,12 +352,9 @@ bool AddRoomWallRecord(nxLoadContext& load, RoomState& room, WallRecord wall) {
 // A piece of a split wall: the wall's axis, texture and records, then its own records.
 bool AddPiece(nxLoadContext& load, RoomState& room, const WallRecord& wall, const std::string& name,
               int a, int b, int c, int d) {
-  if (name.size() > size_t(kLoaderNameMax)) {
-    load.Error("Name '%s' of a wall piece is longer than %d characters!\n", name.c_str(),
-               kLoaderNameMax);
-    load.Fatal();
-    return false;
-  }
+  if (name.size() > size_t(kLoaderNameMax))
+    return load.Fail("Name '%s' of a wall piece is longer than %d characters!\n", name.c_str(),
+                     kLoaderNameMax);
   WallRecord piece = wall;
   snprintf(piece.name, kNameSize, "%s", name.c_str());
   piece.vertices[0] = a;
@@ -434,8 +421,7 @@ void BuildRoom(nxLoadContext& load, RoomState& room, nxSector* sector) {
     corners[i] = room.matrix * room.corners[i] + room.vector;
     if (!std::isfinite(corners[i].x) || !std::isfinite(corners[i].y) ||
         !std::isfinite(corners[i].z)) {
-      load.Error("Room '%s' has a corner beyond the range of a float after its MOVE!\n", room.name);
-      load.Fatal();
+      load.Fail("Room '%s' has a corner beyond the range of a float after its MOVE!\n", room.name);
       return;
     }
   }
@@ -473,8 +459,7 @@ void BuildRoom(nxLoadContext& load, RoomState& room, nxSector* sector) {
   for (const PortalRecord& portal : room.portals) {
     nxPolygon3D* const polygon = sector->GetPolygon(portal.polygon);
     if (!polygon) {
-      load.Error("Error locating polygon '%s' in room '%s'!\n", portal.polygon, room.name);
-      load.Fatal();
+      load.Fail("Error locating polygon '%s' in room '%s'!\n", portal.polygon, room.name);
       continue;
     }
     LoaderSetPortal(load, polygon, portal.sector, room.world);

@@ -50,9 +50,7 @@ bool RegisterScriptFunction(nxScriptFunctionEntry** head, const char* name,
   if (!head || !name) return false;
   if (FindScriptFunction(*head, name)) {
     nxLoadContext load(nxLoadErrors::kGoOn, nullptr, nullptr);
-    load.Error("There is already a function registered with the name '%s'!\n", name);
-    load.Fatal();
-    return false;
+    return load.Fail("There is already a function registered with the name '%s'!\n", name);
   }
   nxScriptFunctionEntry* const entry = new nxScriptFunctionEntry;
   entry->next = *head;
@@ -295,11 +293,8 @@ bool IntScript::Load(nxLoadContext& load, char* text) {
   name[0] = arg[0] = 0;
   ScanParams(text, "%s,%s", name.get(), int(size), arg.get(), int(size));
   function = FindScriptFunction(scriptFunctions, name.get());
-  if (!function) {
-    load.Error("There is no registered function with the name '%s'!\n", name.get());
-    load.Fatal();
-    return false;
-  }
+  if (!function)
+    return load.Fail("There is no registered function with the name '%s'!\n", name.get());
   argument.reset(StrNew(arg.get(), strlen(arg.get())));
   return true;
 }
@@ -329,13 +324,11 @@ nxScript* CreateScript(nxLoadContext& load, nxScriptRunner* runner, const char* 
   if (!name) name = "";
   const char* const colon = text ? strchr(text, ':') : nullptr;
   if (!colon) {
-    load.Error("Missing language qualifier for script '%s'!\n", name);
-    load.Fatal();
+    load.Fail("Missing language qualifier for script '%s'!\n", name);
     return nullptr;
   }
   if (runner->FindScript(name)) {
-    load.Error("A script with the name '%s' is already defined!\n", name);
-    load.Fatal();
+    load.Fail("A script with the name '%s' is already defined!\n", name);
     return nullptr;
   }
   const size_t length = size_t(colon - text);
@@ -343,8 +336,7 @@ nxScript* CreateScript(nxLoadContext& load, nxScriptRunner* runner, const char* 
   if (Abbreviates(text, length, "prim")) script = std::make_unique<PrimScript>(runner);
   else if (Abbreviates(text, length, "int")) script = std::make_unique<IntScript>(runner);
   else {
-    load.Error("Unknown script qualifier for script '%s'!\n", name);
-    load.Fatal();
+    load.Fail("Unknown script qualifier for script '%s'!\n", name);
     return nullptr;
   }
   nxNameObject::AddName(script.get(), name);

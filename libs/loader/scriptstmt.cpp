@@ -79,28 +79,20 @@ void KeepOutOfStaticMerge(nxObject* object) {
 nxScript* FindLoadScript(nxLoadContext& load, const char* name) {
   if (!load.Runner()) return nullptr;
   nxScript* const script = FindScript(load.Runner(), name);
-  if (!script) {
-    load.Error("Don't know script '%s'!\n", name);
-    load.Fatal();
-  }
+  if (!script) load.Fail("Don't know script '%s'!\n", name);
   return script;
 }
 
 bool CheckTriggerName(nxLoadContext& load, const char* trigger, const char* objectName) {
   if (strcmp(trigger, "activate") == 0) return true;
   if (objectName)
-    load.Error("Trigger '%s' not supported or known for object '%s'!\n", trigger, objectName);
-  else load.Error("Trigger '%s' not supported or known for object!\n", trigger);
-  load.Fatal();
-  return false;
+    return load.Fail("Trigger '%s' not supported or known for object '%s'!\n", trigger, objectName);
+  return load.Fail("Trigger '%s' not supported or known for object!\n", trigger);
 }
 
 nxSector* FindSector(nxLoadContext& load, nxWorld* world, const char* name) {
   nxSector* const sector = static_cast<nxSector*>(world->sectors.FindByName(name));
-  if (!sector) {
-    load.Error("Sector '%s' not found!\n", name);
-    load.Fatal();
-  }
+  if (!sector) load.Fail("Sector '%s' not found!\n", name);
   return sector;
 }
 
@@ -113,8 +105,7 @@ void ParseCollectionTrigger(nxLoadContext& load, nxCollection* collection, const
     return;
   nxObject* const object = collection->FindObject(member);
   if (!object) {
-    load.Error("Object '%s' not found!\n", member);
-    load.Fatal();
+    load.Fail("Object '%s' not found!\n", member);
     return;
   }
   if (!CheckTriggerName(load, trigger, name)) return;
@@ -181,20 +172,14 @@ nxCollection* ParseCollectionStatement(nxLoadContext& load, const char* name, nx
     case kThing: {
       if (!load.CheckScan(ScanParams(s.data, "%s", word, kWordSize), 1, keyword, s.data)) break;
       nxThing* const thing = world->FindThing(word);
-      if (!thing) {
-        load.Error("Thing '%s' not found!\n", word);
-        load.Fatal();
-      }
+      if (!thing) load.Fail("Thing '%s' not found!\n", word);
       collection->AddMember(thing);
       break;
     }
     case kCollection: {
       if (!load.CheckScan(ScanParams(s.data, "%s", word, kWordSize), 1, keyword, s.data)) break;
       nxObject* const other = world->collections.FindByName(word);
-      if (!other) {
-        load.Error("Collection '%s' not found!\n", word);
-        load.Fatal();
-      }
+      if (!other) load.Fail("Collection '%s' not found!\n", word);
       collection->AddMember(other);
       break;
     }
@@ -205,9 +190,8 @@ nxCollection* ParseCollectionStatement(nxLoadContext& load, const char* name, nx
       nxSector* const sector = FindSector(load, world, word);
       if (!sector) break;
       if (index < 0 || index >= sector->GetNumLights()) {
-        load.Error("Sector '%s' has no light %d (it has %d)!\n", word, index,
-                   sector->GetNumLights());
-        load.Fatal();
+        load.Fail("Sector '%s' has no light %d (it has %d)!\n", word, index,
+                  sector->GetNumLights());
         break;
       }
       collection->AddMember(sector->GetLight(index));

@@ -88,11 +88,9 @@ void AddDomeTriangle(nxLoadContext& load, nxSector* sector, nxTextureHandle* tex
 bool RoomForVertices(nxLoadContext& load, int64_t have, const char* kind, const char* name,
                      int64_t more, const char* what) {
   if (more <= kLoaderMaxSectorVertices - have) return true;
-  load.Error("%s with %lld vertices refused: %s '%s' has %lld and holds at most %d!\n", what,
-             static_cast<long long>(more), kind, name ? name : "", static_cast<long long>(have),
-             kLoaderMaxSectorVertices);
-  load.Fatal();
-  return false;
+  return load.Fail("%s with %lld vertices refused: %s '%s' has %lld and holds at most %d!\n", what,
+                   static_cast<long long>(more), kind, name ? name : "",
+                   static_cast<long long>(have), kLoaderMaxSectorVertices);
 }
 
 std::string DomeName(const char* base, const char* format, int a, int b) {
@@ -160,9 +158,8 @@ void ParseSkydomeStatement(nxLoadContext& load, nxSector* sector, const char* na
     if (s.id == kRadius) {
       load.CheckScan(ScanParams(s.data, "%f", &radius), 1, "RADIUS", s.data);
     } else if (ScanParams(s.data, "%D", rim, kLoaderMaxSkydomeRim, &n) != 1) {
-      load.Error("More than %d rim vertices in skydome '%s'!\n", kLoaderMaxSkydomeRim,
-                 name ? name : "");
-      load.Fatal();
+      load.Fail("More than %d rim vertices in skydome '%s'!\n", kLoaderMaxSkydomeRim,
+                name ? name : "");
       return;
     }
   }
@@ -170,11 +167,10 @@ void ParseSkydomeStatement(nxLoadContext& load, nxSector* sector, const char* na
   if (n <= 0) return;
   // The longest triangle name ends in "%d_%d_A".
   if (DomeName(name, "%d_%d_A", n / 2, n - 1).size() > size_t(kLoaderNameMax)) {
-    load.Error(
+    load.Fail(
         "Skydome name '%s' is too long for its triangle names (at most %d "
         "characters)!\n",
         name, kLoaderNameMax);
-    load.Fatal();
     return;
   }
   // The rings below the top: n / 2 - 1 of n vertices each, and the top vertex.
@@ -183,8 +179,7 @@ void ParseSkydomeStatement(nxLoadContext& load, nxSector* sector, const char* na
     return;
   for (int i = 0; i < n; i++)
     if (rim[i] < 0 || rim[i] >= sector->GetNumVertices()) {
-      load.Error("Skydome '%s' names vertex %d, which the sector lacks!\n", name, int(rim[i]));
-      load.Fatal();
+      load.Fail("Skydome '%s' names vertex %d, which the sector lacks!\n", name, int(rim[i]));
       return;
     }
 
@@ -242,10 +237,7 @@ nxTextureHandle* LoaderFindTexture(nxLoadContext& load, nxTextureList* textures,
                       s.data))
     return nullptr;
   nxTextureHandle* const texture = textures ? textures->FindByName(textureName) : nullptr;
-  if (!texture) {
-    load.Error("Couldn't find texture named '%s'!\n", textureName);
-    load.Fatal();
-  }
+  if (!texture) load.Fail("Couldn't find texture named '%s'!\n", textureName);
   return texture;
 }
 

@@ -61,8 +61,7 @@ bool ParseSkeletonLimb(nxLoadContext& load, nxSkeletonLimb* limb, char* data, bo
       int32_t indices[kLoaderMaxPolygonVertices];
       int32_t count = 0;
       if (ScanParams(s.data, "%D", indices, kLoaderMaxPolygonVertices, &count) != 1) {
-        load.Error("More than %d vertices in a skeleton limb!\n", kLoaderMaxPolygonVertices);
-        load.Fatal();
+        load.Fail("More than %d vertices in a skeleton limb!\n", kLoaderMaxPolygonVertices);
         break;
       }
       for (int i = 0; i < count; i++) limb->AddVertex(indices[i]);
@@ -70,8 +69,7 @@ bool ParseSkeletonLimb(nxLoadContext& load, nxSkeletonLimb* limb, char* data, bo
     }
     case kTransform:
       if (!connection) {
-        load.Error("TRANSFORM not valid for this type of skeleton limb!\n");
-        load.Fatal();
+        load.Fail("TRANSFORM not valid for this type of skeleton limb!\n");
         break;
       }
       ParseLimbTransform(load, static_cast<nxSkeletonConnection*>(limb), s.data);

@@ -45,12 +45,10 @@ bool RoomForEntries(nxLoadContext& load, const nxSpriteTemplate* tmpl, int64_t f
                     int64_t vertices) {
   if (frames * vertices <= kLoaderMaxSpriteEntries) return true;
   const char* const name = nxNameObject::GetName(tmpl);
-  load.Error(
+  return load.Fail(
       "Sprite template '%s' refused more vertices: its frames hold at most %d "
       "together!\n",
       name ? name : "", kLoaderMaxSpriteEntries);
-  load.Fatal();
-  return false;
 }
 
 void ParseFrame(nxLoadContext& load, nxSpriteTemplate* tmpl, const nxStatement& s) {
@@ -72,18 +70,15 @@ void ParseFrame(nxLoadContext& load, nxSpriteTemplate* tmpl, const nxStatement& 
       if (!RoomForEntries(load, tmpl, tmpl->GetNumFrames(), given + 1)) break;
       tmpl->SetVertexCount(frame->AddVertices(1));
     } else if (given >= count) {
-      load.Error("Error! Trying to add too many vertices in frame '%s'!\n", name);
-      load.Fatal();
+      load.Fail("Error! Trying to add too many vertices in frame '%s'!\n", name);
       continue;
     }
     frame->SetVertex(given, x, y, z);
     frame->SetTexel(given, u, w);
     given++;
   }
-  if (reader.Unmatched()) {
-    load.Error("Token '%s' not found while parsing frame '%s'!\n", reader.BadToken(), name);
-    load.Fatal();
-  }
+  if (reader.Unmatched())
+    load.Fail("Token '%s' not found while parsing frame '%s'!\n", reader.BadToken(), name);
   // The missing vertices stay at the origin (the frame was made zeroed).
   if (!first && given < count)
     load.Error("Error! Too few vertices in frame '%s'! (%d %d)\n", name, given, count);
@@ -102,9 +97,8 @@ void ParseAction(nxLoadContext& load, nxSpriteTemplate* tmpl, const nxStatement&
       continue;
     nxSpriteFrame* const frame = tmpl->FindFrame(frameName);
     if (!frame) {
-      load.Error("Error! Trying to add a unknown frame '%s' in %s action !\n", frameName,
-                 s.name ? s.name : "");
-      load.Fatal();
+      load.Fail("Error! Trying to add a unknown frame '%s' in %s action !\n", frameName,
+                s.name ? s.name : "");
       continue;
     }
     action->AddFrame(frame, delay);
@@ -154,9 +148,8 @@ bool ParseSpriteTemplate(nxLoadContext& load, nxSpriteTemplate* tmpl, char* data
         tmpl->SetTexture(textures, name);
         break;
       }
-      if (!textures) load.Error("There are no textures defined in this world file!\n");
-      else load.Error("Couldn't find texture named '%s'!\n", name);
-      load.Fatal();
+      if (!textures) load.Fail("There are no textures defined in this world file!\n");
+      else load.Fail("Couldn't find texture named '%s'!\n", name);
       break;
     }
     case kFrame:
@@ -204,8 +197,7 @@ bool ParseSpriteStatement(nxLoadContext& load, nxSprite3D* sprite, nxWorld* worl
         break;
       nxSpriteTemplate* const tmpl = world ? world->FindSpriteTemplate(name, true) : nullptr;
       if (!tmpl) {
-        load.Error("Couldn't find template named '%s'!\n", name);
-        load.Fatal();
+        load.Fail("Couldn't find template named '%s'!\n", name);
         break;
       }
       sprite->SetTemplate(tmpl);
@@ -218,8 +210,7 @@ bool ParseSpriteStatement(nxLoadContext& load, nxSprite3D* sprite, nxWorld* worl
       // Looked up here rather than left to the sprite, so that a missing texture is the
       // load's error like every other name that does not resolve.
       if (!textures || !textures->FindByName(name)) {
-        load.Error("Couldn't find texture named '%s'!\n", name);
-        load.Fatal();
+        load.Fail("Couldn't find texture named '%s'!\n", name);
         break;
       }
       sprite->SetTexture(name, textures);
@@ -231,8 +222,7 @@ bool ParseSpriteStatement(nxLoadContext& load, nxSprite3D* sprite, nxWorld* worl
   if (sprite->GetTemplate()) {
     sprite->InitSprite(world ? world->GetTime() : 0);
   } else {
-    load.Error("There is no defined template for this sprite!\n");
-    load.Fatal();
+    load.Fail("There is no defined template for this sprite!\n");
   }
   load.counters.sprites++;
   return true;

@@ -53,7 +53,7 @@ nxLoadResult nxLoadContext::Result(const bool readerOk) const {
   result.fatalErrors = fatalErrors;
   result.diagnostics = diagnostics;
   result.message = message;
-  if (result.message.empty() && !result.ok) result.message = diagnostics;
+  if (result.message.empty() && !result.ok) result.message = errorText;
   result.counters = counters;
   return result;
 }
@@ -79,10 +79,7 @@ bool nxStatementReader::Next(nxStatement& statement) {
     done = true;
     unmatched = true;
     badToken = found.LastBadToken();
-    if (unmatchedFormat) {
-      load.Error(unmatchedFormat, BadToken());
-      load.Fatal();
-    }
+    if (unmatchedFormat) load.Fail(unmatchedFormat, BadToken());
     return false;
   }
   statement.id = id;
@@ -93,8 +90,7 @@ bool nxStatementReader::Next(nxStatement& statement) {
       statement.data + strlen(statement.data) == cursor) {
     char line[201];
     FirstLine(statement.data, line, sizeof(line));
-    load.Error("Missing ')' after '%s' in the data of %s!\n", line, LoaderKeyword(table, id));
-    load.Fatal();
+    load.Fail("Missing ')' after '%s' in the data of %s!\n", line, LoaderKeyword(table, id));
     done = true;
     unclosed = true;
     return false;
@@ -116,6 +112,22 @@ void nxLoadContext::InternalError(const char* format, ...) {
   va_end(args);
 }
 
+bool nxLoadContext::Fail(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Report(kMsgFatalError, format, args);
+  va_end(args);
+  Fatal();
+  return false;
+}
+
+void nxLoadContext::Warning(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Report(kMsgWarning, format, args);
+  va_end(args);
+}
+
 void nxLoadContext::Report(const int type, const char* format, va_list args) {
   if (stopped) return;
   // The engine's message buffer: what does not fit there was never printed either.
@@ -123,6 +135,8 @@ void nxLoadContext::Report(const int type, const char* format, va_list args) {
   std::vsnprintf(text, sizeof(text), format, args);
   nxEnginePrintf(type, "%s", text);
   diagnostics += text;
+  if (type == kMsgWarning) return;
+  errorText += text;
   pending += text;
 }
 
@@ -137,25 +151,19 @@ void nxLoadContext::Fatal() {
 
 bool nxLoadContext::NeedData(const nxStatement& statement) {
   if (statement.data) return true;
-  Error("Expected parameters instead of '%s'!\n", statement.rest ? statement.rest : "");
-  Fatal();
-  return false;
+  return Fail("Expected parameters instead of '%s'!\n", statement.rest ? statement.rest : "");
 }
 
 bool nxLoadContext::CheckName(const char* name, const char* what) {
   if (!name || strlen(name) <= size_t(kLoaderNameMax)) return true;
-  Error("Name '%s' of %s is longer than %d characters!\n", name, what, kLoaderNameMax);
-  Fatal();
-  return false;
+  return Fail("Name '%s' of %s is longer than %d characters!\n", name, what, kLoaderNameMax);
 }
 
 bool nxLoadContext::CheckScan(const int got, int expected, const char* keyword, const char* data) {
   if (got >= expected) return true;
   char line[201];
   FirstLine(data, line, sizeof(line));
-  Error("Can't read '%s' as the data of %s!\n", line, keyword);
-  Fatal();
-  return false;
+  return Fail("Can't read '%s' as the data of %s!\n", line, keyword);
 }
 
 const char* LoaderKeyword(const nxTokenEntry* table, int id) {

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "engine/globals.h"
 #include "engine/sprite.h"
 #include "engine/thingtemplate.h"
 #include "loader/loadcontext.h"
@@ -66,12 +65,13 @@ bool SoundTriangle(const nxModelConverter* c, int f) {
   return true;
 }
 
-void ReportSkippedFaces(const nxModelConverter* c, const nxObject* tmpl, int skipped) {
+void ReportSkippedFaces(nxLoadContext& load, const nxModelConverter* c, const nxObject* tmpl,
+                        int skipped) {
   if (skipped > 0)
-    nxEnginePrintf(kMsgWarning,
-                   "WARNING: %d faces of model '%s' name points it lacks or have under three "
-                   "corners; template '%s' leaves them out!\n",
-                   skipped, c->inputName.c_str(), TemplateName(tmpl));
+    load.Warning(
+        "WARNING: %d faces of model '%s' name points it lacks or have under three "
+        "corners; template '%s' leaves them out!\n",
+        skipped, c->inputName.c_str(), TemplateName(tmpl));
 }
 
 // The first frame of the model; false (with a message) for an animated model without frames,
@@ -115,7 +115,7 @@ bool nxThingTemplateBuilder::Fill(nxLoadContext& load, nxObject* object, nxModel
     polygon->SetGouraud(true);
     tmpl->AddPolygon(polygon);
   }
-  ReportSkippedFaces(c, tmpl, skipped);
+  ReportSkippedFaces(load, c, tmpl, skipped);
   return true;
 }
 
@@ -156,7 +156,7 @@ bool nxSpriteTemplateBuilder::Fill(nxLoadContext& load, nxObject* object, nxMode
                                        c->faceVertex[kEngineCorner[2]][f]);
     else skipped++;
   }
-  ReportSkippedFaces(c, tmpl, skipped);
+  ReportSkippedFaces(load, c, tmpl, skipped);
 
   for (int f = 0; f <= c->SelectFrame(f); f++) {
     nxSpriteFrame* const frame = tmpl->AddFrame();
@@ -192,17 +192,10 @@ bool LoaderTemplateFile(nxLoadContext& load, nxTemplateBuilder& builder, nxObjec
   const std::string path = load.FileBesideWorld(fileName);
   const std::string refusal =
       platform::InputFileProblem(path.c_str(), platform::kMaxWholeFileBytes);
-  if (!refusal.empty()) {
-    load.Error("Model file '%s' %s!\n", fileName, refusal.c_str());
-    load.Fatal();
-    return false;
-  }
+  if (!refusal.empty()) return load.Fail("Model file '%s' %s!\n", fileName, refusal.c_str());
   const auto converter = std::make_unique<nxModelConverter>();
-  if (!converter->LoadModel(path.c_str())) {
-    load.Error("Error loading file model '%s'!\n", fileName);
-    load.Fatal();
-    return false;
-  }
+  if (!converter->LoadModel(path.c_str()))
+    return load.Fail("Error loading file model '%s'!\n", fileName);
   if (builder.Fill(load, tmpl, converter.get())) return true;
   load.Fatal();
   return false;

@@ -59,8 +59,7 @@ void ParseTextureOptions(nxLoadContext& load, nxTextureHandle* handle, char* dat
       break;
     }
     case kFilter:
-      nxEnginePrintf(kMsgWarning,
-                     "Warning! TEXTURE/FILTER statement is obsolete and does not do anything!\n");
+      load.Warning("Warning! TEXTURE/FILTER statement is obsolete and does not do anything!\n");
       break;
     }
   }
@@ -87,8 +86,7 @@ bool ParseTexturesStatement(nxLoadContext& load, nxTextureList* textures, char* 
   while (reader.Next(s)) {
     if (s.id != kTexture) continue;
     if (!s.name || !*s.name) {
-      load.Error("TEXTURE without a file name!\n");
-      load.Fatal();
+      load.Fail("TEXTURE without a file name!\n");
       continue;
     }
     if (!load.CheckName(s.name, "a texture")) continue;
@@ -98,11 +96,11 @@ bool ParseTexturesStatement(nxLoadContext& load, nxTextureList* textures, char* 
     if (!image) continue;
     const int w = image->GetWidth(), h = image->GetHeight();
     if (!IsPowerOfTwo(w) || !IsPowerOfTwo(h))
-      nxEnginePrintf(kMsgWarning,
-                     "Texture '%s' probably has an illegal format!\n"
-                     "The Width and Height should be a power of two.\n"
-                     "actual size is w:%d h:%d\n",
-                     s.name, w, h);
+      load.Warning(
+          "Texture '%s' probably has an illegal format!\n"
+          "The Width and Height should be a power of two.\n"
+          "actual size is w:%d h:%d\n",
+          s.name, w, h);
     nxTextureHandle* const handle = textures->NewTexture(image);
     nxNameObject::AddName(handle, s.name);
     if (s.data) ParseTextureOptions(load, handle, s.data);
@@ -118,8 +116,7 @@ bool ParseSoundsStatement(nxLoadContext& load, nxObject* object, char* data,
   while (reader.Next(s)) {
     if (!load.NeedData(s)) continue;
     if (!s.name || !*s.name) {
-      load.Error("SOUND without a file name!\n");
-      load.Fatal();
+      load.Fail("SOUND without a file name!\n");
       continue;
     }
     if (!load.CheckName(s.name, "a sound")) continue;

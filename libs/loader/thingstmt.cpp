@@ -146,8 +146,7 @@ void ParseInvertibleMatrix(nxLoadContext& load, char* data, nxMat3& matrix) {
   if (!ParseMatrix(load, data, matrix)) return;
   const float det = matrix.Determinant();
   if (std::isfinite(det) && std::fabs(det) >= 1e-12f) return;
-  load.Error("Badly formed matrix!\n");
-  load.Fatal();
+  load.Fail("Badly formed matrix!\n");
   matrix.Identity();
 }
 
@@ -320,12 +319,11 @@ void CheckTemplatePolygons(nxLoadContext& load, nxThingTemplate* thingTemplate, 
       i++;
       continue;
     }
-    load.Error(
+    load.Fail(
         "Polygon '%s' of thing template '%s' names vertex %d, but the template has %d "
         "vertices; the polygon is left out!\n",
         polygon->GetName(), name ? name : "", polygon->GetVertex(bad),
         thingTemplate->GetNumVertices());
-    load.Fatal();
     thingTemplate->DeletePolygon(i);
   }
 }
@@ -372,8 +370,7 @@ nxThing* ParseThingStatement(nxLoadContext& load, const char* name, nxWorld* wor
       nxThingTemplate* const source =
           world ? world->FindThingTemplate(templateName, true) : nullptr;
       if (!source) {
-        load.Error("Can't find template '%s'!\n", templateName);
-        load.Fatal();
+        load.Fail("Can't find template '%s'!\n", templateName);
         break;
       }
       thing->MergeTemplate(source, defaults.texture, nullptr, nullptr);

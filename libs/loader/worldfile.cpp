@@ -152,7 +152,7 @@ char* ReadWorldText(nxLoadContext& load, nxWorld* world, const char* fileName) {
 }
 
 // The world archive's own lightmap settings.
-void ReadLevelConfig(nxWorld* world) {
+void ReadLevelConfig(nxLoadContext& load, nxWorld* world) {
   nxZipArchive* const zip = world->GetArchive();
   int& cellSize = world->options.LightmapCellSize;
   if (zip) {
@@ -160,9 +160,8 @@ void ReadLevelConfig(nxWorld* world) {
     const int size = config.GetInt("TextureMapper", "LIGHTMAP_SIZE", cellSize);
     if (size > 0) cellSize = size;
     else
-      nxEnginePrintf(kMsgWarning,
-                     "LIGHTMAP_SIZE %d in 'nubrx.cfg' is not a grid size; keeping %d!\n", size,
-                     cellSize);
+      load.Warning("LIGHTMAP_SIZE %d in 'nubrx.cfg' is not a grid size; keeping %d!\n", size,
+                   cellSize);
   }
   nxEnginePrintf(kMsgInitialization, "Lightmap grid size = %dx%d.\n", cellSize, cellSize);
 }
@@ -198,9 +197,8 @@ void CheckTrailingText(nxLoadContext& load, char* cursor) {
   nxStatementReader rest(load, cursor, kTopTable, nullptr);
   nxStatement s;
   if (!rest.Next(s) && !rest.Unmatched()) return;
-  load.Error("Unexpected text after the WORLD statement: '%s'!\n",
-             rest.Unmatched() ? rest.BadToken() : "WORLD");
-  load.Fatal();
+  load.Fail("Unexpected text after the WORLD statement: '%s'!\n",
+            rest.Unmatched() ? rest.BadToken() : "WORLD");
 }
 
 bool ReadWorldStatement(nxLoadContext& load, nxWorld* world, nxScriptRunner* runner, char* text) {
@@ -227,9 +225,9 @@ bool ReadWorldStatement(nxLoadContext& load, nxWorld* world, nxScriptRunner* run
       // leave them pointing at deleted textures.
       if (world->sectors.Length() == 0) world->GetTextures()->Clear();
       else
-        nxEnginePrintf(kMsgWarning,
-                       "TEXTURES after the first sector: its textures are added to those in "
-                       "use!\n");
+        load.Warning(
+            "TEXTURES after the first sector: its textures are added to those in "
+            "use!\n");
       if (!ParseTexturesStatement(load, world->GetTextures(), s.data, world, nullptr)) {
         LoaderCompleteSpriteTemplates(world->spriteTemplates);
         LoaderResolvePortals(load, world);
@@ -256,9 +254,8 @@ bool ReadWorldStatement(nxLoadContext& load, nxWorld* world, nxScriptRunner* run
       const char* const name = s.name ? s.name : "";
       if (world->sectors.FindByName(name)) {
         // The first keeps the name that portals and the start use: this one is left out.
-        nxEnginePrintf(kMsgWarning,
-                       "A sector with the name '%s' is already defined: this one is skipped!\n",
-                       name);
+        load.Warning("A sector with the name '%s' is already defined: this one is skipped!\n",
+                     name);
         break;
       }
       nxSector* const sector =
@@ -309,15 +306,14 @@ bool ReadWorldFile(nxLoadContext& load, nxWorld* world, nxScriptRunner* runner,
 
   std::unique_ptr<char[]> text(ReadWorldText(load, world, fileName));
   if (!text) return false;
-  ReadLevelConfig(world);
+  ReadLevelConfig(load, world);
   if (!ReadWorldStatement(load, world, runner, text.get()) || load.Stopped()) return false;
   PrintLoadSummary(load.counters);
   text.reset();
   // The world is read; changes that cannot be stored stay queued, and the flush said why.
   nxZipArchive* const zip = world->GetArchive();
   if (zip && !zip->Flush())
-    nxEnginePrintf(kMsgWarning,
-                   "WARNING: the changes to the archive of '%s' are not stored\n", fileName);
+    load.Warning("WARNING: the changes to the archive of '%s' are not stored\n", fileName);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/world.h"
 #include "loader/loader_helpers.h"
 #include "loader/worldfile.h"
+#include "system/messagetype.h"
 
 namespace {
 
@@ -149,6 +150,50 @@ TEST_F(LoadResultTest, ReadingOnReportsEveryError) {
       "Token 'WOBBLE (2) ' not found while parsing a sector!\n",
       result.diagnostics);
   EXPECT_NE(nullptr, world->sectors.FindByName("good"));
+}
+
+// A warning is printed as one and kept with the diagnostics, in order among the errors. It is
+// no error: the load succeeds, the hook is not called, and the message of a failed load is its
+// errors alone.
+TEST_F(LoadResultTest, WarningsAreKeptWithTheDiagnostics) {
+  const std::string twice =
+      "A sector with the name 'good' is already defined: this one is skipped!\n";
+  const std::string later =
+      "TEXTURES after the first sector: its textures are added to those in use!\n";
+  const std::string wobble = "Token 'WOBBLE (1) ' not found while parsing a sector!\n";
+  const std::string warnings = std::string(kTextures) + kGood +
+                               "SECTOR 'good' ( VERTEX (1,1,1) )\n"
+                               "TEXTURES ( TEXTURE 'b.bmp' () )\n";
+  scratch.Write("w.txt", warnings + ")");
+  const nxLoadResult read = OpenWorldFile(world, nullptr, "w.txt");
+  EXPECT_TRUE(read.ok);
+  EXPECT_EQ(twice + later, read.diagnostics);
+  EXPECT_EQ("", read.message);
+  EXPECT_EQ(0, read.fatalErrors);
+  EXPECT_EQ(0, fatalCalls);
+  EXPECT_EQ(twice + later, sys.TextOfType(kMsgWarning));
+
+  // An error after the warnings.
+  scratch.Write("w.txt", warnings + "SECTOR 's' ( WOBBLE (1) )\n)");
+  const nxLoadResult failed = OpenWorldFile(world, nullptr, "w.txt");
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(wobble, failed.message);
+  EXPECT_EQ(twice + later + wobble, failed.diagnostics);
+  EXPECT_EQ(1, failed.fatalErrors);
+
+  // A warning of the level's settings, then a failure of the file itself.
+  sys.printed.clear();
+  WriteZip("level.zip",
+           {{"world", "NOTHING"}, {"nubrx.cfg", "[TextureMapper]\nLIGHTMAP_SIZE=0\n"}});
+  const nxLoadResult level = OpenWorldFile(world, nullptr, "level.zip");
+  EXPECT_FALSE(level);
+  const std::string error = sys.TextOfType(kMsgFatalError);
+  ASSERT_NE("", error) << sys.Text();
+  EXPECT_EQ(error, level.message);
+  EXPECT_EQ(sys.TextOfType(kMsgWarning) + error, level.diagnostics);
+  EXPECT_NE(std::string::npos, level.diagnostics.find("LIGHTMAP_SIZE 0 in 'nubrx.cfg'"))
+      << level.diagnostics;
+  EXPECT_EQ(0, level.fatalErrors);
 }
 
 // A WORLD statement read from text (a model kept in an archive member) stops the same way.
