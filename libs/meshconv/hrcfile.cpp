@@ -202,6 +202,9 @@ bool HrcFormat::Read(nxModelFile& file, FILE* input) const {
   bool header = true;
   std::string previous;
   file.levelName.assign(1, "Top");
+  // The handler of the level the words stand in, found again after each brace that moves it.
+  HrcHandler handle = nullptr;
+  bool levelMoved = true;
 
   while (file.ReadLine(input)) {
     r.p = file.inputLine.c_str();
@@ -226,6 +229,7 @@ bool HrcFormat::Read(nxModelFile& file, FILE* input) const {
         file.levelName.resize(size_t(level) + 1);
         file.levelName[size_t(level)] = previous;
         if (file.debug == 1) file.Log("New level: %s\n", file.levelName[size_t(level)].c_str());
+        levelMoved = true;
       } else if (r.word == "}") {
         if (++closed > opened) {
           file.Log("\nHRC_READ - Fatal error!\n");
@@ -237,10 +241,16 @@ bool HrcFormat::Read(nxModelFile& file, FILE* input) const {
       r.open = r.word == "{";
       r.close = r.word == "}";
       r.label = r.word[0] == '[';
-      const HrcHandler handle = FindLevel(file.levelName[size_t(level)].c_str());
+      if (levelMoved) {
+        handle = FindLevel(file.levelName[size_t(level)].c_str());
+        levelMoved = false;
+      }
       const HrcStep step = handle ? handle(r) : HrcStep::kNextWord;
       if (step == HrcStep::kFail) return false;
-      if (r.close && handle) level = opened - closed;
+      if (r.close && handle) {
+        level = opened - closed;
+        levelMoved = true;
+      }
       if (step == HrcStep::kNextLine) break;
     }
   }
