@@ -7,7 +7,8 @@
 // STL, ASE, 3DS (two objects: the format's counts are 16 bits) and DXF 3DFACE entities, and an
 // animated MD2 of 1250 triangles and 198 frames, the size of a game character. A motion-capture
 // ASE is a skeleton of small boxes, one per bone, each with a position and a rotation key at
-// every frame: nearly all of its lines are animation keys.
+// every frame: nearly all of its lines are animation keys. The grid is also written as a nested
+// scene (IV) and a hierarchy (HRC) by the converter's own writers, which assimp does not read.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -35,8 +36,8 @@ const int kMd2Frames = 198;  // a character's stand, run, attack, pain and death
 const int kBones = 24;          // a motion-capture skeleton
 const int kMocapFrames = 1500;  // 50 s at 30 frames a second
 
-const char* const kFiles[] = {"big.obj", "big.stl",  "big.ase",   "big.3ds",
-                              "big.dxf", "anim.md2", "small.obj", "mocap.ase"};
+const char* const kFiles[] = {"big.obj",  "big.stl",   "big.ase",   "big.3ds", "big.dxf",
+                              "anim.md2", "small.obj", "mocap.ase", "big.iv",  "big.hrc"};
 
 std::string scratch;
 
@@ -315,6 +316,14 @@ bool WriteMd2(const char* name) {
   return w.Save(name);
 }
 
+// The model read from one file written by the converter's writer of another format.
+bool Rewrite(const char* from, const char* to) {
+  std::unique_ptr<nxModelConverter> conv(new nxModelConverter);
+  if (!conv->LoadModel(from)) return false;
+  conv->outputName = to;
+  return conv->DATA_WRITE() == 1;
+}
+
 // Makes the files once, in a directory of their own that is the working directory from then on
 // (the converter writes its log there). False when they could not be made.
 bool MakeFiles() {
@@ -326,7 +335,8 @@ bool MakeFiles() {
   atexit(RemoveScratch);
   made = WriteObj("big.obj", kGrid) && WriteObj("small.obj", 26) && WriteStl("big.stl") &&
                  WriteAse("big.ase") && Write3ds("big.3ds") && WriteDxf("big.dxf") &&
-                 WriteMd2("anim.md2") && WriteMocapAse("mocap.ase")
+                 WriteMd2("anim.md2") && WriteMocapAse("mocap.ase") &&
+                 Rewrite("big.obj", "big.iv") && Rewrite("big.obj", "big.hrc")
              ? 1
              : 0;
   return made == 1;
@@ -385,6 +395,8 @@ NX_SIDE_BY_SIDE(tds, "big.3ds");
 NX_SIDE_BY_SIDE(dxf, "big.dxf");
 NX_SIDE_BY_SIDE(md2, "anim.md2");
 NX_SIDE_BY_SIDE(mocap_ase, "mocap.ase");
+BENCHMARK_CAPTURE(Converter, iv, "big.iv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converter, hrc, "big.hrc")->Unit(benchmark::kMillisecond);
 // A model of 26 x 26 points, 1250 triangles, the size of most that worlds load.
 NX_SIDE_BY_SIDE(small_obj, "small.obj");
 

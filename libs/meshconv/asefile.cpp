@@ -172,42 +172,111 @@ int FindWord(const char* word, size_t length) {
 
 constexpr uint64_t Bit(AseWord w) { return uint64_t(1) << w; }
 
+// Reads an integer that may follow white space, in 64 bits: indices are checked after the
+// offsets are added.
+bool ReadIndex(const char*& p, int64_t* value) {
+  p = SkipSpace(p);
+  return ReadInt64(p, value);
+}
+
+struct SectionWords;
+
+// A read under way: what the lines read so far leave for the next ones, and the data line
+// being read.
+struct AseReader {
+  explicit AseReader(nxModelFile& file) : file(file) {}
+
+  nxModelFile& file;
+  const char* p = nullptr;                // the rest of the line, behind its keyword
+  bool atFirst = false;                   // the keyword is the line's first word
+  const SectionWords* section = nullptr;  // the checked section the line stands in
+  int pointOffset = 0, faceOffset = 0;    // the object's first point and face
+  int normalFace = -1, normalSlot = 0;    // the face whose vertex normals come next
+  int64_t most = 0;                       // the largest count worth making room for
+  std::vector<int> corners;
+  std::string word;
+
+  // A number that is no number, or out of range, makes its item bad.
+  bool Number(NumberRead read) {
+    if (read != kNumber) file.numBad++;
+    return read == kNumber;
+  }
+  bool Index(bool read) {
+    if (!read) file.numBad++;
+    return read;
+  }
+  // An index and three numbers behind the keyword; false (counted bad) when one is missing.
+  bool IndexAndTriple(int64_t* index, float* xyz) {
+    bool ok = Index(ReadIndex(p, index));
+    for (int k = 0; k < 3; k++) ok = Number(ReadFloat(p, &xyz[k])) && ok;
+    return ok;
+  }
+  // Counts the line as bad and logs it with the section's message.
+  inline void BadLine();
+};
+
+// Acts on a data line of a checked section; false when the file is refused (logged).
+using AseHandler = bool (*)(AseReader& r);
+
+// Opening the bracket of a section.
+bool StartPoints(AseReader& r) {
+  r.pointOffset = r.file.model.numPoints;
+  return true;
+}
+
+bool StartFaces(AseReader& r) {
+  r.faceOffset = r.file.model.numFaces;
+  return true;
+}
+
+bool StartTransform(AseReader& r) {
+  for (int row = 0; row < 4; row++)
+    for (int c = 0; c < 4; c++) r.file.model.transform[row][c] = row == c ? 1.0f : 0.0f;
+  return true;
+}
+
 struct SectionWords {
   AseWord level;
   uint64_t nextWord;  // words whose line goes on with its next word
   uint64_t nextLine;  // words whose line is done
   const char* message;
+  AseHandler opened;  // acts on the section's opening bracket, or null
 };
+
+void AseReader::BadLine() {
+  file.numBad++;
+  file.Log(section->message, file.numTextLines);
+}
 
 // Sections whose keywords are checked; every other section's words are passed over.
 constexpr SectionWords kSections[] = {
     {kGeomObject, Bit(kNodeTm) | Bit(kMesh),
      Bit(kNodeName) | Bit(kPropCastShadow) | Bit(kPropMotionBlur) | Bit(kPropRecvShadow),
-     "Bad data in GEOMOBJECT, line %d\n"},
+     "Bad data in GEOMOBJECT, line %d\n", nullptr},
     {kMesh,
      Bit(kMeshCFaceList) | Bit(kMeshCVertList) | Bit(kMeshFaceList) | Bit(kMeshNormals) |
          Bit(kMeshTFaceList) | Bit(kMeshTVertList) | Bit(kMeshVertexList),
      Bit(kMeshNumCVertex) | Bit(kMeshNumCVFaces) | Bit(kMeshNumFaces) | Bit(kMeshNumTVertex) |
          Bit(kMeshNumTVFaces) | Bit(kMeshNumVertex) | Bit(kTimeValue),
-     "Bad data in MESH, line %d\n"},
-    {kMeshCFaceList, 0, Bit(kMeshCFace), "Bad data in MESH_CFACE, line %d\n"},
-    {kMeshCVertList, 0, Bit(kMeshVertCol), "Bad data in MESH_CVERTLIST, line %d\n"},
-    {kMeshFaceList, 0, Bit(kMeshFace), "Bad data in MESH_FACE_LIST, line %d\n"},
+     "Bad data in MESH, line %d\n", nullptr},
+    {kMeshCFaceList, 0, Bit(kMeshCFace), "Bad data in MESH_CFACE, line %d\n", nullptr},
+    {kMeshCVertList, 0, Bit(kMeshVertCol), "Bad data in MESH_CVERTLIST, line %d\n", nullptr},
+    {kMeshFaceList, 0, Bit(kMeshFace), "Bad data in MESH_FACE_LIST, line %d\n", StartFaces},
     {kMeshNormals, 0, Bit(kMeshFaceNormal) | Bit(kMeshVertexNormal),
-     "Bad data in MESH_NORMALS, line %d\n"},
-    {kMeshTFaceList, 0, Bit(kMeshTFace), "Bad data in MESH_TFACE_LIST, line %d\n"},
-    {kMeshTVertList, 0, Bit(kMeshTVert), "Bad data in MESH_TVERTLIST, line %d\n"},
-    {kMeshVertexList, 0, Bit(kMeshVertex), "Bad data in MESH_VERTEX_LIST, line %d\n"},
+     "Bad data in MESH_NORMALS, line %d\n", nullptr},
+    {kMeshTFaceList, 0, Bit(kMeshTFace), "Bad data in MESH_TFACE_LIST, line %d\n", nullptr},
+    {kMeshTVertList, 0, Bit(kMeshTVert), "Bad data in MESH_TVERTLIST, line %d\n", nullptr},
+    {kMeshVertexList, 0, Bit(kMeshVertex), "Bad data in MESH_VERTEX_LIST, line %d\n", StartPoints},
     {kNodeTm, 0,
      Bit(kTmRow0) | Bit(kTmRow1) | Bit(kTmRow2) | Bit(kTmRow3) | Bit(kInheritPos) |
          Bit(kInheritRot) | Bit(kInheritScl) | Bit(kNodeName) | Bit(kTmPos) | Bit(kTmRotAngle) |
          Bit(kTmRotAxis) | Bit(kTmScale) | Bit(kTmScaleAxis) | Bit(kTmScaleAxisAng),
-     "Bad data in NODE_TM, line %d\n"},
+     "Bad data in NODE_TM, line %d\n", StartTransform},
     {kScene, 0,
      Bit(kSceneAmbientStatic) | Bit(kSceneBackgroundStatic) | Bit(kSceneFilename) |
          Bit(kSceneFirstFrame) | Bit(kSceneFrameSpeed) | Bit(kSceneLastFrame) |
          Bit(kSceneTicksPerFrame),
-     "Bad data in SCENE, line %d\n"},
+     "Bad data in SCENE, line %d\n", nullptr},
 };
 
 // The checked section a level's name opens, or null for one whose words are passed over.
@@ -216,13 +285,6 @@ const SectionWords* SectionOf(const std::string& name) {
   for (const SectionWords& s : kSections)
     if (s.level == w) return &s;
   return nullptr;
-}
-
-// Reads an integer that may follow white space, in 64 bits: indices are checked after the
-// offsets are added.
-bool ReadIndex(const char*& p, int64_t* value) {
-  p = SkipSpace(p);
-  return ReadInt64(p, value);
 }
 
 // The first bracket of a line from p to end, or end when it has none before a zero byte (where
@@ -272,41 +334,175 @@ bool OpensBlock(const char* p) {
   return false;
 }
 
+// The data lines the reader acts on; the other words a section lists are passed over.
+
+bool VertexColor(AseReader& r) {
+  int64_t i;
+  float rgb[3];
+  const bool ok = r.IndexAndTriple(&i, rgb);
+  const int64_t point = i + r.pointOffset;
+  if (!ok || point < 0 || point >= r.file.model.numPoints) {
+    if (ok) r.file.numBad++;
+  } else {
+    for (int c = 0; c < 3; c++) r.file.model.pointRGB[c][size_t(point)] = rgb[c];
+  }
+  return true;
+}
+
+bool Face(AseReader& r) {
+  int64_t n;
+  ReadIndex(r.p, &n);     // the face number: faces count in file order
+  TakeWord(r.p, r.word);  // the colon behind it
+  r.corners.clear();
+  for (const char* label : {"A:", "B:", "C:", "D:"}) {
+    if (!TakeWord(r.p, r.word) || r.word != label) break;
+    int64_t corner;
+    if (!r.Index(ReadIndex(r.p, &corner))) break;
+    int point;
+    if (!r.file.FitIndex(corner + r.pointOffset, "ASE_READ", &point)) return false;
+    r.corners.push_back(point);
+  }
+  r.file.model.AddFace(r.corners.data(), int(r.corners.size()));
+  return true;
+}
+
+// Room is made for the counts an object gives before its lists, up to what the file's size
+// can hold: a count is no promise.
+bool PointCount(AseReader& r) {
+  nxModel& model = r.file.model;
+  int64_t n;
+  if (ReadIndex(r.p, &n) && n > 0 && n <= r.most)
+    model.Reserve(size_t(model.numPoints) + size_t(n), size_t(model.numFaces),
+                  size_t(model.faceStart.back()));
+  return true;
+}
+
+bool FaceCount(AseReader& r) {
+  nxModel& model = r.file.model;
+  int64_t n;
+  if (ReadIndex(r.p, &n) && n > 0 && n <= r.most)
+    model.Reserve(size_t(model.numPoints), size_t(model.numFaces) + size_t(n),
+                  size_t(model.faceStart.back()) + 3 * size_t(n));
+  return true;
+}
+
+bool FaceNormal(AseReader& r) {
+  int64_t f;
+  float xyz[3];
+  const bool ok = r.IndexAndTriple(&f, xyz);
+  // Face numbers count within their object, whose faces follow the earlier objects'.
+  const int64_t face = f + r.faceOffset;
+  r.normalFace = ok && face >= 0 && face < r.file.model.numFaces ? int(face) : -1;
+  r.normalSlot = 0;
+  if (r.normalFace >= 0)
+    for (int c = 0; c < 3; c++) r.file.model.faceNormal[c][r.normalFace] = xyz[c];
+  else if (ok) r.file.numBad++;
+  return true;
+}
+
+bool VertexNormal(AseReader& r) {
+  int64_t i;
+  float xyz[3];
+  const bool ok = r.IndexAndTriple(&i, xyz);
+  if (ok && r.normalFace >= 0 && r.normalSlot < r.file.model.faceOrder[r.normalFace])
+    for (int c = 0; c < 3; c++) r.file.model.vertexNormal[c][r.normalSlot][r.normalFace] = xyz[c];
+  r.normalSlot++;
+  return true;
+}
+
+bool Vertex(AseReader& r) {
+  if (!r.atFirst) {
+    r.BadLine();
+    return true;
+  }
+  int64_t i;
+  float xyz[3];
+  const bool ok = r.IndexAndTriple(&i, xyz);
+  const int64_t point = i + r.pointOffset;
+  // The points are in world space already: the node matrix only tells where the object's own
+  // axes lie. A point may replace an earlier one or come next, never leave a gap.
+  if (ok && (i < 0 || point > r.file.model.numPoints)) {
+    r.BadLine();
+  } else if (ok) {
+    if (point == r.file.model.numPoints) r.file.model.AddPoint(0, 0, 0);
+    for (int c = 0; c < 3; c++) r.file.model.pointXYZ[c][size_t(point)] = xyz[c];
+  }
+  return true;
+}
+
+// A column of the node matrix.
+template <int kColumn>
+bool TransformRow(AseReader& r) {
+  float uvw[3];
+  bool ok = true;
+  for (float& v : uvw) ok = r.Number(ReadFloat(r.p, &v)) && ok;
+  if (ok)
+    for (int row = 0; row < 3; row++) r.file.model.transform[row][kColumn] = uvw[row];
+  return true;
+}
+
+struct AseLine {
+  AseWord word;
+  AseHandler handle;
+};
+
+constexpr AseLine kLines[] = {
+    {kMeshVertCol, VertexColor},   {kMeshFace, Face},
+    {kMeshNumVertex, PointCount},  {kMeshNumFaces, FaceCount},
+    {kMeshFaceNormal, FaceNormal}, {kMeshVertexNormal, VertexNormal},
+    {kMeshVertex, Vertex},         {kTmRow0, TransformRow<0>},
+    {kTmRow1, TransformRow<1>},    {kTmRow2, TransformRow<2>},
+    {kTmRow3, TransformRow<3>},
+};
+
+struct LineTable {
+  AseHandler handle[kWordCount];  // null for a word whose line is passed over
+};
+
+constexpr LineTable MakeLineTable() {
+  LineTable table{};
+  for (const AseLine& line : kLines) table.handle[line.word] = line.handle;
+  return table;
+}
+
+// The handler of each keyword, found by the keyword's number.
+constexpr LineTable kLineTable = MakeLineTable();
+
+// Without colours in the file every corner keeps the default it has; with them the first three
+// corners of each face take their points' colours.
+void ColorCorners(nxModel& model) {
+  if (!model.ColorsGiven()) return;
+  for (int f = 0; f < model.numFaces; f++)
+    for (int j = 0; j < 3 && j < model.faceOrder[f]; j++) {
+      const int point = model.faceVertex[j][f];
+      if (point >= 0 && point < model.numPoints)
+        for (int c = 0; c < 3; c++) model.vertexRGB[c][j][f] = model.pointRGB[c][point];
+    }
+}
+
 class AseFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "ASE"; }
-  int Read(nxModelFile& file, FILE* input) const override;
+  bool Read(nxModelFile& file, FILE* input) const override;
   // The corners take the colours the file gave their points.
   void AfterRead(nxModelFile& file) const override { file.model.CopyPointColorsToCorners(); }
-  int Write(nxModelFile& file, FILE* output) const override;
+  bool Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int AseFormat::Read(nxModelFile& file, FILE* input) const {
+bool AseFormat::Read(nxModelFile& file, FILE* input) const {
+  AseReader r(file);
   int opened = 0, closed = 0, level = 0;
-  int pointOffset = 0, faceOffset = 0;
-  int normalFace = -1, normalSlot = 0;
   std::string word, previous;
   file.levelName.assign(1, "Top");
   std::vector<int> levelLine(1, 0);  // the line on which each open level's bracket stands
   // The checked section each open level is, null for one whose words are passed over.
   std::vector<const SectionWords*> levelSection(1, nullptr);
-  std::vector<int> corners;
-  // A number that is no number, or out of range, makes its item bad.
-  auto number = [&file](NumberRead read) {
-    if (read != kNumber) file.numBad++;
-    return read == kNumber;
-  };
-  auto index = [&file](bool read) {
-    if (!read) file.numBad++;
-    return read;
-  };
 
-  // Room is made for the counts an object gives before its lists, up to what the file's size
-  // can hold (a point's or a face's line takes more than 20 bytes): a count is no promise.
+  // A point's or a face's line takes more than 20 bytes.
   const platform::nxFileStatus status = platform::StatusOf(input);
-  const int64_t most = status.kind == platform::nxFileKind::kFile ? status.size / 20 : 0;
+  r.most = status.kind == platform::nxFileKind::kFile ? status.size / 20 : 0;
 
   nxStreamLines lines(input);
   const char *line, *lineEnd;
@@ -338,7 +534,7 @@ int AseFormat::Read(nxModelFile& file, FILE* input) const {
           file.Log("  Extraneous right bracket on line %d\n", file.numTextLines);
           file.Log("Currently processing field:\n");
           file.Log("%s\n", file.levelName[0].c_str());
-          return 0;
+          return false;
         }
       }
       // Only brackets are looked for in a line of a section passed over; most lines of such
@@ -350,105 +546,24 @@ int AseFormat::Read(nxModelFile& file, FILE* input) const {
         continue;
       }
       if (open || close) {
-        if (open && known->level == kMeshVertexList) pointOffset = file.model.numPoints;
-        if (open && known->level == kMeshFaceList) faceOffset = file.model.numFaces;
-        if (open && known->level == kNodeTm)
-          for (int r = 0; r < 4; r++)
-            for (int c = 0; c < 4; c++) file.model.transform[r][c] = r == c ? 1.0f : 0.0f;
+        if (open && known->opened) known->opened(r);
         continue;
       }
       const int id = FindWord(word.data(), word.size());
       const uint64_t bit = id >= 0 ? Bit(AseWord(id)) : 0;
       if (known->nextWord & bit) continue;
+      r.section = known;
       if (!(known->nextLine & bit)) {
         // A keyword this reader does not know that opens a block (an animation track, say):
         // the block is passed over, its brackets counted.
         if (OpensBlock(p)) continue;
-        file.numBad++;
-        file.Log(known->message, file.numTextLines);
+        r.BadLine();
         break;
       }
-      const bool vertexLine = id == kMeshVertex;
-      if (vertexLine && !atFirst) {
-        file.numBad++;
-        file.Log(known->message, file.numTextLines);
-        break;
-      }
-      if (id == kMeshVertCol) {
-        int64_t i;
-        float rgb[3];
-        bool ok = index(ReadIndex(p, &i));
-        for (float& v : rgb) ok = number(ReadFloat(p, &v)) && ok;
-        const int64_t point = i + pointOffset;
-        if (!ok || point < 0 || point >= file.model.numPoints) {
-          if (ok) file.numBad++;
-        } else {
-          for (int c = 0; c < 3; c++) file.model.pointRGB[c][size_t(point)] = rgb[c];
-        }
-      } else if (id == kMeshFace) {
-        int64_t n;
-        ReadIndex(p, &n);   // the face number: faces count in file order
-        TakeWord(p, word);  // the colon behind it
-        corners.clear();
-        for (const char* label : {"A:", "B:", "C:", "D:"}) {
-          if (!TakeWord(p, word) || word != label) break;
-          int64_t corner;
-          if (!index(ReadIndex(p, &corner))) break;
-          int point;
-          if (!file.FitIndex(corner + pointOffset, "ASE_READ", &point)) return 0;
-          corners.push_back(point);
-        }
-        file.model.AddFace(corners.data(), int(corners.size()));
-      } else if (id == kMeshNumVertex || id == kMeshNumFaces) {
-        int64_t n;
-        if (ReadIndex(p, &n) && n > 0 && n <= most) {
-          const size_t points = size_t(file.model.numPoints), faces = size_t(file.model.numFaces);
-          const size_t corners = size_t(file.model.faceStart.back());
-          if (id == kMeshNumVertex) file.model.Reserve(points + size_t(n), faces, corners);
-          else file.model.Reserve(points, faces + size_t(n), corners + 3 * size_t(n));
-        }
-      } else if (id == kMeshFaceNormal) {
-        int64_t f;
-        float xyz[3];
-        bool ok = index(ReadIndex(p, &f));
-        for (float& v : xyz) ok = number(ReadFloat(p, &v)) && ok;
-        // Face numbers count within their object, whose faces follow the earlier objects'.
-        const int64_t face = f + faceOffset;
-        normalFace = ok && face >= 0 && face < file.model.numFaces ? int(face) : -1;
-        normalSlot = 0;
-        if (normalFace >= 0)
-          for (int c = 0; c < 3; c++) file.model.faceNormal[c][normalFace] = xyz[c];
-        else if (ok) file.numBad++;
-      } else if (id == kMeshVertexNormal) {
-        int64_t i;
-        float xyz[3];
-        bool ok = index(ReadIndex(p, &i));
-        for (float& v : xyz) ok = number(ReadFloat(p, &v)) && ok;
-        if (ok && normalFace >= 0 && normalSlot < file.model.faceOrder[normalFace])
-          for (int c = 0; c < 3; c++) file.model.vertexNormal[c][normalSlot][normalFace] = xyz[c];
-        normalSlot++;
-      } else if (vertexLine) {
-        int64_t i;
-        float xyz[3];
-        bool ok = index(ReadIndex(p, &i));
-        for (float& v : xyz) ok = number(ReadFloat(p, &v)) && ok;
-        const int64_t point = i + pointOffset;
-        // The points are in world space already: the node matrix only tells where the object's
-        // own axes lie. A point may replace an earlier one or come next, never leave a gap.
-        if (ok && (i < 0 || point > file.model.numPoints)) {
-          file.numBad++;
-          file.Log(known->message, file.numTextLines);
-        } else if (ok) {
-          if (point == file.model.numPoints) file.model.AddPoint(0, 0, 0);
-          for (int c = 0; c < 3; c++) file.model.pointXYZ[c][size_t(point)] = xyz[c];
-        }
-      } else if (id >= kTmRow0 && id <= kTmRow3) {
-        const int k = id - kTmRow0;
-        float uvw[3];
-        bool ok = true;
-        for (float& v : uvw) ok = number(ReadFloat(p, &v)) && ok;
-        if (ok)
-          for (int r = 0; r < 3; r++) file.model.transform[r][k] = uvw[r];
+      if (const AseHandler handle = kLineTable.handle[id]) {
+        r.p = p;
+        r.atFirst = atFirst;
+        if (!handle(r)) return false;
       }
       break;  // every data line is done with its keyword
     }
@@ -458,20 +573,13 @@ int AseFormat::Read(nxModelFile& file, FILE* input) const {
     file.Log("\nASE_READ - Error!\n");
     file.Log("  The file ends on line %d inside '%s', opened on line %d.\n", file.numTextLines,
              file.levelName[size_t(level)].c_str(), levelLine[size_t(level)]);
-    return 0;
+    return false;
   }
-  // Without colours in the file every corner keeps the default it has.
-  if (file.model.ColorsGiven())
-    for (int f = 0; f < file.model.numFaces; f++)
-      for (int j = 0; j < 3 && j < file.model.faceOrder[f]; j++) {
-        const int point = file.model.faceVertex[j][f];
-        if (point >= 0 && point < file.model.numPoints)
-          for (int c = 0; c < 3; c++) file.model.vertexRGB[c][j][f] = file.model.pointRGB[c][point];
-      }
-  return 1;
+  ColorCorners(file.model);
+  return true;
 }
 
-int AseFormat::Write(nxModelFile& file, FILE* output) const {
+bool AseFormat::Write(nxModelFile& file, FILE* output) const {
   int lines = 0;
   auto put = [&](const char* text) {
     fputs(text, output);
@@ -551,7 +659,7 @@ int AseFormat::Write(nxModelFile& file, FILE* output) const {
                            "  *PROP_RECVSHADOW 1\n", "}\n"})
     put(line);
   file.Log("\nASE_WRITE - Wrote %d text lines;\n", lines);
-  return 1;
+  return true;
 }
 
 const nxModelFormat& nxAseModelFormat() {

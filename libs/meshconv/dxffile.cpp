@@ -75,13 +75,13 @@ class DxfSkippedEntities {
 class DxfFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "DXF"; }
-  int Read(nxModelFile& file, FILE* input) const override;
-  int Write(nxModelFile& file, FILE* output) const override;
+  bool Read(nxModelFile& file, FILE* input) const override;
+  bool Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int DxfFormat::Read(nxModelFile& file, FILE* input) const {
+bool DxfFormat::Read(nxModelFile& file, FILE* input) const {
   float xyz[3] = {0, 0, 0};
   bool inFace = false;
   DxfFace face;
@@ -194,7 +194,7 @@ int DxfFormat::Read(nxModelFile& file, FILE* input) const {
     file.Log("\nDXF_READ - Error!\n");
     file.Log("  The file ends on line %d, on group code %d without its value.\n", file.numTextLines,
              lastCode);
-    return 0;
+    return false;
   }
   if (openedAny && !ended) {
     file.Log("\nDXF_READ - Error!\n");
@@ -205,15 +205,15 @@ int DxfFormat::Read(nxModelFile& file, FILE* input) const {
       file.Log("  The file ends on line %d inside the section '%s' begun on line %d.\n",
                file.numTextLines, section.c_str(), sectionLine);
     else file.Log("  The file ends on line %d without its EOF.\n", file.numTextLines);
-    return 0;
+    return false;
   }
   endFace();
   if (file.model.numLines > 0) file.model.AddLineItem(-1, -1);
   skipped.Report(file);
-  return 1;
+  return true;
 }
 
-int DxfFormat::Write(nxModelFile& file, FILE* output) const {
+bool DxfFormat::Write(nxModelFile& file, FILE* output) const {
   const nxModel& model = file.model;
   auto coordinates = [&](int code, int p) {
     for (int c = 0; c < 3; c++)
@@ -273,7 +273,7 @@ int DxfFormat::Write(nxModelFile& file, FILE* output) const {
   fprintf(output, "  0\nENDSEC\n  0\nEOF\n");
   lines += 4;
   file.Log("\nDXF_WRITE - Wrote %d text lines.\n", lines);
-  return 1;
+  return true;
 }
 
 const nxModelFormat& nxDxfModelFormat() {

@@ -40,154 +40,225 @@ bool ReadLineIndex(nxModelFile& file, const char*& p, int* index) {
   return file.FitIndex(value, "HRC_READ", index);
 }
 
+// What a level's handler tells the word loop: go on with the line's next word, pass over the
+// rest of the line, or refuse the file (the handler has logged why).
+enum class HrcStep { kNextWord, kNextLine, kFail };
+
+// A read under way: the word being looked at, what kind of word it is, and the rest of its line.
+struct HrcReader {
+  explicit HrcReader(nxModelFile& file) : file(file) {}
+
+  nxModelFile& file;
+  std::string word;
+  const char* p = nullptr;  // the rest of the line, behind the word
+  bool open = false, close = false;
+  bool label = false;  // a "[n]" numbering an item
+  int slot = 0;        // the corners of the face being read so far
+
+  // Logs the level's complaint about the word and ends the read.
+  HrcStep Fatal(const char* message) {
+    file.numBad++;
+    file.Log(message, word.c_str());
+    return HrcStep::kFail;
+  }
+  // A level of fields: a field's line is passed over, any other word but a brace ends the read.
+  HrcStep Fields(std::initializer_list<const char*> fields, const char* message) {
+    if (OneOf(word, fields)) return HrcStep::kNextLine;
+    if (!open && !close) return Fatal(message);
+    return HrcStep::kNextWord;
+  }
+};
+
+using HrcHandler = HrcStep (*)(HrcReader& r);
+
+HrcStep Model(HrcReader& r) {
+  return r.Fields({"mesh", "name", "rotation", "scaling", "spline", "translation"},
+                  "MODEL: Bad data %s\n");
+}
+
+HrcStep Mesh(HrcReader& r) {
+  return r.Fields({"discontinuity", "edges", "flag", "polygons", "vertices"},
+                  "MESH: Bad data %s\n");
+}
+
+HrcStep Spline(HrcReader& r) {
+  return r.Fields({"controlpoints", "name", "nbKeys", "step", "tension", "type"},
+                  "SPLINE: Bad data %s\n");
+}
+
+HrcStep Vertices(HrcReader& r) {
+  if (r.word == "position") {
+    float xyz[3];
+    ReadFloats(r.p, xyz, 3);
+    r.file.model.AddPoint(xyz[0], xyz[1], xyz[2]);
+  } else if (!r.label && !r.open && !r.close) {
+    return r.Fatal("VERTICES: Bad data %s\n");
+  }
+  return HrcStep::kNextWord;
+}
+
+HrcStep Polygons(HrcReader& r) {
+  if (r.word == "nodes") {
+    ReadLineInt(r.p);  // the vertex count: the slots tell it
+  } else if (r.word == "material") {
+    nxModel& model = r.file.model;
+    const int material = ReadLineInt(r.p);
+    const int f = model.numFaces - 1;
+    if (f >= 0)
+      for (int j = 0; j < model.faceOrder[f]; j++) model.faceVertexMaterial[j][f] = material;
+  } else if (!r.label && !r.open && !r.close) {
+    return r.Fatal("POLYGONS: Bad data %s\n");
+  }
+  return HrcStep::kNextWord;
+}
+
+// The corners of one polygon, each a vertex and its normal.
+HrcStep Nodes(HrcReader& r) {
+  nxModel& model = r.file.model;
+  const int f = model.numFaces - 1;
+  if (r.open) {
+    r.slot = 0;
+    model.BeginFace();
+  } else if (r.word == "vertex") {
+    int point;
+    if (!ReadLineIndex(r.file, r.p, &point)) return HrcStep::kFail;
+    // Corners go to the face begun last, the only one that can grow.
+    if (f >= 0) model.AddCorner(point);
+    r.slot++;
+  } else if (r.word == "normal") {
+    float xyz[3];
+    ReadFloats(r.p, xyz, 3);
+    if (r.slot > 0 && f >= 0 && r.slot - 1 < model.faceOrder[f])
+      for (int c = 0; c < 3; c++) model.vertexNormal[c][r.slot - 1][f] = xyz[c];
+  } else if (r.word == "uvTexture") {
+    return HrcStep::kNextLine;
+  } else if (!r.label && !r.close) {
+    return r.Fatal("NODES: Bad data %s\n");
+  }
+  return HrcStep::kNextWord;
+}
+
+HrcStep Edges(HrcReader& r) {
+  if (r.word == "vertices") {
+    int from, to;
+    if (!ReadLineIndex(r.file, r.p, &from) || !ReadLineIndex(r.file, r.p, &to))
+      return HrcStep::kFail;
+    r.file.model.AddLineItem(from, 0);
+    r.file.model.AddLineItem(to, 0);
+    r.file.model.AddLineItem(-1, -1);
+  } else if (!r.label && !r.open && !r.close) {
+    return r.Fatal("EDGES: Bad data %s\n");
+  }
+  return HrcStep::kNextWord;
+}
+
+// A spline's control points make one polyline; equal points are one point.
+HrcStep ControlPoints(HrcReader& r) {
+  if (r.word == "position") {
+    float xyz[3];
+    ReadFloats(r.p, xyz, 3);
+    bool duplicate;
+    const int index = r.file.model.FindOrAddPoint(xyz, &duplicate);
+    if (duplicate) r.file.numDupPoints++;
+    r.file.model.AddLineItem(index, 0);
+  } else if (r.close) {
+    r.file.model.AddLineItem(-1, 0);
+  } else if (!r.label && !r.open) {
+    return r.Fatal("CONTROLPOINTS: Bad data %s\n");
+  }
+  return HrcStep::kNextWord;
+}
+
+// The levels the reader knows by their names (case and all); the words of any other level are
+// passed over, and its closing brace leaves the level count as it is.
+struct HrcLevel {
+  const char* name;
+  HrcHandler handle;
+};
+
+const HrcLevel kLevels[] = {
+    {"model", Model}, {"mesh", Mesh},   {"vertices", Vertices}, {"polygons", Polygons},
+    {"nodes", Nodes}, {"edges", Edges}, {"spline", Spline},     {"controlpoints", ControlPoints},
+};
+
+HrcHandler FindLevel(const char* name) {
+  for (const HrcLevel& level : kLevels)
+    if (strcmp(name, level.name) == 0) return level.handle;
+  return nullptr;
+}
+
 class HrcFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "HRC"; }
-  int Read(nxModelFile& file, FILE* input) const override;
-  int Write(nxModelFile& file, FILE* output) const override;
+  bool Read(nxModelFile& file, FILE* input) const override;
+  bool Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int HrcFormat::Read(nxModelFile& file, FILE* input) const {
-  int opened = 0, closed = 0, level = 0, slot = 0;
+bool HrcFormat::Read(nxModelFile& file, FILE* input) const {
+  HrcReader r(file);
+  int opened = 0, closed = 0, level = 0;
   bool header = true;
-  std::string word, previous;
+  std::string previous;
   file.levelName.assign(1, "Top");
-
-  // Logs the level's complaint about the word and ends the read.
-  auto fatal = [&file](const char* message, const std::string& bad) {
-    file.numBad++;
-    file.Log(message, bad.c_str());
-    return 0;
-  };
+  // The handler of the level the words stand in, found again after each brace that moves it.
+  HrcHandler handle = nullptr;
+  bool levelMoved = true;
 
   while (file.ReadLine(input)) {
-    const char* p = file.inputLine.c_str();
+    r.p = file.inputLine.c_str();
     if (header) {
       header = false;
-      if (!TakeWord(p, word) || word != "HRCH:") {
+      if (!TakeWord(r.p, r.word) || r.word != "HRCH:") {
         file.Log("\nHRC_READ - Fatal error!\n");
         file.Log("  The input file has a bad header.\n");
-        return 0;
+        return false;
       }
       file.numComments++;
       continue;
     }
     for (;;) {
-      previous = word;
-      if (!TakeWord(p, word)) {
-        word = previous;  // the last word of a line names a brace on the next one
+      previous = r.word;
+      if (!TakeWord(r.p, r.word)) {
+        r.word = previous;  // the last word of a line names a brace on the next one
         break;
       }
-      if (word == "{") {
+      if (r.word == "{") {
         level = ++opened - closed;
         file.levelName.resize(size_t(level) + 1);
         file.levelName[size_t(level)] = previous;
         if (file.debug == 1) file.Log("New level: %s\n", file.levelName[size_t(level)].c_str());
-      } else if (word == "}") {
+        levelMoved = true;
+      } else if (r.word == "}") {
         if (++closed > opened) {
           file.Log("\nHRC_READ - Fatal error!\n");
           file.Log("  Extraneous right bracket on line %d.\n", file.numTextLines);
           file.Log("  Currently processing field %s\n.", file.levelName[size_t(level)].c_str());
-          return 0;
+          return false;
         }
       }
-      const char* name = file.levelName[size_t(level)].c_str();
-      const bool open = word == "{";
-      const bool close = word == "}";
-      const bool label = word[0] == '[';
-      bool skipLine = false;
-      bool listed = true;
-
-      if (strcmp(name, "model") == 0) {
-        if (OneOf(word, {"mesh", "name", "rotation", "scaling", "spline", "translation"}))
-          skipLine = true;
-        else if (!open && !close) return fatal("MODEL: Bad data %s\n", word);
-      } else if (strcmp(name, "mesh") == 0) {
-        if (OneOf(word, {"discontinuity", "edges", "flag", "polygons", "vertices"}))
-          skipLine = true;
-        else if (!open && !close) return fatal("MESH: Bad data %s\n", word);
-      } else if (strcmp(name, "vertices") == 0) {
-        if (word == "position") {
-          float xyz[3];
-          ReadFloats(p, xyz, 3);
-          file.model.AddPoint(xyz[0], xyz[1], xyz[2]);
-        } else if (!label && !open && !close) {
-          return fatal("VERTICES: Bad data %s\n", word);
-        }
-      } else if (strcmp(name, "polygons") == 0) {
-        if (word == "nodes") {
-          ReadLineInt(p);  // the vertex count: the slots tell it
-        } else if (word == "material") {
-          const int material = ReadLineInt(p);
-          const int f = file.model.numFaces - 1;
-          if (f >= 0)
-            for (int j = 0; j < file.model.faceOrder[f]; j++)
-              file.model.faceVertexMaterial[j][f] = material;
-        } else if (!label && !open && !close) {
-          return fatal("POLYGONS: Bad data %s\n", word);
-        }
-      } else if (strcmp(name, "nodes") == 0) {
-        const int f = file.model.numFaces - 1;
-        if (open) {
-          slot = 0;
-          file.model.BeginFace();
-        } else if (word == "vertex") {
-          int point;
-          if (!ReadLineIndex(file, p, &point)) return 0;
-          // Corners go to the face begun last, the only one that can grow.
-          if (f >= 0) file.model.AddCorner(point);
-          slot++;
-        } else if (word == "normal") {
-          float xyz[3];
-          ReadFloats(p, xyz, 3);
-          if (slot > 0 && f >= 0 && slot - 1 < file.model.faceOrder[f])
-            for (int c = 0; c < 3; c++) file.model.vertexNormal[c][slot - 1][f] = xyz[c];
-        } else if (word == "uvTexture") {
-          skipLine = true;
-        } else if (!label && !close) {
-          return fatal("NODES: Bad data %s\n", word);
-        }
-      } else if (strcmp(name, "edges") == 0) {
-        if (word == "vertices") {
-          int from, to;
-          if (!ReadLineIndex(file, p, &from) || !ReadLineIndex(file, p, &to)) return 0;
-          file.model.AddLineItem(from, 0);
-          file.model.AddLineItem(to, 0);
-          file.model.AddLineItem(-1, -1);
-        } else if (!label && !open && !close) {
-          return fatal("EDGES: Bad data %s\n", word);
-        }
-      } else if (strcmp(name, "spline") == 0) {
-        if (OneOf(word, {"controlpoints", "name", "nbKeys", "step", "tension", "type"}))
-          skipLine = true;
-        else if (!open && !close) return fatal("SPLINE: Bad data %s\n", word);
-      } else if (strcmp(name, "controlpoints") == 0) {
-        if (word == "position") {
-          float xyz[3];
-          ReadFloats(p, xyz, 3);
-          bool duplicate;
-          const int index = file.model.FindOrAddPoint(xyz, &duplicate);
-          if (duplicate) file.numDupPoints++;
-          file.model.AddLineItem(index, 0);
-        } else if (close) {
-          file.model.AddLineItem(-1, 0);
-        } else if (!label && !open) {
-          return fatal("CONTROLPOINTS: Bad data %s\n", word);
-        }
-      } else {
-        listed = false;
+      r.open = r.word == "{";
+      r.close = r.word == "}";
+      r.label = r.word[0] == '[';
+      if (levelMoved) {
+        handle = FindLevel(file.levelName[size_t(level)].c_str());
+        levelMoved = false;
       }
-      if (close && listed) level = opened - closed;
-      if (skipLine) break;
+      const HrcStep step = handle ? handle(r) : HrcStep::kNextWord;
+      if (step == HrcStep::kFail) return false;
+      if (r.close && handle) {
+        level = opened - closed;
+        levelMoved = true;
+      }
+      if (step == HrcStep::kNextLine) break;
     }
   }
   file.model.EndLineMaterials();
-  return 1;
+  return true;
 }
 
-int HrcFormat::Write(nxModelFile& file, FILE* output) const {
+bool HrcFormat::Write(nxModelFile& file, FILE* output) const {
   nxLineCounter out(output);
   out.Put("HRCH: Softimage 4D Creative Environment v3.00\n");
   out.Put("\n");
@@ -273,7 +344,7 @@ int HrcFormat::Write(nxModelFile& file, FILE* output) const {
   }
   out.Put("}\n");
   file.Log("\nHRC_WRITE - Wrote %d text lines.\n", out.Lines());
-  return 1;
+  return true;
 }
 
 const nxModelFormat& nxHrcModelFormat() {

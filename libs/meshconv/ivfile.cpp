@@ -59,72 +59,445 @@ bool HugeIntWord(const std::string& word, int64_t* value) {
   return ReadInt64(p, value);
 }
 
+// What a level's handler tells the word loop: go on with the line's next word, pass over the
+// rest of the line, or refuse the file (the handler has logged why).
+enum class IvStep { kNextWord, kNextLine, kFail };
+
+// A read under way: the state between words and lines, and the word being looked at with what
+// the loop found out about it.
+struct IvReader {
+  explicit IvReader(nxModelFile& file) : file(file) {}
+
+  nxModelFile& file;
+  IvReadState s;
+  std::string word, next;
+  const char* p = nullptr;       // the rest of the line, behind the word
+  const char* name = nullptr;    // the name of the level the word stands in
+  const char* parent = nullptr;  // the name of the level around that one, "" at the top
+  bool isInt = false, isFloat = false;
+  bool bracket = false;  // the word is one of "{", "}", "[", "]"
+  int value = 0;
+  float number = 0;
+
+  // Counts the word as bad data and logs it with the message.
+  void Bad(const char* format) {
+    file.numBad++;
+    file.Log(format, word.c_str());
+  }
+  // An index of a list with the point base added must still be an index.
+  bool Fit(int index, int* point) {
+    return file.FitIndex(int64_t(index) + s.pointBase, "IV_READ", point);
+  }
+  // A value of a point list; width 4 is a homogeneous point, divided through by its weight.
+  void PointValue(float coordinate, int width) {
+    if (!s.Gather(coordinate, width)) return;
+    const float w = width == 4 && s.pending[3] != 0 ? s.pending[3] : 1.0f;
+    file.model.AddPoint(s.pending[0] / w, s.pending[1] / w, s.pending[2] / w);
+  }
+};
+
+using IvHandler = IvStep (*)(IvReader& r);
+
+IvStep BaseColor(IvReader& r) {
+  if (!r.bracket && !Is(r.word, "RGB")) r.Bad("Bad data %s\n");
+  return IvStep::kNextWord;
+}
+
+IvStep Coordinate(IvReader& r) {
+  if (!r.bracket && !Is(r.word, "POINT"))
+    r.Bad(Is(r.name, "COORDINATE3") ? "COORDINATE3: Bad data %s\n" : "COORDINATE4: Bad data %s\n");
+  return IvStep::kNextWord;
+}
+
+IvStep PointList(IvReader& r) {
+  // Other nodes' point lists (texture coordinates, profiles) are no model points.
+  if (!Is(r.parent, "COORDINATE3") && !Is(r.parent, "COORDINATE4")) return IvStep::kNextWord;
+  if (r.word == "[") {
+    r.s.component = 0;
+    r.s.pointBase = r.file.model.numPoints;
+  } else if (r.isFloat) {
+    r.PointValue(r.number, Is(r.parent, "COORDINATE4") ? 4 : 3);
+  } else if (!r.bracket) {
+    r.file.numBad++;
+    return IvStep::kNextLine;
+  }
+  return IvStep::kNextWord;
+}
+
+IvStep VertexProperty(IvReader& r) {
+  if (Is(r.word, "NORMAL")) r.s.component = 0;
+  else if (Is(r.word, "MATERIALBINDING") || Is(r.word, "NORMALBINDING")) TakeWord(r.p, r.next);
+  else if (!r.bracket && !Is(r.word, "VERTEX")) r.Bad("Bad data %s\n");
+  return IvStep::kNextWord;
+}
+
+IvStep VertexList(IvReader& r) {
+  if (r.word == "[") {
+    r.s.component = 0;
+    r.s.pointBase = r.file.model.numPoints;
+  } else if (r.isFloat) {
+    r.PointValue(r.number, 3);
+  } else if (!r.bracket) {
+    r.Bad("Bad data %s\n");
+  }
+  return IvStep::kNextWord;
+}
+
+// The normals of a vertex property: one a face, in face order.
+IvStep FaceNormalList(IvReader& r) {
+  if (r.word == "[") {
+    r.s.component = 0;
+  } else if (r.isFloat && r.s.Gather(r.number, 3)) {
+    if (r.s.faceNormalFace < r.file.model.numFaces)
+      for (int c = 0; c < 3; c++) r.file.model.faceNormal[c][r.s.faceNormalFace] = r.s.pending[c];
+    r.s.faceNormalFace++;
+  }
+  return IvStep::kNextWord;
+}
+
+IvStep NormalNode(IvReader& r) {
+  if (r.word == "{") r.s.component = 0;
+  else if (r.isFloat) r.s.component = (r.s.component + 1) % 3;
+  else if (!r.bracket && !Is(r.word, "VECTOR")) r.Bad("Bad data %s\n");
+  return IvStep::kNextWord;
+}
+
+IvStep VectorList(IvReader& r) {
+  if (!Is(r.parent, "NORMAL") || r.bracket) return IvStep::kNextWord;
+  if (!r.isFloat) {
+    r.Bad("NORMAL VECTOR: bad data %s\n");
+  } else if (r.s.Gather(r.number, 3)) {
+    for (int c = 0; c < 3; c++) r.file.normalList[c].push_back(r.s.pending[c]);
+    r.s.normalCount++;
+  }
+  return IvStep::kNextWord;
+}
+
+IvStep FaceSet(IvReader& r) {
+  if (r.word == "{") r.s.faceSetStart = r.file.model.numFaces;
+  if (Is(r.word, "COORDINDEX")) r.s.slot = 0;
+  else if (!r.bracket && !IsAny(r.word, {"MATERIALINDEX", "NORMALINDEX", "TEXTURECOORDINDEX"}))
+    r.Bad("Bad data %s\n");
+  return IvStep::kNextWord;
+}
+
+IvStep LineSet(IvReader& r) {
+  if (r.word == "{") r.s.lineSetStart = r.file.model.numLines;
+  if (!r.bracket && !IsAny(r.word, {"COORDINDEX", "MATERIALINDEX"})) r.Bad("Bad data %s\n");
+  return IvStep::kNextWord;
+}
+
+IvStep TriangleStripSet(IvReader& r) {
+  if (Is(r.word, "COORDINDEX")) {
+    r.s.slot = 0;
+  } else if (Is(r.word, "VERTEXPROPERTY")) {
+    // The node type behind the field name names the level its bracket opens.
+    TakeWord(r.p, r.word);
+  } else if (!r.bracket && !Is(r.word, "NORMALINDEX")) {
+    r.Bad("Bad data %s\n");
+  }
+  return IvStep::kNextWord;
+}
+
+IvStep NurbsSurface(IvReader& r) {
+  if (IsAny(r.word, {"NUMUCONTROLPOINTS", "NUMVCONTROLPOINTS"})) TakeWord(r.p, r.next);
+  else if (!r.bracket && !IsAny(r.word, {"COORDINDEX", "UKNOTVECTOR", "VKNOTVECTOR"}))
+    r.Bad("Bad data %s\n");
+  return IvStep::kNextWord;
+}
+
+// The corners of a face set: -1 ends a face.
+IvStep FaceCorners(IvReader& r) {
+  if (r.isInt && r.value == -1) {
+    if (r.s.slot == 0) r.file.model.BeginFace();  // a face without corners, as the file says
+    r.s.slot = 0;
+  } else if (r.isInt) {
+    int point;
+    if (!r.Fit(r.value, &point)) return IvStep::kFail;
+    if (r.s.slot == 0) r.file.model.BeginFace();
+    r.file.model.AddCorner(point);
+    r.s.slot++;
+  } else if (r.word == "]") {
+    // The last face of a list may go without its -1.
+    r.s.slot = 0;
+  }
+  return IvStep::kNextWord;
+}
+
+// The items of a line set: -1 ends a polyline.
+IvStep LineItems(IvReader& r) {
+  if (r.isInt && r.value < -1) {
+    r.file.numBad++;
+  } else if (r.isInt) {
+    int point = -1;
+    if (r.value != -1 && !r.Fit(r.value, &point)) return IvStep::kFail;
+    r.file.model.AddLineItem(point, 0);
+  } else if (!r.bracket) {
+    r.file.numBad++;
+  }
+  return IvStep::kNextWord;
+}
+
+// The corners of a triangle strip: -1 ends a strip.
+IvStep StripCorners(IvReader& r) {
+  if (!r.isInt) return IvStep::kNextWord;
+  IvReadState& s = r.s;
+  if (r.value == -1) {
+    s.slot = 0;
+    return IvStep::kNextWord;
+  }
+  int point;
+  if (!r.Fit(r.value, &point)) return IvStep::kFail;
+  s.strip[0] = s.strip[1];
+  s.strip[1] = s.strip[2];
+  s.strip[2] = point;
+  if (s.slot == 2) {
+    r.file.model.AddFace(s.strip, 3);
+  } else if (s.slot > 2) {
+    // Every other triangle turns round so that the strip keeps one winding.
+    const bool even = s.slot % 2 == 0;
+    const int corners[3] = {s.strip[even ? 0 : 2], s.strip[1], s.strip[even ? 2 : 0]};
+    r.file.model.AddFace(corners, 3);
+  }
+  s.slot++;
+  return IvStep::kNextWord;
+}
+
+IvStep CoordIndex(IvReader& r) {
+  if (r.word == "[") {
+    r.s.slot = 0;
+    return IvStep::kNextWord;
+  }
+  if (Is(r.parent, "INDEXEDFACESET")) return FaceCorners(r);
+  if (Is(r.parent, "INDEXEDLINESET")) return LineItems(r);
+  if (Is(r.parent, "INDEXEDTRIANGLESTRIPSET")) return StripCorners(r);
+  return IvStep::kNextWord;
+}
+
+IvStep MaterialIndex(IvReader& r) {
+  IvReadState& s = r.s;
+  nxModel& model = r.file.model;
+  if (r.word == "[") {
+    s.slot = 0;
+    // A set's materials start at its own first face or line item.
+    if (Is(r.parent, "INDEXEDFACESET")) s.materialFace = s.faceSetStart;
+    if (Is(r.parent, "INDEXEDLINESET")) s.materialLine = s.lineSetStart;
+  } else if (r.isInt && Is(r.parent, "INDEXEDFACESET")) {
+    if (r.value == -1) {
+      s.materialFace++;
+      s.slot = 0;
+    } else {
+      if (s.materialFace < model.numFaces && s.slot < model.faceOrder[s.materialFace])
+        model.faceVertexMaterial[s.slot][s.materialFace] = r.value;
+      s.slot++;
+    }
+  } else if (r.isInt && Is(r.parent, "INDEXEDLINESET")) {
+    if (s.materialLine < model.numLines) model.lineMaterial[s.materialLine++] = r.value;
+  } else if (!r.isInt && !r.bracket) {
+    r.Bad("Bad data %s\n");
+  }
+  return IvStep::kNextWord;
+}
+
+IvStep NormalIndex(IvReader& r) {
+  IvReadState& s = r.s;
+  nxModel& model = r.file.model;
+  if (r.word == "[") {
+    s.slot = 0;
+    if (Is(r.parent, "INDEXEDFACESET")) s.normalIndexFace = s.faceSetStart;
+  } else if (r.isInt && r.value == -1) {
+    s.normalIndexFace++;
+    s.slot = 0;
+  } else if (r.isInt) {
+    // Only the normals that were stored can be used.
+    const int stored = s.normalCount;
+    if (s.normalIndexFace < model.numFaces && s.slot < model.faceOrder[s.normalIndexFace] &&
+        r.value >= 0 && r.value < stored)
+      for (int c = 0; c < 3; c++)
+        model.vertexNormal[c][s.slot][s.normalIndexFace] = r.file.normalList[c][r.value];
+    s.slot++;
+  } else if (!r.bracket) {
+    r.Bad("Bad data %s\n");
+  }
+  return IvStep::kNextWord;
+}
+
+IvStep TextureCoordIndex(IvReader& r) {
+  if (!r.isInt && !r.bracket) r.Bad("Bad data %s\n");
+  return IvStep::kNextWord;
+}
+
+// The colours of a base colour: one a material.
+IvStep MaterialColors(IvReader& r) {
+  if (r.word == "[") {
+    r.s.component = 0;
+  } else if (r.isFloat) {
+    if (r.s.Gather(r.number, 3)) {
+      for (int c = 0; c < 3; c++) r.file.model.materialRGB[c].push_back(r.s.pending[c]);
+      r.file.model.numColors++;
+    }
+  } else if (!r.bracket) {
+    r.Bad("Bad data %s\n");
+  }
+  return IvStep::kNextWord;
+}
+
+// Colours anywhere else: one a corner, face after face.
+IvStep CornerColors(IvReader& r) {
+  IvReadState& s = r.s;
+  nxModel& model = r.file.model;
+  r.file.Log("HALSBAND DES TODES!\n");
+  if (r.word == "[") {
+    s.component = 0;
+    s.slot = 0;
+  } else if (r.isFloat) {
+    // Colours for faces beyond the table are read and dropped.
+    const bool stored = s.colorFace < model.numFaces;
+    if (s.component < 0 || s.component >= 3) s.component = 0;
+    if (stored && s.slot < model.faceOrder[s.colorFace])
+      model.vertexRGB[s.component][s.slot][s.colorFace] = r.number;
+    if (++s.component == 3) {
+      s.component = 0;
+      model.numColors++;
+      s.slot++;
+      if (stored && s.slot >= model.faceOrder[s.colorFace]) {
+        s.colorFace++;
+        s.slot = 0;
+      }
+    }
+  } else if (!r.bracket) {
+    r.Bad("Bad data %s\n");
+  }
+  return IvStep::kNextWord;
+}
+
+IvStep ShapeHints(IvReader& r) {
+  if (Is(r.word, "CREASEANGLE")) {
+    float angle;
+    if (!TakeWord(r.p, r.next) || !FloatWord(r.next, &angle)) r.Bad("Bad data %s\n");
+  } else if (IsAny(r.word, {"FACETYPE", "SHAPETYPE", "VERTEXORDERING"})) {
+    TakeWord(r.p, r.next);
+  } else if (!r.bracket) {
+    r.Bad("Bad data %s\n");
+  }
+  return IvStep::kNextWord;
+}
+
+IvStep Binding(IvReader& r) {
+  if (Is(r.word, "VALUE")) TakeWord(r.p, r.next);
+  return IvStep::kNextWord;
+}
+
+// A level the reader knows, by its name (and, for some, its parent's name).
+struct IvLevel {
+  const char* name;    // any case
+  const char* parent;  // the level around it must have this name; null: any level
+  const char* ends;    // the bracket whose closing ends the level, or null
+  IvHandler handle;    // acts on each word in the level; null: the words are passed over
+};
+
+// The first entry whose name (and parent) match is the level's. A level that is none of these
+// acts on nothing and no closing bracket ends it.
+const IvLevel kLevels[] = {
+    {"BASECOLOR", nullptr, "}", BaseColor},
+    {"COORDINATE3", nullptr, "}", Coordinate},
+    {"COORDINATE4", nullptr, "}", Coordinate},
+    {"POINT", nullptr, "]", PointList},
+    {"VERTEXPROPERTY", nullptr, "}", VertexProperty},
+    {"VERTEX", "VERTEXPROPERTY", "]", VertexList},
+    {"VERTEX", nullptr, nullptr, nullptr},
+    {"NORMAL", "VERTEXPROPERTY", "]", FaceNormalList},
+    {"NORMAL", nullptr, "}", NormalNode},
+    {"VECTOR", nullptr, "]", VectorList},
+    {"INDEXEDFACESET", nullptr, "}", FaceSet},
+    {"INDEXEDLINESET", nullptr, "}", LineSet},
+    {"INDEXEDTRIANGLESTRIPSET", nullptr, "}", TriangleStripSet},
+    {"INDEXEDNURBSSURFACE", nullptr, "}", NurbsSurface},
+    {"COORDINDEX", nullptr, "]", CoordIndex},
+    {"MATERIALINDEX", nullptr, "]", MaterialIndex},
+    // A strip set's normal indices are passed over.
+    {"NORMALINDEX", "INDEXEDTRIANGLESTRIPSET", nullptr, nullptr},
+    {"NORMALINDEX", nullptr, "]", NormalIndex},
+    {"TEXTURECOORDINDEX", nullptr, "]", TextureCoordIndex},
+    {"UKNOTVECTOR", nullptr, "]", nullptr},
+    {"VKNOTVECTOR", nullptr, "]", nullptr},
+    {"RGB", "BASECOLOR", "]", MaterialColors},
+    {"RGB", nullptr, "]", CornerColors},
+    {"SHAPEHINTS", nullptr, "}", ShapeHints},
+    {"MATERIALBINDING", nullptr, "}", Binding},
+    {"NORMALBINDING", nullptr, "}", Binding},
+    {"SEPARATOR", nullptr, "}", nullptr},
+    {"INFO", nullptr, "}", nullptr},
+    {"LIGHTMODEL", nullptr, "}", nullptr},
+    {"MATERIAL", nullptr, "}", nullptr},
+};
+
+const IvLevel* FindLevel(const char* name, const char* parent) {
+  for (const IvLevel& level : kLevels)
+    if (Is(name, level.name) && (!level.parent || Is(parent, level.parent))) return &level;
+  return nullptr;
+}
+
+// Commas are blanks, and each bracket becomes a word of its own.
+void SplitBrackets(const std::string& input, std::string& line) {
+  line.clear();
+  for (const char c : input) {
+    if (c == ',') {
+      line.push_back(' ');
+    } else if (c == '{' || c == '}' || c == '[' || c == ']') {
+      line.push_back(' ');
+      line.push_back(c);
+      line.push_back(' ');
+    } else {
+      line.push_back(c);
+    }
+  }
+}
+
 class IvFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "IV"; }
-  int Read(nxModelFile& file, FILE* input) const override;
-  int Write(nxModelFile& file, FILE* output) const override;
+  bool Read(nxModelFile& file, FILE* input) const override;
+  bool Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int IvFormat::Read(nxModelFile& file, FILE* input) const {
-  IvReadState s;
+bool IvFormat::Read(nxModelFile& file, FILE* input) const {
+  IvReader r(file);
+  IvReadState& s = r.s;
   bool header = true;
-  std::string word, previous, next, line;
+  std::string previous, line;
   file.levelName.assign(1, "Top");
-
-  // A value of a point list; width 4 is a homogeneous point, divided through by its weight.
-  auto pointValue = [&](float value, int width) {
-    if (!s.Gather(value, width)) return;
-    const float w = width == 4 && s.pending[3] != 0 ? s.pending[3] : 1.0f;
-    file.model.AddPoint(s.pending[0] / w, s.pending[1] / w, s.pending[2] / w);
-  };
-  auto bad = [&](const char* format) {
-    file.numBad++;
-    file.Log(format, word.c_str());
-  };
-  // An index of a list with the point base added must still be an index.
-  auto fit = [&](int value, int* index) {
-    return file.FitIndex(int64_t(value) + s.pointBase, "IV_READ", index);
-  };
+  // The level the words stand in, found again after each bracket.
+  const IvLevel* known = nullptr;
+  bool levelMoved = true;
 
   while (file.ReadLine(input)) {
-    // Commas are blanks, and each bracket becomes a word of its own.
-    line.clear();
-    for (const char c : file.inputLine) {
-      if (c == ',') {
-        line.push_back(' ');
-      } else if (c == '{' || c == '}' || c == '[' || c == ']') {
-        line.push_back(' ');
-        line.push_back(c);
-        line.push_back(' ');
-      } else {
-        line.push_back(c);
-      }
-    }
-    const char* p = line.c_str();
+    SplitBrackets(file.inputLine, line);
+    r.p = line.c_str();
     if (header) {
       header = false;
-      if (!TakeWord(p, word) || !Is(word, "#Inventor")) {
+      if (!TakeWord(r.p, r.word) || !Is(r.word, "#Inventor")) {
         file.Log("\nIV_READ - Fatal error!\n");
         file.Log("  The input file has a bad header.\n");
-        return 0;
+        return false;
       }
       file.numComments++;
       continue;
     }
-    word = " ";
+    r.word = " ";
     for (;;) {
-      previous = word;
-      if (!TakeWord(p, word)) break;
+      previous = r.word;
+      if (!TakeWord(r.p, r.word)) break;
+      const std::string& word = r.word;
       if (word[0] == '#') {
         file.numComments++;
         break;
       }
       const bool open = word == "{" || word == "[";
       const bool close = word == "}" || word == "]";
-      const bool bracket = open || close;
+      r.bracket = open || close;
       if (open) {
         // Every node and list counts its values from its own bracket on.
         s.component = 0;
@@ -132,284 +505,45 @@ int IvFormat::Read(nxModelFile& file, FILE* input) const {
         file.levelName.resize(size_t(s.level) + 1);
         file.levelName[size_t(s.level)] = previous;
         if (file.debug == 1) file.Log("Level: %s\n", file.levelName[size_t(s.level)].c_str());
+        levelMoved = true;
       } else if (close && ++s.closed > s.opened) {
         file.Log("\nIV_READ - Fatal error!\n");
         file.Log("  Extraneous right bracket on line %d.\n", file.numTextLines);
         file.Log("  Currently processing field %s\n.", file.levelName[size_t(s.level)].c_str());
-        return 0;
+        return false;
       }
-      const char* name = file.levelName[size_t(s.level)].c_str();
-      const char* parent = s.level > 0 ? file.levelName[size_t(s.level) - 1].c_str() : "";
-      int value = 0;
-      float number = 0;
-      const bool isInt = IntWord(word, &value);
-      const bool isFloat = FloatWord(word, &number);
+      if (levelMoved) {
+        r.name = file.levelName[size_t(s.level)].c_str();
+        r.parent = s.level > 0 ? file.levelName[size_t(s.level) - 1].c_str() : "";
+        known = FindLevel(r.name, r.parent);
+        levelMoved = false;
+      }
+      r.value = 0;
+      r.number = 0;
+      r.isInt = IntWord(word, &r.value);
+      r.isFloat = FloatWord(word, &r.number);
       int64_t huge;
-      if (!isInt &&
-          IsAny(name, {"COORDINDEX", "MATERIALINDEX", "NORMALINDEX", "TEXTURECOORDINDEX"}) &&
+      if (!r.isInt &&
+          IsAny(r.name, {"COORDINDEX", "MATERIALINDEX", "NORMALINDEX", "TEXTURECOORDINDEX"}) &&
           HugeIntWord(word, &huge)) {
         int refused;
         file.FitIndex(huge, "IV_READ", &refused);
-        return 0;
+        return false;
       }
-      const char* ends = nullptr;  // the closing bracket that ends this level
-      bool skipLine = false;
-
-      if (Is(name, "BASECOLOR")) {
-        ends = "}";
-        if (!bracket && !Is(word, "RGB")) bad("Bad data %s\n");
-      } else if (Is(name, "COORDINATE3") || Is(name, "COORDINATE4")) {
-        ends = "}";
-        if (!bracket && !Is(word, "POINT"))
-          bad(Is(name, "COORDINATE3") ? "COORDINATE3: Bad data %s\n"
-                                      : "COORDINATE4: Bad data %s\n");
-      } else if (Is(name, "POINT")) {
-        ends = "]";
-        // Other nodes' point lists (texture coordinates, profiles) are no model points.
-        if (Is(parent, "COORDINATE3") || Is(parent, "COORDINATE4")) {
-          if (word == "[") {
-            s.component = 0;
-            s.pointBase = file.model.numPoints;
-          } else if (isFloat) {
-            pointValue(number, Is(parent, "COORDINATE4") ? 4 : 3);
-          } else if (!bracket) {
-            file.numBad++;
-            skipLine = true;
-          }
-        }
-      } else if (Is(name, "VERTEXPROPERTY")) {
-        ends = "}";
-        if (Is(word, "NORMAL")) {
-          s.component = 0;
-        } else if (Is(word, "MATERIALBINDING") || Is(word, "NORMALBINDING")) {
-          TakeWord(p, next);
-        } else if (!bracket && !Is(word, "VERTEX")) {
-          bad("Bad data %s\n");
-        }
-      } else if (Is(name, "VERTEX")) {
-        if (Is(parent, "VERTEXPROPERTY")) {
-          ends = "]";
-          if (word == "[") {
-            s.component = 0;
-            s.pointBase = file.model.numPoints;
-          } else if (isFloat) {
-            pointValue(number, 3);
-          } else if (!bracket) {
-            bad("Bad data %s\n");
-          }
-        }
-      } else if (Is(name, "NORMAL") && Is(parent, "VERTEXPROPERTY")) {
-        ends = "]";
-        if (word == "[") {
-          s.component = 0;
-        } else if (isFloat && s.Gather(number, 3)) {
-          if (s.faceNormalFace < file.model.numFaces)
-            for (int c = 0; c < 3; c++) file.model.faceNormal[c][s.faceNormalFace] = s.pending[c];
-          s.faceNormalFace++;
-        }
-      } else if (Is(name, "NORMAL")) {
-        ends = "}";
-        if (word == "{") {
-          s.component = 0;
-        } else if (isFloat) {
-          s.component = (s.component + 1) % 3;
-        } else if (!bracket && !Is(word, "VECTOR")) {
-          bad("Bad data %s\n");
-        }
-      } else if (Is(name, "VECTOR")) {
-        ends = "]";
-        if (Is(parent, "NORMAL") && !bracket) {
-          if (!isFloat) {
-            bad("NORMAL VECTOR: bad data %s\n");
-          } else if (s.Gather(number, 3)) {
-            for (int c = 0; c < 3; c++) file.normalList[c].push_back(s.pending[c]);
-            s.normalCount++;
-          }
-        }
-      } else if (Is(name, "INDEXEDFACESET")) {
-        ends = "}";
-        if (word == "{") s.faceSetStart = file.model.numFaces;
-        if (Is(word, "COORDINDEX")) s.slot = 0;
-        else if (!bracket && !IsAny(word, {"MATERIALINDEX", "NORMALINDEX", "TEXTURECOORDINDEX"}))
-          bad("Bad data %s\n");
-      } else if (Is(name, "INDEXEDLINESET")) {
-        ends = "}";
-        if (word == "{") s.lineSetStart = file.model.numLines;
-        if (!bracket && !IsAny(word, {"COORDINDEX", "MATERIALINDEX"})) bad("Bad data %s\n");
-      } else if (Is(name, "INDEXEDTRIANGLESTRIPSET")) {
-        ends = "}";
-        if (Is(word, "COORDINDEX")) {
-          s.slot = 0;
-        } else if (Is(word, "VERTEXPROPERTY")) {
-          // The node type behind the field name names the level its bracket opens.
-          TakeWord(p, word);
-          continue;
-        } else if (!bracket && !Is(word, "NORMALINDEX")) {
-          bad("Bad data %s\n");
-        }
-      } else if (Is(name, "INDEXEDNURBSSURFACE")) {
-        ends = "}";
-        if (IsAny(word, {"NUMUCONTROLPOINTS", "NUMVCONTROLPOINTS"})) TakeWord(p, next);
-        else if (!bracket && !IsAny(word, {"COORDINDEX", "UKNOTVECTOR", "VKNOTVECTOR"}))
-          bad("Bad data %s\n");
-      } else if (Is(name, "COORDINDEX")) {
-        ends = "]";
-        if (word == "[") {
-          s.slot = 0;
-        } else if (Is(parent, "INDEXEDFACESET")) {
-          if (isInt && value == -1) {
-            if (s.slot == 0) file.model.BeginFace();  // a face without corners, as the file says
-            s.slot = 0;
-          } else if (isInt) {
-            int point;
-            if (!fit(value, &point)) return 0;
-            if (s.slot == 0) file.model.BeginFace();
-            file.model.AddCorner(point);
-            s.slot++;
-          } else if (word == "]") {
-            // The last face of a list may go without its -1.
-            s.slot = 0;
-          }
-        } else if (Is(parent, "INDEXEDLINESET")) {
-          if (isInt && value < -1) {
-            file.numBad++;
-          } else if (isInt) {
-            int point = -1;
-            if (value != -1 && !fit(value, &point)) return 0;
-            file.model.AddLineItem(point, 0);
-          } else if (!bracket) {
-            file.numBad++;
-          }
-        } else if (Is(parent, "INDEXEDTRIANGLESTRIPSET") && isInt) {
-          if (value == -1) {
-            s.slot = 0;
-          } else {
-            int point;
-            if (!fit(value, &point)) return 0;
-            s.strip[0] = s.strip[1];
-            s.strip[1] = s.strip[2];
-            s.strip[2] = point;
-            if (s.slot == 2) {
-              file.model.AddFace(s.strip, 3);
-            } else if (s.slot > 2) {
-              // Every other triangle turns round so that the strip keeps one winding.
-              const bool even = s.slot % 2 == 0;
-              const int corners[3] = {s.strip[even ? 0 : 2], s.strip[1], s.strip[even ? 2 : 0]};
-              file.model.AddFace(corners, 3);
-            }
-            s.slot++;
-          }
-        }
-      } else if (Is(name, "MATERIALINDEX")) {
-        ends = "]";
-        if (word == "[") {
-          s.slot = 0;
-          // A set's materials start at its own first face or line item.
-          if (Is(parent, "INDEXEDFACESET")) s.materialFace = s.faceSetStart;
-          if (Is(parent, "INDEXEDLINESET")) s.materialLine = s.lineSetStart;
-        } else if (isInt && Is(parent, "INDEXEDFACESET")) {
-          if (value == -1) {
-            s.materialFace++;
-            s.slot = 0;
-          } else {
-            if (s.materialFace < file.model.numFaces &&
-                s.slot < file.model.faceOrder[s.materialFace])
-              file.model.faceVertexMaterial[s.slot][s.materialFace] = value;
-            s.slot++;
-          }
-        } else if (isInt && Is(parent, "INDEXEDLINESET")) {
-          if (s.materialLine < file.model.numLines)
-            file.model.lineMaterial[s.materialLine++] = value;
-        } else if (!isInt && !bracket) {
-          bad("Bad data %s\n");
-        }
-      } else if (Is(name, "NORMALINDEX")) {
-        if (!Is(parent, "INDEXEDTRIANGLESTRIPSET")) {
-          ends = "]";
-          if (word == "[") {
-            s.slot = 0;
-            if (Is(parent, "INDEXEDFACESET")) s.normalIndexFace = s.faceSetStart;
-          } else if (isInt && value == -1) {
-            s.normalIndexFace++;
-            s.slot = 0;
-          } else if (isInt) {
-            // Only the normals that were stored can be used.
-            const int stored = s.normalCount;
-            if (s.normalIndexFace < file.model.numFaces &&
-                s.slot < file.model.faceOrder[s.normalIndexFace] && value >= 0 && value < stored)
-              for (int c = 0; c < 3; c++)
-                file.model.vertexNormal[c][s.slot][s.normalIndexFace] = file.normalList[c][value];
-            s.slot++;
-          } else if (!bracket) {
-            bad("Bad data %s\n");
-          }
-        }
-      } else if (Is(name, "TEXTURECOORDINDEX")) {
-        ends = "]";
-        if (!isInt && !bracket) bad("Bad data %s\n");
-      } else if (Is(name, "UKNOTVECTOR") || Is(name, "VKNOTVECTOR")) {
-        ends = "]";
-      } else if (Is(name, "RGB") && Is(parent, "BASECOLOR")) {
-        ends = "]";
-        if (word == "[") {
-          s.component = 0;
-        } else if (isFloat) {
-          if (s.Gather(number, 3)) {
-            for (int c = 0; c < 3; c++) file.model.materialRGB[c].push_back(s.pending[c]);
-            file.model.numColors++;
-          }
-        } else if (!bracket) {
-          bad("Bad data %s\n");
-        }
-      } else if (Is(name, "RGB")) {
-        ends = "]";
-        file.Log("HALSBAND DES TODES!\n");
-        if (word == "[") {
-          s.component = 0;
-          s.slot = 0;
-        } else if (isFloat) {
-          // Colours for faces beyond the table are read and dropped.
-          const bool stored = s.colorFace < file.model.numFaces;
-          if (s.component < 0 || s.component >= 3) s.component = 0;
-          if (stored && s.slot < file.model.faceOrder[s.colorFace])
-            file.model.vertexRGB[s.component][s.slot][s.colorFace] = number;
-          if (++s.component == 3) {
-            s.component = 0;
-            file.model.numColors++;
-            s.slot++;
-            if (stored && s.slot >= file.model.faceOrder[s.colorFace]) {
-              s.colorFace++;
-              s.slot = 0;
-            }
-          }
-        } else if (!bracket) {
-          bad("Bad data %s\n");
-        }
-      } else if (Is(name, "SHAPEHINTS")) {
-        ends = "}";
-        if (Is(word, "CREASEANGLE")) {
-          float angle;
-          if (!TakeWord(p, next) || !FloatWord(next, &angle)) bad("Bad data %s\n");
-        } else if (IsAny(word, {"FACETYPE", "SHAPETYPE", "VERTEXORDERING"})) {
-          TakeWord(p, next);
-        } else if (!bracket) {
-          bad("Bad data %s\n");
-        }
-      } else if (Is(name, "MATERIALBINDING") || Is(name, "NORMALBINDING")) {
-        ends = "}";
-        if (Is(word, "VALUE")) TakeWord(p, next);
-      } else if (IsAny(name, {"SEPARATOR", "INFO", "LIGHTMODEL", "MATERIAL"})) {
-        ends = "}";
+      const IvStep step = known && known->handle ? known->handle(r) : IvStep::kNextWord;
+      if (step == IvStep::kFail) return false;
+      if (close && known && known->ends && word == known->ends) {
+        s.level = s.opened - s.closed;
+        levelMoved = true;
       }
-      if (close && ends && word == ends) s.level = s.opened - s.closed;
-      if (skipLine) break;
+      if (step == IvStep::kNextLine) break;
     }
   }
   file.model.EndLineMaterials();
-  return 1;
+  return true;
 }
 
-int IvFormat::Write(nxModelFile& file, FILE* output) const {
+bool IvFormat::Write(nxModelFile& file, FILE* output) const {
   nxLineCounter out(output);
   static const char* const kHead[] = {"    LightModel {\n",
                                       "      model PHONG\n",
@@ -521,7 +655,7 @@ int IvFormat::Write(nxModelFile& file, FILE* output) const {
   out.Put("  }\n");
   out.Put("}\n");
   file.Log("\nIV_WRITE - Wrote %d text lines;\n", out.Lines());
-  return 1;
+  return true;
 }
 
 const nxModelFormat& nxIvModelFormat() {

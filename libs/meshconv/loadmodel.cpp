@@ -356,26 +356,26 @@ int nxModelConverter::DATA_READ() {
   // Text written by some editors begins with a byte order mark, which is no part of the first
   // line.
   if (!format->ReadsBinary()) SkipUtf8Mark(input);
-  int result = format->Read(*this, input);
+  bool read = format->Read(*this, input);
   format->AfterRead(*this);
   if (ferror(input)) {
     // A directory, or a disk error half way: what was read is not the file.
     Log("\nDATA_READ - Error!\n");
     Log("  Could not read the input file '%s'!\n", inputName.c_str());
-    result = 0;
+    read = false;
   }
   fclose(input);
   // An animated model's points take the first frame's places, so that the normals made below
   // belong to a real shape.
-  if (result && frameSet) frameSet->SelectFrame(0);
+  if (read && frameSet) frameSet->SelectFrame(0);
 
   maxFaceOrder = 0;
   for (int f = 0; f < numFaces; f++)
     maxFaceOrder = std::max(maxFaceOrder, faceStart[size_t(f) + 1] - faceStart[size_t(f)]);
   DATA_REPORT();
-  if (!result || numPoints == 0) {
+  if (!read || numPoints == 0) {
     Log("\nDATA_READ - Error!\n");
-    if (!result) Log("  An error occurred while reading the input file.\n");
+    if (!read) Log("  An error occurred while reading the input file.\n");
     else Log("  The input file holds no points: there is no model in it.\n");
     // Frames of a model that was not taken are never selected.
     frameSet.reset();

@@ -85,12 +85,12 @@ class Md2Format : public nxModelFormat {
   const char* GetType() const override { return "MD2"; }
   bool CanWrite() const override { return false; }
   bool ReadsBinary() const override { return true; }
-  int Read(nxModelFile& file, FILE* input) const override;
+  bool Read(nxModelFile& file, FILE* input) const override;
 };
 
 }  // namespace
 
-int Md2Format::Read(nxModelFile& file, FILE* input) const {
+bool Md2Format::Read(nxModelFile& file, FILE* input) const {
   nxFileBytes data = ReadWholeFile(input);
   const uint8_t* bytes = data.Data();
   const int64_t size = int64_t(data.Size());
@@ -98,7 +98,7 @@ int Md2Format::Read(nxModelFile& file, FILE* input) const {
   if (size < int64_t(kHeaderSize) || memcmp(bytes, "IDP2", 4) != 0 || I32(bytes + 4) != 8) {
     file.Log("\nMD2_READ - Error!\n");
     file.Log("  The file is not an MD2 model of version 8.\n");
-    return 0;
+    return false;
   }
   int32_t h[kFieldCount];
   for (int i = 0; i < kFieldCount; i++) h[i] = I32(bytes + 4 * i);
@@ -109,13 +109,13 @@ int Md2Format::Read(nxModelFile& file, FILE* input) const {
     if (h[field] < 0) {
       file.Log("\nMD2_READ - Error!\n");
       file.Log("  The header holds the negative count %d.\n", h[field]);
-      return 0;
+      return false;
     }
   }
   if (h[kSkinWidth] <= 0 || h[kSkinHeight] <= 0) {
     file.Log("\nMD2_READ - Error!\n");
     file.Log("  The skin size %d x %d is not positive.\n", h[kSkinWidth], h[kSkinHeight]);
-    return 0;
+    return false;
   }
   const int64_t frameSize = int64_t(kFrameHead) + 4 * int64_t(h[kNumVertices]);
   struct Section {
@@ -139,7 +139,7 @@ int Md2Format::Read(nxModelFile& file, FILE* input) const {
       file.Log("\nMD2_READ - Error!\n");
       file.Log("  The %s (%d at offset %d) lie outside the file of %ld bytes.\n", s.name,
                h[s.count], h[s.offset], long(size));
-      return 0;
+      return false;
     }
   }
   // The header says where the file ends: a file that stops before is cut short.
@@ -147,7 +147,7 @@ int Md2Format::Read(nxModelFile& file, FILE* input) const {
     file.Log("\nMD2_READ - Error!\n");
     file.Log("  The file ends at byte %ld, before the end its header gives at byte %d.\n",
              long(size), h[kOfsEnd]);
-    return 0;
+    return false;
   }
   const uint8_t* triangles = bytes + h[kOfsTriangles];
   for (int t = 0; t < h[kNumTriangles]; t++) {
@@ -158,7 +158,7 @@ int Md2Format::Read(nxModelFile& file, FILE* input) const {
         file.Log("\nMD2_READ - Error!\n");
         file.Log("  Triangle %d names vertex %d of %d and texture coordinate %d of %d.\n", t,
                  vertex, h[kNumVertices], texCoord, h[kNumTexCoords]);
-        return 0;
+        return false;
       }
     }
   }
@@ -219,7 +219,7 @@ int Md2Format::Read(nxModelFile& file, FILE* input) const {
   file.model.frameSet =
       std::make_unique<nxMd2FrameSet>(&file.model, std::move(data), size_t(h[kOfsFrames]),
                                       size_t(frameSize), h[kNumFrames], std::move(pointVertex));
-  return 1;
+  return true;
 }
 
 const nxModelFormat& nxMd2ModelFormat() {

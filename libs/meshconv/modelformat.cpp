@@ -2,11 +2,11 @@
 
 #include "meshconv/modelfile.h"
 
-int nxModelFormat::Read(nxModelFile&, FILE*) const { return 0; }
+bool nxModelFormat::Read(nxModelFile&, FILE*) const { return false; }
 
 void nxModelFormat::AfterRead(nxModelFile&) const {}
 
-int nxModelFormat::Write(nxModelFile&, FILE*) const { return 0; }
+bool nxModelFormat::Write(nxModelFile&, FILE*) const { return false; }
 
 bool nxModelFormat::HasType(const char* type) const {
   const char* const other = GetOtherType();

@@ -7,8 +7,20 @@
 
 class nxModelFile;
 
-// One file format. Read and Write work on the model file's model (and its log and counts) and
-// answer 1 for success and 0 for failure; the caller opens and closes the stream, and a reader starts at its beginning.
+// One file format. Read and Write work on the model file's model (and its log and counts); the
+// caller opens and closes the stream, and a reader starts at its beginning.
+//
+// How a reader fails: when it meets what it cannot go on from (a bad header, a bracket that
+// closes nothing, an index no int can hold, a file that ends inside a block) it writes why to
+// the file's log and answers false at once. The log lines are those of every converter routine:
+// a blank line, a heading of the routine's name and " - Error!" or " - Fatal error!"
+// ("IV_READ - Fatal error!"; FitIndex writes the one for an index out of range), then indented
+// lines telling what and on which line; an HRC word out of place is refused by one line of its
+// level's name ("MODEL: Bad data ..."). The load then adds its own "DATA_READ - Error!" block
+// and refuses the model, whatever the reader had put into it. Data a reader can pass over (a
+// word it does not know, a number that is none) is counted in numBad, logged by some formats,
+// and the read goes on; true means the file was read to its end. Readers write nowhere but to
+// the log. A writer answers false when it could not write the model.
 class nxModelFormat {
  public:
   virtual ~nxModelFormat() {}
@@ -20,10 +32,10 @@ class nxModelFormat {
   // True when the reader takes bytes, not text: a text format's file holding zero bytes is
   // refused before its reader sees it.
   virtual bool ReadsBinary() const { return false; }
-  virtual int Read(nxModelFile& file, FILE* input) const;
+  virtual bool Read(nxModelFile& file, FILE* input) const;
   // Runs after Read whatever it answered.
   virtual void AfterRead(nxModelFile& file) const;
-  virtual int Write(nxModelFile& file, FILE* output) const;
+  virtual bool Write(nxModelFile& file, FILE* output) const;
 
   // True when type names this format, compared as the converter compares file types.
   bool HasType(const char* type) const;

@@ -65,8 +65,8 @@ bool KeywordIs(const char* word, size_t length, const char* keyword) {
 class ObjFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "OBJ"; }
-  int Read(nxModelFile& file, FILE* input) const override;
-  int Write(nxModelFile& file, FILE* output) const override;
+  bool Read(nxModelFile& file, FILE* input) const override;
+  bool Write(nxModelFile& file, FILE* output) const override;
 };
 
 // The numbers of point, normal and face lines, found by the first letters of each line: the
@@ -85,7 +85,7 @@ void CountLines(FILE* input, size_t* points, size_t* normals, size_t* faces) {
 
 }  // namespace
 
-int ObjFormat::Read(nxModelFile& file, FILE* input) const {
+bool ObjFormat::Read(nxModelFile& file, FILE* input) const {
   // The file is read twice, a block at a time: once to count, once to read.
   const long start = ftell(input);
   if (start >= 0) {
@@ -96,7 +96,7 @@ int ObjFormat::Read(nxModelFile& file, FILE* input) const {
     if (fseek(input, start, SEEK_SET) != 0) {
       file.Log("\nOBJ_READ - Error!\n");
       file.Log("  Could not read '%s' a second time.\n", file.inputName.c_str());
-      return 0;
+      return false;
     }
   }
   nxStreamLines lines(input);
@@ -134,7 +134,7 @@ int ObjFormat::Read(nxModelFile& file, FILE* input) const {
         int64_t read;
         if (!ObjInt(p, tokenEnd, &read)) break;  // a token that is no index ends the face
         int point;
-        if (!file.FitIndex(read - 1, "OBJ_READ", &point)) return 0;
+        if (!file.FitIndex(read - 1, "OBJ_READ", &point)) return false;
         file.model.AddCorner(point);
         if (p < tokenEnd && *p == '/') {
           // vertex/texture/normal: the texture index is skipped, the normal taken when known.
@@ -155,7 +155,7 @@ int ObjFormat::Read(nxModelFile& file, FILE* input) const {
         int64_t read;
         if (!ObjInt(p, tokenEnd, &read)) break;
         int point;
-        if (!file.FitIndex(read - 1, "OBJ_READ", &point)) return 0;
+        if (!file.FitIndex(read - 1, "OBJ_READ", &point)) return false;
         file.model.AddLineItem(point, 0);
         if (p != tokenEnd) break;  // "index/texture" ends the list after its index
       }
@@ -171,10 +171,10 @@ int ObjFormat::Read(nxModelFile& file, FILE* input) const {
       if (!known) file.numBad++;
     }
   }
-  return 1;
+  return true;
 }
 
-int ObjFormat::Write(nxModelFile& file, FILE* output) const {
+bool ObjFormat::Write(nxModelFile& file, FILE* output) const {
   int lines = 0;
   fprintf(output, "# %s created by MORPHEX.\n", file.outputName.c_str());
   fprintf(output, "# Original data in %s.\n", file.inputName.c_str());
@@ -234,7 +234,7 @@ int ObjFormat::Write(nxModelFile& file, FILE* output) const {
   fprintf(output, "\n");
   lines++;
   file.Log("\nOBJ_WRITE - Wrote %d text lines.\n", lines);
-  return 1;
+  return true;
 }
 
 const nxModelFormat& nxObjModelFormat() {

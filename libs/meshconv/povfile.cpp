@@ -48,12 +48,12 @@ class PovFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "POV"; }
   bool CanRead() const override { return false; }
-  int Write(nxModelFile& file, FILE* output) const override;
+  bool Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int PovFormat::Write(nxModelFile& file, FILE* output) const {
+bool PovFormat::Write(nxModelFile& file, FILE* output) const {
   int lines = 0;
   fprintf(output, "// %s created by MORPHEX.\n", file.outputName.c_str());
   fprintf(output, "// Original data in %s.\n", file.inputName.c_str());
@@ -87,7 +87,7 @@ int PovFormat::Write(nxModelFile& file, FILE* output) const {
   fprintf(output, "}\n");
   lines++;
   file.Log("\nPOV_WRITE - Wrote %d text lines.\n", lines);
-  return 1;
+  return true;
 }
 
 const nxModelFormat& nxPovModelFormat() {

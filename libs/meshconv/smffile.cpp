@@ -20,13 +20,13 @@ bool Is(const std::string& word, const char* keyword) {
 class SmfFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "SMF"; }
-  int Read(nxModelFile& file, FILE* input) const override;
-  int Write(nxModelFile& file, FILE* output) const override;
+  bool Read(nxModelFile& file, FILE* input) const override;
+  bool Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int SmfFormat::Read(nxModelFile& file, FILE* input) const {
+bool SmfFormat::Read(nxModelFile& file, FILE* input) const {
   int pointBase = 0;
   std::string word;
   for (const char* p; (p = file.NextDataLine(input)) != nullptr;) {
@@ -51,17 +51,17 @@ int SmfFormat::Read(nxModelFile& file, FILE* input) const {
         if (!ReadInt64(token, &v)) break;
         // Indices are 1-based; those outside the points are dropped by the index check.
         int point;
-        if (!file.FitIndex(int64_t(pointBase) + v - 1, "SMF_READ", &point)) return 0;
+        if (!file.FitIndex(int64_t(pointBase) + v - 1, "SMF_READ", &point)) return false;
         file.model.AddCorner(point);
       }
     } else {
       file.numBad++;
     }
   }
-  return 1;
+  return true;
 }
 
-int SmfFormat::Write(nxModelFile& file, FILE* output) const {
+bool SmfFormat::Write(nxModelFile& file, FILE* output) const {
   nxLineCounter out(output);
   out.Put("#$SMF 1.0\n");
   out.Put("#$vertices %d\n", file.model.numPoints);
@@ -82,7 +82,7 @@ int SmfFormat::Write(nxModelFile& file, FILE* output) const {
     out.Put("\n");
   }
   file.Log("\nSMF_WRITE - Wrote %d text lines.\n", out.Lines());
-  return 1;
+  return true;
 }
 
 const nxModelFormat& nxSmfModelFormat() {

@@ -255,17 +255,17 @@ class StlaFormat : public nxModelFormat {
   const char* GetOtherType() const override { return "STLA"; }
   // Binary STL is told from ASCII by the reader itself.
   bool ReadsBinary() const override { return true; }
-  int Read(nxModelFile& file, FILE* input) const override;
-  int Write(nxModelFile& file, FILE* output) const override;
+  bool Read(nxModelFile& file, FILE* input) const override;
+  bool Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int StlaFormat::Read(nxModelFile& file, FILE* input) const {
+bool StlaFormat::Read(nxModelFile& file, FILE* input) const {
   if (IsBinaryStl(input)) {
     file.Log("\nSTLA_READ - Error!\n");
     file.Log("  '%s' is a binary STL file; only ASCII STL is read.\n", file.inputName.c_str());
-    return 0;
+    return false;
   }
   // Room is made first for the facets a file of this size holds as it is usually written: a
   // facet of indented lines of six-place numbers takes about 185 bytes. Making room for the
@@ -289,7 +289,7 @@ int StlaFormat::Read(nxModelFile& file, FILE* input) const {
     file.Log("\nSTLA_READ - Error!\n");
     file.Log("  The file ends on line %d inside the %s begun on line %d.\n", file.numTextLines,
              what, line);
-    return 0;
+    return false;
   };
   const char* line;
   auto start = [&]() {
@@ -348,15 +348,15 @@ int StlaFormat::Read(nxModelFile& file, FILE* input) const {
       batch.Flush();
       file.Log("\nSTLA_READ - Error!\n");
       file.Log("  Unrecognized first word on line.\n");
-      return 0;
+      return false;
     }
   }
   batch.Flush();
   if (solidLine > 0) return cut("solid", solidLine);
-  return 1;
+  return true;
 }
 
-int StlaFormat::Write(nxModelFile& file, FILE* output) const {
+bool StlaFormat::Write(nxModelFile& file, FILE* output) const {
   int lines = 0;
   fprintf(output, "solid MYSOLID created by MORPHEX, original data in %s\n",
           file.inputName.c_str());
@@ -386,7 +386,7 @@ int StlaFormat::Write(nxModelFile& file, FILE* output) const {
   fprintf(output, "endsolid MYSOLID\n");
   lines++;
   file.Log("\nSTLA_WRITE - Wrote %d text lines.\n", lines);
-  return 1;
+  return true;
 }
 
 const nxModelFormat& nxStlaModelFormat() {

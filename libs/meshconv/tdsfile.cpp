@@ -164,7 +164,8 @@ class TdsReader {
  public:
   TdsReader(nxModelFile& file, nxFileBytes& data) : file(file), data(data) {}
 
-  int Read();
+  // False when the file is refused (logged).
+  bool Read();
 
  private:
   uint32_t U16(size_t at) const { return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8; }
@@ -280,12 +281,12 @@ uint32_t TdsReader::Count(uint32_t claimed, size_t first, size_t end, size_t ite
   return uint32_t(room);
 }
 
-int TdsReader::Read() {
+bool TdsReader::Read() {
   const size_t size = data.Size();
   if (size < 2 || U16(0) != kMain) {
     file.Log("\nTDS_READ - Fatal error!\n");
     file.Log("  Could not find the main section tag.\n");
-    return 0;
+    return false;
   }
   if (file.debug == 1) file.Log("TDS_READ: DEBUG: Read magic number.\n");
   // The version is the mesh version of the editor data where a file has the usual layout
@@ -301,7 +302,7 @@ int TdsReader::Read() {
     file.Log("\nTDS_READ - Fatal error!\n");
     file.Log("  This routine can only read 3DS version 3 or later.\n");
     file.Log("  The input file is version %d.\n", version);
-    return 0;
+    return false;
   }
   if (file.debug == 1) file.Log("TDS_READ: DEBUG: Read version number.\n");
   const uint32_t claimed = size >= kHeader ? U32(2) : uint32_t(kHeader);
@@ -321,7 +322,7 @@ int TdsReader::Read() {
       file.Log("\nTDS_READ: Error!\n");
       file.Log("  Unexpected input, position = %lu.\n", (unsigned long)(pos + 2));
       file.Log("  TEMP_INT = %hux\n", (unsigned short)tag);
-      return 0;
+      return false;
     }
     if (chunk < kHeader) {
       file.Log("\nTDS_READ - Warning!\n");
@@ -348,9 +349,9 @@ int TdsReader::Read() {
         "  The file ends at byte %lu, inside chunk %04X at position %lu, which claims %lu "
         "bytes.\n",
         (unsigned long)size, cutTag, (unsigned long)cutPos, (unsigned long)cutLength);
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
 bool TdsReader::Editor(uint32_t tag, size_t start, size_t end) {
@@ -706,13 +707,13 @@ class TdsFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "3DS"; }
   bool ReadsBinary() const override { return true; }
-  int Read(nxModelFile& file, FILE* input) const override;
-  int Write(nxModelFile& file, FILE* output) const override;
+  bool Read(nxModelFile& file, FILE* input) const override;
+  bool Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int TdsFormat::Read(nxModelFile& file, FILE* input) const {
+bool TdsFormat::Read(nxModelFile& file, FILE* input) const {
   nxFileBytes data = ReadWholeFile(input);
   TdsReader reader(file, data);
   return reader.Read();
@@ -779,7 +780,7 @@ std::vector<TdsPart> ShareOut(const nxModel& model, const std::vector<int>& tria
 
 }  // namespace
 
-int TdsFormat::Write(nxModelFile& file, FILE* output) const {
+bool TdsFormat::Write(nxModelFile& file, FILE* output) const {
   // A face list holds triangles: each polygon goes out as the triangles that cover it, and a
   // face of fewer than three corners has none.
   const nxModelTriangles& cut = nxTriangulateModel(file.model);
@@ -900,7 +901,7 @@ int TdsFormat::Write(nxModelFile& file, FILE* output) const {
   w.Close(main);
   fwrite(w.bytes.data(), 1, w.bytes.size(), output);
   file.Log("TDS_WRITE wrote %d bytes.\n", int(w.bytes.size()));
-  return 1;
+  return true;
 }
 
 const nxModelFormat& nxTdsModelFormat() {

@@ -45,12 +45,12 @@ class TxtFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "TXT"; }
   bool CanRead() const override { return false; }
-  int Write(nxModelFile& file, FILE* output) const override;
+  bool Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int TxtFormat::Write(nxModelFile& file, FILE* output) const {
+bool TxtFormat::Write(nxModelFile& file, FILE* output) const {
   DumpWriter out(output);
   out.Put("%s created by MORPHEX.\n", file.outputName.c_str());
   out.Put("Original data in %s.\n", file.inputName.c_str());
@@ -142,7 +142,7 @@ int TxtFormat::Write(nxModelFile& file, FILE* output) const {
   }
 
   file.Log("\nTXT_WRITE - Wrote %d text lines.\n", out.lines);
-  return 1;
+  return true;
 }
 
 const nxModelFormat& nxTxtModelFormat() {

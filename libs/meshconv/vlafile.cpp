@@ -14,13 +14,13 @@ namespace {
 class VlaFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "VLA"; }
-  int Read(nxModelFile& file, FILE* input) const override;
-  int Write(nxModelFile& file, FILE* output) const override;
+  bool Read(nxModelFile& file, FILE* input) const override;
+  bool Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int VlaFormat::Read(nxModelFile& file, FILE* input) const {
+bool VlaFormat::Read(nxModelFile& file, FILE* input) const {
   file.model.ClearModel();
   int lines = 0, duplicates = 0;
   std::string word;
@@ -39,7 +39,7 @@ int VlaFormat::Read(nxModelFile& file, FILE* input) const {
       file.Log("  Unrecognized first word on line.\n");
       file.numTextLines = textLines;
       file.numBad = bad;
-      return 0;
+      return false;
     }
     if ((word[0] == 'P' || word[0] == 'p') && file.model.numLines >= 1)
       file.model.AddLineItem(-1, -1);
@@ -59,10 +59,10 @@ int VlaFormat::Read(nxModelFile& file, FILE* input) const {
   file.Log("  %d lines;\n", file.model.numLines);
   file.Log("  %d points;\n", file.model.numPoints);
   file.Log("  %d duplicate points.\n", duplicates);
-  return 1;
+  return true;
 }
 
-int VlaFormat::Write(nxModelFile& file, FILE* output) const {
+bool VlaFormat::Write(nxModelFile& file, FILE* output) const {
   fprintf(output, "set comment %s created by MORPHEX.\n", file.outputName.c_str());
   fprintf(output, "set comment Original data in %s.\n", file.inputName.c_str());
   fprintf(output,
@@ -91,7 +91,7 @@ int VlaFormat::Write(nxModelFile& file, FILE* output) const {
     file.Log("\nVLA_WRITE - Warning!\n");
     file.Log("  Left out %d faces: a VLA file holds polylines only.\n", file.model.numFaces);
   }
-  return 1;
+  return true;
 }
 
 const nxModelFormat& nxVlaModelFormat() {

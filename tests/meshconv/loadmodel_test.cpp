@@ -419,7 +419,9 @@ TEST_F(LoadModelTest, CornersBesideEdgesOfNoLengthTurnNoNormal) {
       sscanf(stl.c_str() + vertex, "vertex %lf %lf %lf", &corner[0], &corner[1], &corner[2]);
     }
     const Vector geometry = AreaVector(triangle);
-    if (Length(geometry) > 1e-9) EXPECT_LT(Degrees(normal, geometry), 1.0) << "facet " << facets;
+    if (Length(geometry) > 1e-9) {
+      EXPECT_LT(Degrees(normal, geometry), 1.0) << "facet " << facets;
+    }
     facets++;
   }
   EXPECT_EQ(facets, 2 * 144);

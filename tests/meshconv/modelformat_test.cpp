@@ -23,7 +23,7 @@ TEST(ModelFormatTest, ReadsAndWritesAModelThroughAFileOfItsOwn) {
   nxModel model;
   nxModelFile file(model);
   FILE* input = TextStream("# a triangle\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-  EXPECT_EQ(nxObjModelFormat().Read(file, input), 1);
+  EXPECT_TRUE(nxObjModelFormat().Read(file, input));
   fclose(input);
   EXPECT_EQ(model.numPoints, 3);
   EXPECT_EQ(model.numFaces, 1);
@@ -31,7 +31,7 @@ TEST(ModelFormatTest, ReadsAndWritesAModelThroughAFileOfItsOwn) {
   EXPECT_EQ(file.errors, "");
 
   FILE* output = tmpfile();
-  EXPECT_EQ(nxStlaModelFormat().Write(file, output), 1);
+  EXPECT_TRUE(nxStlaModelFormat().Write(file, output));
   char text[256] = {};
   rewind(output);
   EXPECT_GT(fread(text, 1, sizeof text - 1, output), 0u);
@@ -41,7 +41,7 @@ TEST(ModelFormatTest, ReadsAndWritesAModelThroughAFileOfItsOwn) {
   nxModel other;
   nxModelFile bad(other);
   FILE* cut = TextStream("solid a\n facet normal 0 0 1\n");
-  EXPECT_EQ(nxStlaModelFormat().Read(bad, cut), 0);
+  EXPECT_FALSE(nxStlaModelFormat().Read(bad, cut));
   fclose(cut);
   EXPECT_EQ(bad.errors.find("\nSTLA_READ - Error!\n"), 0u) << bad.errors;
 }
