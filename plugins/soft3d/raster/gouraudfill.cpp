@@ -91,10 +91,9 @@ __attribute__((target("avx2"), noinline)) int FourSingleRuns(const TrianglePlane
   // StepFixed of the colour factors, NaN to 0.
   const Plane* const colours[3] = {&p.cr, &p.cg, &p.cb};
   for (int c = 0; c < 3; ++c) {
-    const D4 f = at(*colours[c], x0) * splat(256.0 * 65536.0);
-    D4 bounded = f > splat(-2.0e9) ? f : splat(-2.0e9);
-    bounded = bounded < splat(2.0e9) ? bounded : splat(2.0e9);
-    whole(f == f ? bounded : splat(0.0), out->c[c]);
+    D4 f = at(*colours[c], x0) * splat(256.0 * 65536.0);
+    Bound(f, kStepRange);
+    whole(f, out->c[c]);
   }
   return _mm256_movemask_pd(ok);
 }
@@ -157,10 +156,9 @@ EightSingleRuns(const TrianglePlanes& p, const FourRows& r, FourRuns* out) {
   // StepFixed of the colour factors, NaN to 0.
   const Plane* const colours[3] = {&p.cr, &p.cg, &p.cb};
   for (int c = 0; c < 3; ++c) {
-    const D8 f = at(*colours[c], x0) * splat(256.0 * 65536.0);
-    D8 bounded = f > splat(-2.0e9) ? f : splat(-2.0e9);
-    bounded = bounded < splat(2.0e9) ? bounded : splat(2.0e9);
-    whole(f == f ? bounded : splat(0.0), out->c[c]);
+    D8 f = at(*colours[c], x0) * splat(256.0 * 65536.0);
+    Bound(f, kStepRange);
+    whole(f, out->c[c]);
   }
   return ok;
 }
@@ -198,10 +196,9 @@ __attribute__((target("avx2"), noinline)) int EvenRowStarts(const TrianglePlanes
     return (splat(q.a0) + splat(q.ax) * x) + splat(q.ay) * y;
   };
   const auto anchor = [&](const Plane& q) __attribute__((target("avx2"), always_inline)) {
-    const D4 a = at(q, splat(0.0)) * inv;
-    D4 bounded = a < splat(-1e12) ? splat(-1e12) : a;
-    bounded = splat(1e12) < bounded ? splat(1e12) : bounded;
-    return (a == a ? bounded : splat(0.0)) * splat(65536.0);
+    D4 a = at(q, splat(0.0)) * inv;
+    Bound(a, kTexelRange);
+    return a * splat(65536.0);
   };
   const D4 au = anchor(p.uz), av = anchor(p.vz);
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
@@ -224,11 +221,9 @@ __attribute__((target("avx2"), noinline)) int EvenRowStarts(const TrianglePlanes
   // StepFixed of the colour factors, NaN to 0.
   const Plane* const colours[3] = {&p.cr, &p.cg, &p.cb};
   for (int c = 0; c < 3; ++c) {
-    const D4 f = at(*colours[c], x0) * splat(256.0 * 65536.0);
-    D4 bounded = f > splat(-2.0e9) ? f : splat(-2.0e9);
-    bounded = bounded < splat(2.0e9) ? bounded : splat(2.0e9);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out->c[c]),
-                     _mm256_cvttpd_epi32(__m256d(f == f ? bounded : splat(0.0))));
+    D4 f = at(*colours[c], x0) * splat(256.0 * 65536.0);
+    Bound(f, kStepRange);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out->c[c]), _mm256_cvttpd_epi32(__m256d(f)));
   }
   return _mm256_movemask_pd(ok);
 }
@@ -279,10 +274,7 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
     const double column = x;
     Double2 factors = ((rg0 + rgX * Double2{column, column}) + rgY * y) *
                       Double2{256.0 * 65536.0, 256.0 * 65536.0};
-    const Double2 lowest = {-2.0e9, -2.0e9}, highest = {2.0e9, 2.0e9};
-    Double2 bounded = factors > lowest ? factors : lowest;
-    bounded = bounded < highest ? bounded : highest;
-    factors = factors == factors ? bounded : Double2{0.0, 0.0};
+    Bound(factors, kStepRange);
     return factors;
   };
   // A row's texel coordinates and colour factor sums at x0, along a row of even depth (1 /
@@ -293,12 +285,8 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
       __attribute__((always_inline)) {
     const double y = row;
     Double2 anchor = ((uv0 + uvX * Double2{0.0, 0.0}) + uvY * y) * Double2{inv, inv};
-    {
-      const Double2 lowest = {-1e12, -1e12}, highest = {1e12, 1e12};
-      Double2 bounded = anchor < lowest ? lowest : anchor;
-      bounded = highest < bounded ? highest : bounded;
-      anchor = (anchor == anchor ? bounded : Double2{0.0, 0.0}) * Double2{65536.0, 65536.0};
-    }
+    Bound(anchor, kTexelRange);
+    anchor *= Double2{65536.0, 65536.0};
     *u0 = static_cast<int64_t>(anchor[0]) + int64_t(x0) * su;
     *v0 = static_cast<int64_t>(anchor[1]) + int64_t(x0) * sv;
     const Double2 factors = factorsAt(x0, y);
