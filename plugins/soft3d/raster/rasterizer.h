@@ -84,6 +84,8 @@ class nxSoftRasterizer {
   // draws them, with what does not change from row to row worked out once.
   template <class T, bool ZTest>
   void FillGouraud(const float* xs, const float* ys, const Span& s);
+  template <class T, bool ZTest>
+  class GouraudRows;
   // 1 / iz, iz at least 1e-12.
   double Reciprocal(double iz);
   template <class T, bool Textured, bool Gouraud, bool Fogged>
