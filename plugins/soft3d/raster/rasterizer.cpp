@@ -142,6 +142,7 @@ inline __attribute__((always_inline)) nxResult nxSoftRasterizer::DrawSmallCopy(
 
 void nxSoftRasterizer::Fill(const float* xs, const float* ys, const int n, Span& s) {
   s.SetSteps();
+  s.ChoosePaths(target.pixelBytes == 1);
   const auto spans = [&](auto pixel) {
     using T = decltype(pixel);
     T* const pixels = reinterpret_cast<T*>(target.pixels);
