@@ -375,12 +375,32 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) int CopyBlocks16(
 }
 #endif
 
+// A run's fixed-point depth and texel coordinates at its first pixel, and their steps.
+struct RunStart {
+  uint32_t z, dz, u, du, v, dv;
+};
+
+// Where a run copies its texels from: the texels in the frame's format, their see-through mask
+// (or null), and how a texel's offset is made from its coordinates.
+template <class T>
+struct CopySource {
+  const T* texels;
+  const uint8_t* hidden;
+  uint32_t uMask, vMask;
+  int shift;
+};
+
 // Texels copied as they are, with depth. Without see-through texels four pixels at a time: the
 // same sums as one at a time, their texel addresses worked out together.
 template <class T, bool ZTest, bool Hidden>
-void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_t dz, uint32_t u,
-             const uint32_t du, uint32_t v, const uint32_t dv, const T* source,
-             const uint8_t* hidden, const uint32_t uMask, const uint32_t vMask, const int shift) {
+void CopyRun(T* dst, uint32_t* depth, const int count, const RunStart& start,
+             const CopySource<T>& from) {
+  uint32_t z = start.z, u = start.u, v = start.v;
+  const uint32_t dz = start.dz, du = start.du, dv = start.dv;
+  const T* const source = from.texels;
+  const uint8_t* const hidden = from.hidden;
+  const uint32_t uMask = from.uMask, vMask = from.vMask;
+  const int shift = from.shift;
   int i = 0;
   if constexpr (!Hidden && !ZTest && sizeof(T) == 4) {
     // A run along one texel row (a level view of an upright surface): the row is found once

@@ -131,6 +131,166 @@ bool nxSoftRasterizer::EvenDepthSpan(const Span& s, const double y, const int x0
   return true;
 }
 
+__attribute__((always_inline)) inline bool nxSoftRasterizer::AnchorRow(const Span& s,
+                                                                       const double y, const int x0,
+                                                                       const int x1,
+                                                                       RunStart* start) {
+  const double iz0 = s.iz.At(0, y);
+  if (!s.EvenDepth(iz0, target.width)) return false;
+  int64_t u0, v0;
+  int32_t su, sv;
+  s.Anchor(y, Reciprocal(iz0), x0, &u0, &v0, &su, &sv);
+  // On a lit surface, whose first and last texels lie on the polygon's outline, rounding may take
+  // the ends a little outside: they are moved in by that little.
+  const auto fit = [span = int64_t(x1 - 1 - x0)](int64_t* start, const int32_t step,
+                                                 const double most) {
+    const int64_t top = static_cast<int64_t>(most * 65536.0);
+    const int64_t lo = std::min(*start, *start + span * step);
+    const int64_t hi = std::max(*start, *start + span * step);
+    if (lo < 0 && lo >= -kEdgeTexels && hi - lo <= top) *start -= lo;
+    if (hi > top && hi <= top + kEdgeTexels && lo - (hi - top) >= 0) *start -= hi - top;
+    return std::min(*start, *start + span * step) >= 0 &&
+           std::max(*start, *start + span * step) <= top;
+  };
+  if (s.clampUV && !(fit(&u0, su, s.maxU) && fit(&v0, sv, s.maxV))) return false;
+  start->u = static_cast<uint32_t>(u0);
+  start->v = static_cast<uint32_t>(v0);
+  start->du = static_cast<uint32_t>(su);
+  start->dv = static_cast<uint32_t>(sv);
+  return true;
+}
+
+#if NX_RASTER_WIDE
+template <class T>
+__attribute__((always_inline)) inline void nxSoftRasterizer::CopyShortSpan(
+    const Span& s, const double y, const int x0, const int x1, T* const dst,
+    uint32_t* const depth) const {
+  // RunEnds' values, its two ends side by side in the lanes of one vector: the same sums in the
+  // same order, one division for both reciprocals and one for both steps. A run of one pixel uses
+  // none of its steps, whatever they are.
+  const int len = x1 - x0;
+  const RunDivider divide(len);
+  const Double2 at = {double(x0), double(x1)};
+  const auto plane = [&](const Plane& p) { return Double2{p.a0, p.a0} + p.ax * at + p.ay * y; };
+  const Double2 iz = plane(s.iz);
+  const Double2 inv = 1.0 / (iz < 1e-12 ? Double2{1e-12, 1e-12} : iz);
+  Double2 us = plane(s.uz) * inv, vs = plane(s.vz) * inv;
+  if (s.clampUV) {
+    const double maxU = s.maxU, maxV = s.maxV;
+    us = us < 0.0 ? Double2{0, 0} : (maxU < us ? Double2{maxU, maxU} : us);
+    vs = vs < 0.0 ? Double2{0, 0} : (maxV < vs ? Double2{maxV, maxV} : vs);
+  }
+  const Double2 rise = {us[1] - us[0], vs[1] - vs[0]};
+  const Double2 step = divide.inverse != 0 ? rise * divide.inverse : rise / double(len);
+  const uint32_t zA = DepthFixed(iz[0]);
+  const uint32_t dz = static_cast<uint32_t>(
+      divide.Quotient(static_cast<int64_t>(DepthFixed(iz[1])) - static_cast<int64_t>(zA)));
+  const uint32_t u = WrapFixed(us[0]), v = WrapFixed(vs[0]);
+  const uint32_t du = static_cast<uint32_t>(StepFixed(step[0], 65536.0));
+  const uint32_t dv = static_cast<uint32_t>(StepFixed(step[1], 65536.0));
+  const T* const source = static_cast<const T*>(s.frameTexels);
+  if (s.zTest)
+    CopyPart16<T, true>(dst + x0, depth + x0, len, zA, dz, u, du, v, dv, source, s.uMask, s.vMask,
+                        s.shift);
+  else
+    CopyPart16<T, false>(dst + x0, depth + x0, len, zA, dz, u, du, v, dv, source, s.uMask, s.vMask,
+                         s.shift);
+}
+
+template <class T>
+__attribute__((always_inline)) inline bool nxSoftRasterizer::WidePath(const Span& s, const double y,
+                                                                      const int x0, const int x1,
+                                                                      T* const dst,
+                                                                      uint32_t* const depth) const {
+  // A short span of copied texels in one run (the rows of a wall seen at a slant, a few pixels
+  // each): its two ends one at a time and its pixels in one block, where the run tables and
+  // blocks below would cost more than the pixels. The span's length is the row's own.
+  if (s.copyShort && x1 - x0 <= std::min(s.steps, 16)) {
+    CopyShortSpan<T>(s, y, x0, x1, dst, depth);
+    return true;
+  }
+  const WideSpan c = {&s.iz,   &s.uz,         &s.vz,   s.clampUV, s.maxU, s.maxV,
+                      s.steps, s.frameTexels, s.uMask, s.vMask,   s.shift};
+  // Copied texels eight pixels at a time, their runs' ends four at a time.
+  if (s.copyWide) {
+    if (s.zTest) CopySpanWide<T, true>(c, y, x0, x1, dst, depth);
+    else CopySpanWide<T, false>(c, y, x0, x1, dst, depth);
+    return true;
+  }
+  // Fogged texels with nothing else per pixel, the same way.
+  if (s.fogWide) {
+    const FogSpan fog = {{&s.fogR, &s.fogG, &s.fogB, &s.fogI}, s.df, s.rgb, &palette};
+    if (s.zTest) FogSpanWide<T, true>(c, fog, y, x0, x1, dst, depth);
+    else FogSpanWide<T, false>(c, fog, y, x0, x1, dst, depth);
+    return true;
+  }
+  return false;
+}
+#endif
+
+template <class T>
+__attribute__((always_inline)) inline void nxSoftRasterizer::DrawRun(const Span& s, const int row,
+                                                                     const int x, const int len,
+                                                                     T* const d, uint32_t* const zd,
+                                                                     const RunStart& start) const {
+  if (s.runPath == Span::RunPath::kCopy || s.runPath == Span::RunPath::kCopyHidden) {
+    const CopySource<T> from = {static_cast<const T*>(s.frameTexels), s.hidden, s.uMask, s.vMask,
+                                s.shift};
+    const bool hidden = s.runPath == Span::RunPath::kCopyHidden;
+    if (s.zTest) {
+      if (hidden) CopyRun<T, true, true>(d, zd, len, start, from);
+      else CopyRun<T, true, false>(d, zd, len, start, from);
+    } else {
+      if (hidden) CopyRun<T, false, true>(d, zd, len, start, from);
+      else CopyRun<T, false, false>(d, zd, len, start, from);
+    }
+    return;
+  }
+  // Everything else per pixel: modulation, portal alpha, fog and filtering.
+  const double y = row;
+  Steps st;
+  st.z = start.z;
+  st.dz = start.dz;
+  st.u = start.u;
+  st.du = start.du;
+  st.v = start.v;
+  st.dv = start.dv;
+  if (s.gouraud) {
+    const Plane* const colourPlanes[3] = {&s.cr, &s.cg, &s.cb};
+    for (int c = 0; c < 3; ++c) {
+      st.c[c] = StepFixed(colourPlanes[c]->At(x, y), 256.0 * 65536.0);
+      st.dc[c] = s.dc[c];
+    }
+  }
+  if (s.fog) {
+    const Plane* const fogPlanes[4] = {&s.fogR, &s.fogG, &s.fogB, &s.fogI};
+    for (int c = 0; c < 4; ++c) {
+      st.f[c] = StepFixed(fogPlanes[c]->At(x, y), (c == 3 ? 256.0 : 255.0) * 65536.0);
+      st.df[c] = s.df[c];
+    }
+  }
+  if (s.runPath == Span::RunPath::kGouraud) {
+    const nxRasterPalette* rasterPalette = sizeof(T) == 1 ? &palette : nullptr;
+    if (s.zTest)
+      GouraudRun<T, true>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc, s.rgb,
+                          s.uMask, s.vMask, s.shift, rasterPalette);
+    else
+      GouraudRun<T, false>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc, s.rgb,
+                           s.uMask, s.vMask, s.shift, rasterPalette);
+    return;
+  }
+  switch (s.shadeKind) {
+  case 0: ShadeRun<T, false, false, false>(s, row, x, len, d, zd, st); break;
+  case 1: ShadeRun<T, false, false, true>(s, row, x, len, d, zd, st); break;
+  case 2: ShadeRun<T, false, true, false>(s, row, x, len, d, zd, st); break;
+  case 3: ShadeRun<T, false, true, true>(s, row, x, len, d, zd, st); break;
+  case 4: ShadeRun<T, true, false, false>(s, row, x, len, d, zd, st); break;
+  case 5: ShadeRun<T, true, false, true>(s, row, x, len, d, zd, st); break;
+  case 6: ShadeRun<T, true, true, false>(s, row, x, len, d, zd, st); break;
+  default: ShadeRun<T, true, true, true>(s, row, x, len, d, zd, st); break;
+  }
+}
+
 template <class T>
 void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, const int x1) {
   T* const dst = reinterpret_cast<T*>(target.pixels) + static_cast<size_t>(row) * target.width;
@@ -144,181 +304,32 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
     }
   }
   const double y = row;
+  // The paths were chosen with the polygon (Span::ChoosePaths); what is left to choose here
+  // depends on the row's depth. A textured Gouraud row of even depth is one run.
   if (s.gouraudRun && EvenDepthSpan<T>(s, y, x0, x1, dst, depth)) return;
-  const bool textured = s.textured, clampUV = s.clampUV;
-  const double maxU = s.maxU, maxV = s.maxV;
-  uint32_t u = 0, v = 0;
-  const Plane* const colourPlanes[3] = {&s.cr, &s.cg, &s.cb};
-  const Plane* const fogPlanes[4] = {&s.fogR, &s.fogG, &s.fogB, &s.fogI};
   // Along a row of even depth (a face-on or level surface, an FX polygon of one depth) texels
-  // follow the pixels linearly: the span is one run whose texel coordinates at column x are
-  // those of column 0 plus x steps, so that a pixel comes out the same however the polygon was
-  // cut. A lit surface's coordinates that would step outside it take the ordinary runs.
-  bool anchored = false;
-  uint32_t du = 0, dv = 0;
-  if (textured) {
-    const double iz0 = s.iz.At(0, y);
-    if (s.EvenDepth(iz0, target.width)) {
-      int64_t u0, v0;
-      int32_t su, sv;
-      s.Anchor(y, Reciprocal(iz0), x0, &u0, &v0, &su, &sv);
-      // On a lit surface, whose first and last texels lie on the polygon's outline, rounding
-      // may take the ends a little outside: they are moved in by that little.
-      const auto fit = [span = int64_t(x1 - 1 - x0)](int64_t* start, const int32_t step,
-                                                     const double most) {
-        const int64_t top = static_cast<int64_t>(most * 65536.0);
-        const int64_t lo = std::min(*start, *start + span * step);
-        const int64_t hi = std::max(*start, *start + span * step);
-        if (lo < 0 && lo >= -kEdgeTexels && hi - lo <= top) *start -= lo;
-        if (hi > top && hi <= top + kEdgeTexels && lo - (hi - top) >= 0) *start -= hi - top;
-        return std::min(*start, *start + span * step) >= 0 &&
-               std::max(*start, *start + span * step) <= top;
-      };
-      anchored = !clampUV || (fit(&u0, su, maxU) && fit(&v0, sv, maxV));
-      if (anchored) {
-        u = static_cast<uint32_t>(u0);
-        v = static_cast<uint32_t>(v0);
-        du = static_cast<uint32_t>(su);
-        dv = static_cast<uint32_t>(sv);
-      }
-    }
-  }
+  // follow the pixels linearly: the span is one run whose texel coordinates at column x are those
+  // of column 0 plus x steps, so that a pixel comes out the same however the polygon was cut. A
+  // lit surface's coordinates that would step outside it take the ordinary runs.
+  RunStart anchor = {0, 0, 0, 0, 0, 0};
+  const bool anchored = s.textured && AnchorRow(s, y, x0, x1, &anchor);
 #if NX_RASTER_WIDE
-  // A short span of copied texels in one run (the rows of a wall seen at a slant, a few pixels
-  // each): its two ends one at a time and its pixels in one block, where the run tables and
-  // blocks below would cost more than the pixels.
-  if (s.fast && textured && !anchored && !s.hidden && x1 - x0 <= std::min(s.steps, 16) &&
-      HasWide16()) {
-    // RunEnds' values, its two ends side by side in the lanes of one vector: the same sums in
-    // the same order, one division for both reciprocals and one for both steps. A run of one
-    // pixel uses none of its steps, whatever they are.
-    const int len = x1 - x0;
-    const RunDivider divide(len);
-    const Double2 at = {double(x0), double(x1)};
-    const auto plane = [&](const Plane& p) { return Double2{p.a0, p.a0} + p.ax * at + p.ay * y; };
-    const Double2 iz = plane(s.iz);
-    const Double2 inv = 1.0 / (iz < 1e-12 ? Double2{1e-12, 1e-12} : iz);
-    Double2 us = plane(s.uz) * inv, vs = plane(s.vz) * inv;
-    if (clampUV) {
-      us = us < 0.0 ? Double2{0, 0} : (maxU < us ? Double2{maxU, maxU} : us);
-      vs = vs < 0.0 ? Double2{0, 0} : (maxV < vs ? Double2{maxV, maxV} : vs);
-    }
-    const Double2 rise = {us[1] - us[0], vs[1] - vs[0]};
-    const Double2 step = divide.inverse != 0 ? rise * divide.inverse : rise / double(len);
-    const uint32_t zA = DepthFixed(iz[0]);
-    const uint32_t dz = static_cast<uint32_t>(
-        divide.Quotient(static_cast<int64_t>(DepthFixed(iz[1])) - static_cast<int64_t>(zA)));
-    u = WrapFixed(us[0]);
-    v = WrapFixed(vs[0]);
-    du = static_cast<uint32_t>(StepFixed(step[0], 65536.0));
-    dv = static_cast<uint32_t>(StepFixed(step[1], 65536.0));
-    const T* const source = static_cast<const T*>(s.frameTexels);
-    if (s.zTest)
-      CopyPart16<T, true>(dst + x0, depth + x0, len, zA, dz, u, du, v, dv, source, s.uMask, s.vMask,
-                          s.shift);
-    else
-      CopyPart16<T, false>(dst + x0, depth + x0, len, zA, dz, u, du, v, dv, source, s.uMask,
-                           s.vMask, s.shift);
-    return;
-  }
-  // Copied texels eight pixels at a time, their runs' ends four at a time.
-  if (s.fast && textured && !anchored && !s.hidden &&
-      (s.steps == 8 || s.steps == 16 || s.steps == 32) && HasWide()) {
-    const WideSpan c = {&s.iz,   &s.uz,         &s.vz,   clampUV, maxU,   maxV,
-                        s.steps, s.frameTexels, s.uMask, s.vMask, s.shift};
-    if (s.zTest) CopySpanWide<T, true>(c, y, x0, x1, dst, depth);
-    else CopySpanWide<T, false>(c, y, x0, x1, dst, depth);
-    return;
-  }
-  // Fogged texels with nothing else per pixel, the same way.
-  if (s.fog && textured && !anchored && !s.gouraud && !s.hidden && !s.filter && !s.alpha &&
-      s.fr == 256 && s.fg == 256 && s.fb == 256 && (s.rgb || sizeof(T) == 1) &&
-      (s.steps == 8 || s.steps == 16 || s.steps == 32) && HasWide()) {
-    const WideSpan c = {&s.iz,   &s.uz,         &s.vz,   clampUV, maxU,   maxV,
-                        s.steps, s.frameTexels, s.uMask, s.vMask, s.shift};
-    const FogSpan fog = {{&s.fogR, &s.fogG, &s.fogB, &s.fogI}, s.df, s.rgb, &palette};
-    if (s.zTest) FogSpanWide<T, true>(c, fog, y, x0, x1, dst, depth);
-    else FogSpanWide<T, false>(c, fog, y, x0, x1, dst, depth);
-    return;
-  }
+  if (!anchored && WidePath<T>(s, y, x0, x1, dst, depth)) return;
 #endif
-  RunEnds ends(s.iz, s.uz, s.vz, y, x0, textured && !anchored, clampUV, maxU, maxV);
+  RunEnds ends(s.iz, s.uz, s.vz, y, x0, s.textured && !anchored, s.clampUV, s.maxU, s.maxV);
   if (anchored) {
-    ends.u = u;
-    ends.v = v;
-    ends.du = du;
-    ends.dv = dv;
+    ends.u = anchor.u;
+    ends.v = anchor.v;
+    ends.du = anchor.du;
+    ends.dv = anchor.dv;
   }
   const RunDivider full(s.steps);
   for (int x = x0; x < x1;) {
     const int len = anchored ? x1 - x : std::min(s.steps, x1 - x);
     const int xb = x + len;
     ends.End(xb, len == 1 && xb == x1, len == s.steps ? full : RunDivider(len));
-    const uint32_t zA = ends.zA, dz = ends.dz;
-    u = ends.u;
-    v = ends.v;
-    du = ends.du;
-    dv = ends.dv;
-    T* const d = dst + x;
-    uint32_t* const zd = depth + x;
-    if (s.fast) {
-      const T* source = static_cast<const T*>(s.frameTexels);
-      if (s.zTest) {
-        if (s.hidden)
-          CopyRun<T, true, true>(d, zd, len, zA, dz, u, du, v, dv, source, s.hidden, s.uMask,
-                                 s.vMask, s.shift);
-        else
-          CopyRun<T, true, false>(d, zd, len, zA, dz, u, du, v, dv, source, nullptr, s.uMask,
-                                  s.vMask, s.shift);
-      } else {
-        if (s.hidden)
-          CopyRun<T, false, true>(d, zd, len, zA, dz, u, du, v, dv, source, s.hidden, s.uMask,
-                                  s.vMask, s.shift);
-        else
-          CopyRun<T, false, false>(d, zd, len, zA, dz, u, du, v, dv, source, nullptr, s.uMask,
-                                   s.vMask, s.shift);
-      }
-    } else {
-      // Everything else per pixel: modulation, portal alpha, fog and filtering.
-      Steps st;
-      st.z = zA;
-      st.dz = dz;
-      st.u = u;
-      st.du = du;
-      st.v = v;
-      st.dv = dv;
-      if (s.gouraud) {
-        for (int c = 0; c < 3; ++c) {
-          st.c[c] = StepFixed(colourPlanes[c]->At(x, y), 256.0 * 65536.0);
-          st.dc[c] = s.dc[c];
-        }
-      }
-      if (s.fog) {
-        for (int c = 0; c < 4; ++c) {
-          st.f[c] = StepFixed(fogPlanes[c]->At(x, y), (c == 3 ? 256.0 : 255.0) * 65536.0);
-          st.df[c] = s.df[c];
-        }
-      }
-      const int kind = (textured ? 4 : 0) | (s.gouraud ? 2 : 0) | (s.fog ? 1 : 0);
-      if (kind == 6 && s.rgb && !s.hidden && !s.alpha && !s.filter) {
-        const nxRasterPalette* rasterPalette = sizeof(T) == 1 ? &palette : nullptr;
-        if (s.zTest)
-          GouraudRun<T, true>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc, s.rgb,
-                              s.uMask, s.vMask, s.shift, rasterPalette);
-        else
-          GouraudRun<T, false>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc,
-                               s.rgb, s.uMask, s.vMask, s.shift, rasterPalette);
-      } else switch (kind) {
-        case 0: ShadeRun<T, false, false, false>(s, row, x, len, d, zd, st); break;
-        case 1: ShadeRun<T, false, false, true>(s, row, x, len, d, zd, st); break;
-        case 2: ShadeRun<T, false, true, false>(s, row, x, len, d, zd, st); break;
-        case 3: ShadeRun<T, false, true, true>(s, row, x, len, d, zd, st); break;
-        case 4: ShadeRun<T, true, false, false>(s, row, x, len, d, zd, st); break;
-        case 5: ShadeRun<T, true, false, true>(s, row, x, len, d, zd, st); break;
-        case 6: ShadeRun<T, true, true, false>(s, row, x, len, d, zd, st); break;
-        default: ShadeRun<T, true, true, true>(s, row, x, len, d, zd, st); break;
-        }
-    }
+    DrawRun<T>(s, row, x, len, dst + x, depth + x,
+               RunStart{ends.zA, ends.dz, ends.u, ends.du, ends.v, ends.dv});
     x = xb;
     ends.Next();
   }

@@ -31,17 +31,7 @@ using namespace nx_raster;
 
 nxSoftRasterizer::nxSoftRasterizer(nxRasterHost* rasterHost)
     : host(rasterHost), textures(rasterHost) {
-#if NX_RASTER_WIDE
-  __builtin_cpu_init();
-  const char* const narrow = std::getenv("NX_RASTER_NARROW");
-  const int most = narrow && std::strcmp(narrow, "1") == 0   ? 0
-                   : narrow && std::strcmp(narrow, "8") == 0 ? 8
-                                                             : 16;
-  const bool wide16 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-                      __builtin_cpu_supports("bmi2");
-  wideBlocks = std::min(most, wide16 ? 16 : __builtin_cpu_supports("avx2") ? 8 : 0);
-#endif
+  ChooseBlocks();
 }
 
 void nxSoftRasterizer::SetState(const int option, const int32_t value) {
@@ -153,6 +143,7 @@ inline __attribute__((always_inline)) nxResult nxSoftRasterizer::DrawSmallCopy(
 
 void nxSoftRasterizer::Fill(const float* xs, const float* ys, const int n, Span& s) {
   s.SetSteps();
+  s.ChoosePaths(target.pixelBytes == 1);
   const auto spans = [&](auto pixel) {
     using T = decltype(pixel);
     T* const pixels = reinterpret_cast<T*>(target.pixels);

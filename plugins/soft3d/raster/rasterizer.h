@@ -11,6 +11,9 @@
 #include "target.h"
 #include "texcache.h"
 
+namespace nx_raster {
+struct RunStart;
+}
 struct nxDrawRecord;
 struct nxDrawRecordFX;
 class nxDriverTexture;
@@ -71,6 +74,19 @@ class nxSoftRasterizer {
   };
   template <class T>
   void DrawSpan(const Span& s, int row, int x0, int x1);
+  // A textured row of even depth: its texel coordinates at x0 and their steps along the row, or
+  // false where they would step outside a lit surface.
+  bool AnchorRow(const Span& s, double y, int x0, int x1, nx_raster::RunStart* start);
+  // The wide path the polygon's span takes, if any (true when it drew the span).
+  template <class T>
+  bool WidePath(const Span& s, double y, int x0, int x1, T* dst, uint32_t* depth) const;
+  // A span of copied texels in one short run, in one sixteen-pixel block.
+  template <class T>
+  void CopyShortSpan(const Span& s, double y, int x0, int x1, T* dst, uint32_t* depth) const;
+  // One of a span's runs, its first pixel at d, by the polygon's run path.
+  template <class T>
+  void DrawRun(const Span& s, int row, int x, int len, T* d, uint32_t* zd,
+               const nx_raster::RunStart& start) const;
   // A small FX triangle that copies texels (no lighting, fog or filtering): drawn as Fill
   // draws it, without its general set-up.
   template <class T, bool ZTest, bool Hidden>
@@ -84,6 +100,8 @@ class nxSoftRasterizer {
   // draws them, with what does not change from row to row worked out once.
   template <class T, bool ZTest>
   void FillGouraud(const float* xs, const float* ys, const Span& s);
+  template <class T, bool ZTest>
+  class GouraudRows;
   // 1 / iz, iz at least 1e-12.
   double Reciprocal(double iz);
   template <class T, bool Textured, bool Gouraud, bool Fogged>

@@ -57,6 +57,23 @@ inline int FloorInt(const double v) {
   return i > v ? i - 1 : i;
 }
 
+// Texel coordinates are bounded within this before they go to fixed point, and steps within
+// the second: values beyond them are treated as that far.
+const double kTexelRange = 1e12;
+const double kStepRange = 2.0e9;
+
+// v bounded within [-limit, limit], a NaN as 0: the bound every conversion to fixed point puts on
+// its values, for one double or each lane of a vector of them. Selects rather than branches: it
+// runs for every channel of every run. In place, so that vectors wider than the baseline's pass
+// by reference into the wide paths that use it.
+template <class V>
+__attribute__((always_inline)) inline void Bound(V& v, const double limit) {
+  const V lowest = V{} - limit, highest = V{} + limit;
+  V bounded = v > lowest ? v : lowest;
+  bounded = bounded < highest ? bounded : highest;
+  v = v == v ? bounded : V{};
+}
+
 inline uint32_t DepthFixed(const double iz) {
   const double v = iz * kRasterDepthScale;
   if (!(v > 0)) return 0;
@@ -66,16 +83,14 @@ inline uint32_t DepthFixed(const double iz) {
 
 // 16.16 fixed point that wraps at 2^16 whole units (tiled textures mask it further).
 inline uint32_t WrapFixed(double v) {
-  v = v == v ? std::clamp(v, -1e12, 1e12) : 0.0;
+  Bound(v, kTexelRange);
   return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v * 65536.0)));
 }
 
 inline int32_t StepFixed(const double d, const double scale) {
-  const double v = d * scale;
-  // Selects rather than branches: this runs for every channel of every run.
-  double bounded = v > -2.0e9 ? v : -2.0e9;
-  bounded = bounded < 2.0e9 ? bounded : 2.0e9;
-  return v == v ? static_cast<int32_t>(bounded) : 0;
+  double v = d * scale;
+  Bound(v, kStepRange);
+  return static_cast<int32_t>(v);
 }
 
 inline int ChannelByte(const double v) {
@@ -176,10 +191,8 @@ To Bits(const From from) {
   return to;
 }
 
-// Values strictly between these convert to 32 bits as they are; StepFixed bounds its values
-// within the second.
+// Values strictly within this of 0 convert to 32 bits as they are.
 const double kInt32Range = 2147483648.0;
-const double kStepRange = 2.0e9;
 
 // All ones in the lanes strictly between lo and hi (none for a NaN).
 inline Long2 Inside(const Double2 v, const double lo, const double hi) {
@@ -204,7 +217,7 @@ inline Uint4 Splat(const uint32_t v) { return Uint4{v, v, v, v}; }
 
 // A texel coordinate in 16.16 fixed point without wrapping (tiled textures wrap it later).
 inline int64_t AnchorFixed(double v) {
-  v = v == v ? std::clamp(v, -1e12, 1e12) : 0.0;
+  Bound(v, kTexelRange);
   return static_cast<int64_t>(v * 65536.0);
 }
 

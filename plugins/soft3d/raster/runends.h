@@ -171,8 +171,7 @@ __attribute__((target("avx2"), always_inline)) inline int FillRuns(const WideSpa
     // 2^51.
     const auto wrap = [&](Double4 w, uint32_t * out)
         __attribute__((target("avx2"), always_inline)) {
-      w = w == w ? w : zero;
-      w = w < Splat4(-1e12) ? Splat4(-1e12) : (Splat4(1e12) < w ? Splat4(1e12) : w);
+      Bound(w, kTexelRange);
       const Double4 whole = Double4(
           _mm256_round_pd(__m256d(w * Splat4(65536.0)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
       const Long4 magnitude = Long4(whole) & Long4{INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};

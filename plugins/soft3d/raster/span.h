@@ -3,7 +3,7 @@
 #ifndef NX_SOFT3D_RASTER_SPAN_H
 #define NX_SOFT3D_RASTER_SPAN_H
 
-#include "rastermath.h"
+#include "widemath.h"
 
 // Everything one polygon's spans need; made once per polygon.
 struct nxSoftRasterizer::Span {
@@ -38,6 +38,20 @@ struct nxSoftRasterizer::Span {
   // Colour and fog steps along a row, the same in every row.
   int64_t dc[3] = {0, 0, 0}, df[4] = {0, 0, 0, 0};
 
+  // The paths the spans take, chosen by ChoosePaths once the polygon is set up. Rows whose
+  // texels are not anchored (which depends on the row's depth) take a wide path when there is
+  // one: copyShort for spans short enough (also the row's own), else copyWide or fogWide.
+  bool copyShort = false, copyWide = false, fogWide = false;
+  // How the general runs are drawn.
+  enum class RunPath : uint8_t {
+    kCopy,        // CopyRun (fast)
+    kCopyHidden,  // CopyRun with see-through texels
+    kGouraud,     // GouraudRun: textured Gouraud with nothing else per pixel
+    kShade,       // ShadeRun, of shadeKind
+  };
+  RunPath runPath = RunPath::kShade;
+  int shadeKind = 0;  // textured 4, Gouraud 2, fogged 1
+
   void SetSteps() {
     const Plane* const colourPlanes[3] = {&cr, &cg, &cb};
     const Plane* const fogPlanes[4] = {&fogR, &fogG, &fogB, &fogI};
@@ -45,6 +59,18 @@ struct nxSoftRasterizer::Span {
       dc[c] = gouraud ? nx_raster::StepFixed(colourPlanes[c]->ax, 256.0 * 65536.0) : 0;
     for (int c = 0; c < 4; ++c)
       df[c] = fog ? nx_raster::StepFixed(fogPlanes[c]->ax, (c == 3 ? 256.0 : 255.0) * 65536.0) : 0;
+  }
+  void ChoosePaths(const bool indexedFrame) {
+    const bool wholeRuns = steps == 8 || steps == 16 || steps == 32;
+    const bool copy = fast && textured && !hidden;
+    copyShort = copy && nx_raster::HasWide16();
+    copyWide = copy && wholeRuns && nx_raster::HasWide();
+    fogWide = fog && textured && !gouraud && !hidden && !filter && !alpha && fr == 256 &&
+              fg == 256 && fb == 256 && (rgb || indexedFrame) && wholeRuns && nx_raster::HasWide();
+    shadeKind = (textured ? 4 : 0) | (gouraud ? 2 : 0) | (fog ? 1 : 0);
+    if (fast) runPath = hidden ? RunPath::kCopyHidden : RunPath::kCopy;
+    else if (shadeKind == 6 && rgb && !hidden && !alpha && !filter) runPath = RunPath::kGouraud;
+    else runPath = RunPath::kShade;
   }
   // Whether a row whose depth at column 0 is iz0 keeps one depth, to 1/65536, across a frame
   // of the width.

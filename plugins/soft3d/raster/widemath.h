@@ -4,7 +4,10 @@
 #ifndef NX_SOFT3D_RASTER_WIDEMATH_H
 #define NX_SOFT3D_RASTER_WIDEMATH_H
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "rastermath.h"
 
@@ -22,10 +25,33 @@
 namespace nx_raster {
 
 #if NX_RASTER_WIDE
-// Set when a rasterizer is made: how wide the processor's blocks are, 0 (four pixels at a time),
-// 8 (AVX2) or 16 (AVX-512 with byte permutes). NX_RASTER_NARROW in the environment asks for
-// narrower ones, so that the paths can be compared: "1" for four pixels, "8" for eight.
+// How wide the blocks are: 0 (four pixels at a time), 8 (AVX2) or 16 (AVX-512 with byte
+// permutes). Set by ChooseBlocks when a rasterizer is made.
 inline int wideBlocks = 0;
+
+// The widest blocks the processor has, asked of it once.
+inline int ProcessorBlocks() {
+  static const int blocks = [] {
+    __builtin_cpu_init();
+    const bool wide16 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                        __builtin_cpu_supports("avx512vl") &&
+                        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
+    return wide16 ? 16 : __builtin_cpu_supports("avx2") ? 8 : 0;
+  }();
+  return blocks;
+}
+
+// Sets wideBlocks: the processor's widest, unless NX_RASTER_NARROW in the environment asks for
+// narrower ones ("1" for four pixels, "8" for eight). The processor is asked once; the
+// environment each time, so that one process (the tests) can draw and compare the paths with
+// rasterizers made one after another.
+inline void ChooseBlocks() {
+  const char* const narrow = std::getenv("NX_RASTER_NARROW");
+  const int most = narrow && std::strcmp(narrow, "1") == 0   ? 0
+                   : narrow && std::strcmp(narrow, "8") == 0 ? 8
+                                                             : 16;
+  wideBlocks = std::min(most, ProcessorBlocks());
+}
 
 inline bool HasWide() { return wideBlocks >= 8; }
 inline bool HasWide16() { return wideBlocks >= 16; }
@@ -66,10 +92,9 @@ __attribute__((target("avx2"), always_inline)) inline Int4 Whole4(const Double4 
 }
 
 // StepFixed of four values already scaled.
-__attribute__((target("avx2"), always_inline)) inline Int4 StepFixed4(const Double4 scaled) {
-  Double4 bounded = scaled > Splat4(-2.0e9) ? scaled : Splat4(-2.0e9);
-  bounded = bounded < Splat4(2.0e9) ? bounded : Splat4(2.0e9);
-  return Whole4(scaled == scaled ? bounded : Splat4(0));
+__attribute__((target("avx2"), always_inline)) inline Int4 StepFixed4(Double4 scaled) {
+  Bound(scaled, kStepRange);
+  return Whole4(scaled);
 }
 
 // The lanes of from shifted down by one, the first of to coming in at the top.
@@ -78,6 +103,7 @@ __attribute__((target("avx2"), always_inline)) inline Double4 Following(const Do
   return Double4(_mm256_permute4x64_pd(_mm256_blend_pd(__m256d(from), __m256d(to), 1), 0x39));
 }
 #else
+inline void ChooseBlocks() {}
 inline bool HasWide() { return false; }
 inline bool HasWide16() { return false; }
 #endif
