@@ -24,7 +24,7 @@ struct nxLightingWorld {
   nxLightingWorld() = default;
   // The world's own parts (none for null). Defined with the world, which hands them down; a
   // world pointer stands for them wherever one is asked for.
-  nxLightingWorld(nxWorld* world);  // NOLINT(google-explicit-constructor)
+  nxLightingWorld(nxWorld* world);
 
   const nxEngineOptions* options = &kDefaultEngineOptions;
   nxFrameStamp* frameStamp = nullptr;
@@ -39,7 +39,7 @@ struct nxLightmapCache {
   // (while the switch is on; made now as the world makes it on first use) and its sectors.
   // Defined with the world, which hands them down; a world pointer stands for them wherever one
   // is asked for.
-  nxLightmapCache(nxWorld* world);  // NOLINT(google-explicit-constructor)
+  nxLightmapCache(nxWorld* world);
 
   // The settings of the cache's world (ForceRecalc, the lightmap cell size); null: no cache.
   const nxEngineOptions* options = nullptr;
