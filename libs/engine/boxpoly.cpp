@@ -8,7 +8,6 @@
 #include "engine/renderview.h"
 #include "engine/screenpoly.h"
 #include "engine/sprite.h"
-#include "engine/world.h"
 #include "geom/math3d.h"
 #include "geom/polygon2d.h"
 #include "geom/transform.h"
@@ -192,7 +191,7 @@ bool nxObjectBoxPolygon::TestVisible(nxRenderView* view) {
       !DoPerspective(*view, clipped, n, screen, view->IsMirrored(), view->GetOptions()) ||
       (view->GetClipper() && !screen.ClipAgainst(view->GetClipper())))
     return false;
-  nxCBuffer* const cbuffer = view->GetWorld() ? view->GetWorld()->GetCBuffer() : nullptr;
+  nxCBuffer* const cbuffer = view->GetCBuffer();
   if (cbuffer && !cbuffer->TestPolygon(screen.GetVertices(), screen.GetNumVertices())) return false;
   object->SetVisibleMark(true);
   return true;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/world.h"
+#include "engine/engineoptions.h"
 #include "engine/sector.h"
 
 nxCamera* nxCameraInterfaceImpl::Owner() {
@@ -18,8 +18,8 @@ uint32_t nxCameraInterfaceImpl::AddRef() { return static_cast<uint32_t>(Owner()-
 uint32_t nxCameraInterfaceImpl::Release() { return static_cast<uint32_t>(Owner()->Release()); }
 
 nxResult nxCameraInterfaceImpl::GetInvFOV(float* invFov) {
-  const nxWorld* const world = Owner()->world;
-  *invFov = (world ? world->options : kDefaultEngineOptions).InvFieldOfView;
+  const nxEngineOptions* const options = Owner()->worldOptions;
+  *invFov = (options ? *options : kDefaultEngineOptions).InvFieldOfView;
   return kOk;
 }
 
@@ -29,6 +29,7 @@ nxCamera::nxCamera(const nxCamera& other)
     : nxReversibleTransform(other),
       sector(other.sector),
       world(other.world),
+      worldOptions(other.worldOptions),
       mirror(other.mirror),
       refCount(other.refCount) {}
 
@@ -38,6 +39,7 @@ nxCamera& nxCamera::operator=(const nxCamera& other) {
   v_o2t = other.v_o2t;
   sector = other.sector;
   world = other.world;
+  worldOptions = other.worldOptions;
   mirror = other.mirror;
   refCount = other.refCount;
   return *this;
@@ -146,11 +148,11 @@ nxPolygon3D* nxCamera::HitBeam(const nxVec3& end) {
 }
 
 int nxCamera::GetFOV() const {
-  return (world ? world->options : kDefaultEngineOptions).FieldOfView;
+  return (worldOptions ? *worldOptions : kDefaultEngineOptions).FieldOfView;
 }
 
 void nxCamera::SetFOV(int fov) {
   // A field of view of 0 or less would make every projection infinite.
-  if (fov <= 0 || !world) return;
-  world->options.SetFieldOfView(fov);
+  if (fov <= 0 || !worldOptions) return;
+  worldOptions->SetFieldOfView(fov);
 }

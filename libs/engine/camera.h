@@ -12,6 +12,7 @@ class nxPolygon3D;
 class nxSector;
 class nxCamera;
 class nxWorld;
+struct nxEngineOptions;
 
 // The driver-facing interface, embedded in the camera.
 class nxCameraInterfaceImpl : public nxCameraInterface {
@@ -80,7 +81,8 @@ class nxCamera : public nxReversibleTransform {
 
   // The world the camera looks into (borrowed, null: none); its options hold the field of view.
   nxWorld* GetWorld() const { return world; }
-  void SetWorld(nxWorld* w) { world = w; }
+  // Defined with the world (world.cpp), which hands the camera its options.
+  void SetWorld(nxWorld* w);
   // The field of view in pixels of the camera's world (the default options' without a world),
   // and its reciprocal kept in step. SetFOV refuses 0 or less and does nothing without a world.
   int GetFOV() const;
@@ -91,6 +93,7 @@ class nxCamera : public nxReversibleTransform {
  protected:
   nxSector* sector = nullptr;
   nxWorld* world = nullptr;
+  nxEngineOptions* worldOptions = nullptr;  // the world's, null without one
   bool mirror = false;
   int refCount = 0;
 

@@ -12,7 +12,6 @@
 #include "engine/shine.h"
 #include "engine/texture.h"
 #include "engine/thing.h"
-#include "engine/world.h"
 #include "geom/tabsqrt.h"
 
 nxPolygonMesh::nxPolygonMesh(int nv, int nt)
@@ -93,14 +92,14 @@ nxDriverTexture* nxCurve::GetTextureHandle() const {
   return texture ? texture->GetDriverHandle() : nullptr;
 }
 
-void nxCurve::InitLightMaps(const nxEngineOptions& options, nxWorld* cache, nxPolygonSet* owner,
-                            bool useCache, int index) {
+void nxCurve::InitLightMaps(const nxEngineOptions& options, const nxLightmapCache& cache,
+                            nxPolygonSet* owner, bool useCache, int index) {
   if (!IsLightmapped()) return;
   int r = options.AmbientRed, g = options.AmbientGreen, b = options.AmbientBlue;
   if (owner && owner->GetSector()) owner->GetSector()->GetAmbient(r, g, b);
   lightmap = std::make_unique<nxPolygonLightmap>();
   lightmap->Alloc(kCurveLightmapSize, kCurveLightmapSize, kCurveLightmapCell, r, g, b);
-  if (!useCache || !cache || cache->options.ForceRecalc || !cache->IsLightingCacheEnabled()) {
+  if (!useCache || !cache.options || cache.options->ForceRecalc || !cache.enabled) {
     lightmapUpToDate = false;
     return;
   }
@@ -150,12 +149,11 @@ void nxCurve::CalculateLighting(const nxShineContext& context) {
     }
 }
 
-void nxCurve::CacheLightMaps(nxWorld* cache, nxPolygonSet* owner, int index) {
+void nxCurve::CacheLightMaps(const nxLightmapCache& cache, nxPolygonSet* owner, int index) {
   if (!lightmap) return;
   if (!lightmapUpToDate) {
     lightmapUpToDate = true;
-    if (cache && cache->IsLightingCacheEnabled())
-      lightmap->WriteToCache(owner, nullptr, index, cache);
+    if (cache.options && cache.enabled) lightmap->WriteToCache(owner, nullptr, index, cache);
   }
   lightmap->ComputeMeanColor();
 }

@@ -17,7 +17,7 @@ class nxTextureHandle;
 class nxThing;
 class nxThingTemplate;
 class nxDriverTexture;
-class nxWorld;
+struct nxLightmapCache;
 struct nxEngineOptions;
 struct nxShineContext;
 
@@ -83,12 +83,12 @@ class nxCurve : public nxObject {
   void SetLightmapUpToDate(bool on) { lightmapUpToDate = on; }
 
   // Lighting steps of the thing that owns the curve; index names the cache entry.
-  // With the settings of the curve's world and the world whose lightmap cache is read and
-  // written (null: none).
-  void InitLightMaps(const nxEngineOptions& options, nxWorld* cache, nxPolygonSet* owner,
-                     bool useCache, int index);
+  // With the settings of the curve's world and the lightmap cache that is read and written (of
+  // no world: none).
+  void InitLightMaps(const nxEngineOptions& options, const nxLightmapCache& cache,
+                     nxPolygonSet* owner, bool useCache, int index);
   void CalculateLighting(const nxShineContext& context);
-  void CacheLightMaps(nxWorld* cache, nxPolygonSet* owner, int index);
+  void CacheLightMaps(const nxLightmapCache& cache, nxPolygonSet* owner, int index);
 
  protected:
   nxTextureHandle* texture = nullptr;

@@ -6,7 +6,6 @@
 
 #include "engine/curve.h"
 #include "engine/globals.h"
-#include "engine/world.h"
 #include "engine/lightmap.h"
 #include "engine/renderview.h"
 #include "engine/screenpoly.h"

@@ -113,13 +113,14 @@ class nxStatLight : public nxLight {
   // Lights everything the light reaches from its sector, with the options; the walk starts a new
   // frame of the world's camera-vertex pool (null: no world, the walk keeps to the running frame).
   // A pulse, when given, is turned now and then on the way, so that a long walk shows it moves.
-  void Shine(nxWorld* world, const nxEngineOptions& options, nxProgressPulse* pulse = nullptr);
+  void Shine(const nxLightingWorld& world, const nxEngineOptions& options,
+             nxProgressPulse* pulse = nullptr);
   // The same walk with the world's options, starting with the thing instead of the light's
   // sector.
-  void LightThing(nxWorld* world, nxThing* thing);
+  void LightThing(const nxLightingWorld& world, nxThing* thing);
   // The same walk, handing each reached polygon to the callback (context, 1, polygon) instead of
   // lighting it; the callback finds data in the context.
-  void LightingFunc(nxWorld* world, nxShineFunc callback, void* data);
+  void LightingFunc(const nxLightingWorld& world, nxShineFunc callback, void* data);
 
  private:
   uint8_t dynamic;
@@ -139,7 +140,7 @@ class nxDynLight : public nxLight {
 
   // Rebuilds the light's patches from its current position and sector, with the world's options
   // and from its light-patch pool (no world: the defaults, and no patches).
-  void Setup(nxWorld* world);
+  void Setup(const nxLightingWorld& world);
 
   // The patch remembers the light.
   void LinkPatch(nxLightPatch* patch);

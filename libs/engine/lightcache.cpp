@@ -6,7 +6,8 @@
 #include "engine/lightlinks.h"
 #include "engine/lightmap.h"
 #include "engine/polygon.h"
-#include "engine/world.h"
+#include "engine/sector.h"
+#include "engine/shine.h"
 #include "util/nameobject.h"
 
 namespace {
@@ -14,8 +15,7 @@ namespace {
 const char* NameForCache(const nxObject* object) {
   const char* const name = object ? nxNameObject::GetName(object) : nullptr;
   if (name) return name;
-  nxEnginePrintf(kMsgWarning,
-                 "Lighting cache is used while some objects don't have names!\n");
+  nxEnginePrintf(kMsgWarning, "Lighting cache is used while some objects don't have names!\n");
   return ".";
 }
 
@@ -28,13 +28,14 @@ bool FirstVertices(nxPolygon3D* polygon, nxVec3 out[2]) {
 }
 
 struct LightLookup {
-  nxWorld* world;
+  const nxNamedObjVector* sectors;
   nxPolygon3D* polygon;
 };
 
 nxStatLight* FindCachedLight(void* data, float x, float y, float z, float radius) {
   const LightLookup* const lookup = static_cast<const LightLookup*>(data);
-  nxStatLight* const light = lookup->world->FindLight(x, y, z, radius);
+  nxStatLight* const light =
+      lookup->sectors ? nxSector::FindLightIn(*lookup->sectors, x, y, z, radius) : nullptr;
   if (light && lookup->polygon && light->GetType() == nxStatLight::Type())
     light->AddPolygon(lookup->polygon);
   return light;
@@ -54,22 +55,22 @@ void nxPolygonLightmap::CacheEntryName(char* buffer, size_t size, nxObject* owne
 }
 
 bool nxPolygonLightmap::ReadFromCache(int w, int h, int cell, nxObject* owner, nxPolygon3D* polygon,
-                                      int index, nxWorld* world) {
+                                      int index, const nxLightmapCache& cache) {
   SetSize(w, h, cell);
-  nxZipArchive* const zip = world ? world->GetArchive() : nullptr;
+  nxZipArchive* const zip = cache.archive;
   if (!zip) return false;
   char name[128];
   CacheEntryName(name, sizeof(name), owner, index, "");
   nxVec3 vertices[2];
   const bool check = FirstVertices(polygon, vertices);
   if (polygon && !check) return false;
-  LightLookup lookup{world, polygon};
+  LightLookup lookup{cache.sectors, polygon};
   return ReadCacheEntries(zip, name, check ? vertices : nullptr, FindCachedLight, &lookup);
 }
 
 void nxPolygonLightmap::WriteToCache(nxObject* owner, nxPolygon3D* polygon, int index,
-                                     nxWorld* world) {
-  nxZipArchive* const zip = world ? world->GetArchive() : nullptr;
+                                     const nxLightmapCache& cache) {
+  nxZipArchive* const zip = cache.archive;
   if (!zip) return;
   char name[128];
   CacheEntryName(name, sizeof(name), owner, index, "");

@@ -45,7 +45,8 @@ nxShadowList* nxPolygonSet::GetShadows(const nxFrustrum& frustum) {
 
 namespace nx_light_links {
 
-void InitThingLightmaps(nxSector* sector, const nxEngineOptions& options, nxWorld* cache) {
+void InitThingLightmaps(nxSector* sector, const nxEngineOptions& options,
+                        const nxLightmapCache& cache) {
   for (nxThing* t = sector->GetFirstThing(); t; t = t->GetNextThing()) {
     const bool unique = !EarlierNamesake(sector, t);
     if (!unique && t->UsesLightmapCache()) {
@@ -60,7 +61,7 @@ void InitThingLightmaps(nxSector* sector, const nxEngineOptions& options, nxWorl
   }
 }
 
-void CacheThingLightmaps(nxSector* sector, nxWorld* cache) {
+void CacheThingLightmaps(nxSector* sector, const nxLightmapCache& cache) {
   for (nxThing* t = sector->GetFirstThing(); t; t = t->GetNextThing()) t->CacheLightmaps(cache);
 }
 

@@ -6,7 +6,7 @@ class nxDriver3D;
 class nxObject;
 class nxSector;
 class nxThing;
-class nxWorld;
+struct nxLightmapCache;
 struct nxEngineOptions;
 struct nxShineContext;
 
@@ -14,8 +14,9 @@ namespace nx_light_links {
 
 // The things of the sector during the lighting pass (nxThing::InitLightmaps, CacheLightmaps,
 // CreateLightmapMipmaps).
-void InitThingLightmaps(nxSector* sector, const nxEngineOptions& options, nxWorld* cache);
-void CacheThingLightmaps(nxSector* sector, nxWorld* cache);
+void InitThingLightmaps(nxSector* sector, const nxEngineOptions& options,
+                        const nxLightmapCache& cache);
+void CacheThingLightmaps(nxSector* sector, const nxLightmapCache& cache);
 void CreateThingLightmapMipmaps(nxSector* sector, nxDriver3D* g3d, const nxEngineOptions& options);
 // A light's walk in the sector: the shadows of the things the frustum reaches are appended to
 // the context's list (the sector removes them again), and those things are lit.

@@ -17,7 +17,7 @@
 class nxObject;
 class nxPolygon3D;
 class nxStatLight;
-class nxWorld;
+struct nxLightmapCache;
 class nxZipArchive;
 
 // One dynamic static light's intensity at each cell of a lightmap (128 = the light's colour).
@@ -106,9 +106,9 @@ class nxPolygonLightmap {
   // Reads the lightmap from the world's cache; false (and the planes unchanged) when the entry is
   // missing, short, stored for another cell count or for another polygon position.
   bool ReadFromCache(int w, int h, int cell, nxObject* owner, nxPolygon3D* polygon, int index,
-                     nxWorld* world);
+                     const nxLightmapCache& cache);
   // Queues the cache entries in the world's archive (flushed by the lighting pass).
-  void WriteToCache(nxObject* owner, nxPolygon3D* polygon, int index, nxWorld* world);
+  void WriteToCache(nxObject* owner, nxPolygon3D* polygon, int index, const nxLightmapCache& cache);
 
   // The entries themselves. check: the polygon's first two vertices in its set's coordinates,
   // or null for no position test. A stored layer whose light cannot be found is dropped.

@@ -1,19 +1,20 @@
 // The start of a light's walk through the world, and the dynamic lights' patches.
+#include "engine/framestamp.h"
 #include "engine/globals.h"
 #include "engine/light.h"
 #include "engine/lightlinks.h"
 #include "engine/lightpatch.h"
 #include "engine/sector.h"
 #include "engine/shine.h"
-#include "engine/world.h"
 
 namespace {
 
 // Starts a walk from the light's sector, or from the thing when one is given.
-void Walk(nxLight* light, nxWorld* world, const nxEngineOptions& options, bool dynamic,
-          nxShineFunc callback, void* data, nxThing* thing, nxProgressPulse* pulse = nullptr) {
+void Walk(nxLight* light, const nxLightingWorld& world, const nxEngineOptions& options,
+          bool dynamic, nxShineFunc callback, void* data, nxThing* thing,
+          nxProgressPulse* pulse = nullptr) {
   // The walk fills the sets' vertex arrays anew; the pool takes back last frame's.
-  if (world) world->GetFrameStamp().NewFrame();
+  if (world.frameStamp) world.frameStamp->NewFrame();
   nxFrustrum frustum(light->GetCenter(), nullptr, 0);
   frustum.MakeInfinite();
   nxShineContext context;
@@ -32,22 +33,19 @@ void Walk(nxLight* light, nxWorld* world, const nxEngineOptions& options, bool d
   else if (light->GetSector()) light->GetSector()->CheckFrustum(context);
 }
 
-const nxEngineOptions& OptionsOf(const nxWorld* world) {
-  return world ? world->options : kDefaultEngineOptions;
-}
-
 }  // namespace
 
-void nxStatLight::Shine(nxWorld* world, const nxEngineOptions& options, nxProgressPulse* pulse) {
+void nxStatLight::Shine(const nxLightingWorld& world, const nxEngineOptions& options,
+                        nxProgressPulse* pulse) {
   Walk(this, world, options, false, nullptr, nullptr, nullptr, pulse);
 }
 
-void nxStatLight::LightThing(nxWorld* world, nxThing* thing) {
-  if (thing) Walk(this, world, OptionsOf(world), false, nullptr, nullptr, thing);
+void nxStatLight::LightThing(const nxLightingWorld& world, nxThing* thing) {
+  if (thing) Walk(this, world, *world.options, false, nullptr, nullptr, thing);
 }
 
-void nxStatLight::LightingFunc(nxWorld* world, nxShineFunc callback, void* data) {
-  Walk(this, world, OptionsOf(world), false, callback, data, nullptr);
+void nxStatLight::LightingFunc(const nxLightingWorld& world, nxShineFunc callback, void* data) {
+  Walk(this, world, *world.options, false, callback, data, nullptr);
 }
 
 nxDynLight::nxDynLight(float x, float y, float z, float r, float red, float green, float blue)
@@ -63,9 +61,9 @@ void nxDynLight::ReleasePatches() {
   }
 }
 
-void nxDynLight::Setup(nxWorld* world) {
+void nxDynLight::Setup(const nxLightingWorld& world) {
   ReleasePatches();
-  Walk(this, world, OptionsOf(world), true, nullptr, nullptr, nullptr);
+  Walk(this, world, *world.options, true, nullptr, nullptr, nullptr);
 }
 
 void nxDynLight::LinkPatch(nxLightPatch* patch) {

@@ -10,7 +10,6 @@
 #include "engine/portal.h"
 #include "engine/polyset.h"
 #include "engine/texture.h"
-#include "engine/world.h"
 #include "system/iface/drivertexture.h"
 #include "system/system.h"
 

@@ -32,7 +32,7 @@ class nxPortal;
 class nxSector;
 class nxTextureHandle;
 class nxDriverTexture;
-class nxWorld;
+struct nxLightmapCache;
 
 // Polygon flags.
 const int kPolyMipmap = 1;
@@ -252,9 +252,9 @@ class nxPolygon3D : public nxObject {
   // The level-0 lightmap, filled with the sector's ambient colour, with the settings of the
   // polygon's world (which its polygon textures keep reading).
   void CreateLightmaps(const nxEngineOptions& options);
-  // Fills the level-0 lightmap from the cache of the world (null: no cache), or marks it to be
-  // lit in this pass.
-  void InitLightMaps(nxWorld* cache, nxObject* owner, bool useCache, int index);
+  // Fills the level-0 lightmap from the world's lightmap cache (of no world: no cache), or marks
+  // it to be lit in this pass.
+  void InitLightMaps(const nxLightmapCache& cache, nxObject* owner, bool useCache, int index);
   // Shines one light on the polygon: the context's frustum is narrowed to the polygon, which
   // takes the light and hands it on through its portal or reflects it into its sector.
   void CalculateLighting(nxShineContext& context);
@@ -263,9 +263,9 @@ class nxPolygon3D : public nxObject {
   // Marks the context's shadows that matter for this polygon (plane as seen from the light);
   // false when one of them covers the polygon whole.
   bool MarkRelevantShadows(nxShineContext& context, const nxPlane3& plane);
-  // Writes a freshly lit level-0 lightmap to the world's cache (null: none) and computes its
-  // mean colour.
-  void CacheLightMaps(nxWorld* cache, nxObject* owner, int index);
+  // Writes a freshly lit level-0 lightmap to the world's cache (of no world: none) and computes
+  // its mean colour.
+  void CacheLightMaps(const nxLightmapCache& cache, nxObject* owner, int index);
   // The lightmaps of mipmap levels 1 to 3, and power-of-two sizes when the driver needs them.
   void CreateMipmapLightmaps(nxDriver3D* g3d, const nxEngineOptions& options);
   // Per-vertex colours of a Gouraud polygon: reset (static to 0, or dynamic to static) and add

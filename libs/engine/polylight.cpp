@@ -12,11 +12,11 @@
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
 #include "engine/polyset.h"
+#include "engine/pools.h"
 #include "engine/polytext.h"
 #include "engine/portal.h"
 #include "engine/sector.h"
 #include "engine/shine.h"
-#include "engine/world.h"
 #include "geom/math3d.h"
 #include "geom/transform.h"
 #include "system/iface/driver3d.h"
@@ -75,10 +75,11 @@ void nxPolygon3D::CreateLightmaps(const nxEngineOptions& options) {
   tex->SetLightmap(lm);
 }
 
-void nxPolygon3D::InitLightMaps(nxWorld* cache, nxObject* owner, bool useCache, int index) {
+void nxPolygon3D::InitLightMaps(const nxLightmapCache& cache, nxObject* owner, bool useCache,
+                                int index) {
   nxLightmapShaded* const info = GetLightmapInfo();
   if (base || !info || !info->GetLightmap(0)) return;
-  if (!useCache || !cache || cache->options.ForceRecalc || !cache->IsLightingCacheEnabled()) {
+  if (!useCache || !cache.options || cache.options->ForceRecalc || !cache.enabled) {
     info->SetLightmapUpToDate(false);
     return;
   }
@@ -86,17 +87,17 @@ void nxPolygon3D::InitLightMaps(nxWorld* cache, nxObject* owner, bool useCache, 
   // of the polygon) is lit in this pass and written back.
   nxPolygonTexture* const tex = info->GetPolyTexture(0);
   info->SetLightmapUpToDate(info->GetLightmap(0)->ReadFromCache(tex->GetWidth(), tex->GetHeight(),
-                                                                cache->options.LightmapCellSize,
+                                                                cache.options->LightmapCellSize,
                                                                 owner, this, index, cache));
 }
 
-void nxPolygon3D::CacheLightMaps(nxWorld* cache, nxObject* owner, int index) {
+void nxPolygon3D::CacheLightMaps(const nxLightmapCache& cache, nxObject* owner, int index) {
   nxLightmapShaded* const info = GetLightmapInfo();
   if (base || !info || !info->GetLightmap(0)) return;
   nxPolygonLightmap* const lm = info->GetLightmap(0);
   if (!info->IsLightmapUpToDate()) {
     info->SetLightmapUpToDate(true);
-    if (cache && cache->IsLightingCacheEnabled()) lm->WriteToCache(owner, this, index, cache);
+    if (cache.options && cache.enabled) lm->WriteToCache(owner, this, index, cache);
   }
   lm->ComputeMeanColor();
 }
@@ -200,9 +201,9 @@ void nxPolygon3D::ApplyLight(nxShineContext& context) {
     return;
   }
   if (context.dynamic) {
-    if (!context.light->GetType().IsA(nxDynLight::Type()) || !context.world) return;
+    if (!context.light->GetType().IsA(nxDynLight::Type()) || !context.world.patchPool) return;
     nxDynLight* const light = static_cast<nxDynLight*>(context.light);
-    nxLightPatch* const patch = context.world->GetLightPatchPool().Alloc();
+    nxLightPatch* const patch = context.world.patchPool->Alloc();
     if (!patch) return;
     AddLightPatch(patch);
     light->LinkPatch(patch);

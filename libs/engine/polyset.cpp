@@ -18,7 +18,6 @@
 #include "engine/renderview.h"
 #include "engine/screenpoly.h"
 #include "engine/thing.h"
-#include "engine/world.h"
 #include "geom/clipper.h"
 #include "geom/polygon2d.h"
 #include "util/nameobject.h"
@@ -397,12 +396,12 @@ void nxPolygonSet::SetFog(float r, float g, float b, float density) {
 // Screen polygons come from the current world's pool; a set drawn without a world makes its
 // own. A portal drawn from DrawPolygon recurses into another set's drawing while the screen
 // polygon is still the clipper, so one shared polygon would not do.
-nxPolygon2D* nxPolygonSet::TakeScreenPolygon(nxWorld* world) {
-  return world ? world->GetPolygon2DPool().Alloc() : nxPolygon2DFactory::Instance()->Create();
+nxPolygon2D* nxPolygonSet::TakeScreenPolygon(nxPolygon2DPool* pool) {
+  return pool ? pool->Alloc() : nxPolygon2DFactory::Instance()->Create();
 }
 
-void nxPolygonSet::GiveBackScreenPolygon(nxWorld* world, nxPolygon2D* polygon) {
-  if (world) world->GetPolygon2DPool().Free(polygon);
+void nxPolygonSet::GiveBackScreenPolygon(nxPolygon2DPool* pool, nxPolygon2D* polygon) {
+  if (pool) pool->Free(polygon);
   else delete polygon;
 }
 
@@ -421,21 +420,21 @@ void nxPolygonSet::DrawPolygons(nxPolygon3D** list, int count, nxRenderView* vie
     nxPolygon3D* const p = list[i];
     nxPolygonSet* const set = p->GetParent();
     if (!set || p->IsSplit() || !p->GetPlane()) continue;
-    nxPolygon2D* const screen = TakeScreenPolygon(view->GetWorld());
+    nxPolygon2D* const screen = TakeScreenPolygon(view->GetScreenPool());
     set->RefreshCamera(*view, view->GetFrameStamp());
     if (ProjectToScreen(p, view, *screen, true, view->IsMirrored())) {
       p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
       DrawPolygon(p, screen, view, zTest, p->GetPlane());
     }
-    GiveBackScreenPolygon(view->GetWorld(), screen);
+    GiveBackScreenPolygon(view->GetScreenPool(), screen);
   }
 }
 
 bool nxPolygonSet::DrawWithCBuffer(nxSplittablePolygon** list, int count, nxRenderView* view,
                                    nxPolygon2DStack* stack) {
-  nxWorld* const world = view->GetWorld();
-  nxCBuffer* const cbuffer = world ? world->GetCBuffer() : nullptr;
-  nxFrameStats* const stats = world ? &world->GetFrameStats() : nullptr;
+  nxPolygon2DPool* const pool = view->GetScreenPool();
+  nxCBuffer* const cbuffer = view->GetCBuffer();
+  nxFrameStats* const stats = view->GetStats();
   const bool drawPortals = view->GetOptions().DrawPortals;
   for (int i = 0; i < count; i++) {
     nxPolygon3D* const p = nxPolygon3D::FromSplittable(list[i]);
@@ -449,7 +448,7 @@ bool nxPolygonSet::DrawWithCBuffer(nxSplittablePolygon** list, int count, nxRend
     nxPolygon2D* screen = nullptr;
     bool visible = false;
     if (set && !p->IsSplit() && p->GetPlane()) {
-      screen = TakeScreenPolygon(world);
+      screen = TakeScreenPolygon(pool);
       set->RefreshCamera(*view, view->GetFrameStamp());
       if (ProjectToScreen(p, view, *screen, true, view->IsMirrored())) {
         const nxVec2* const v = screen->GetVertices();
@@ -463,7 +462,7 @@ bool nxPolygonSet::DrawWithCBuffer(nxSplittablePolygon** list, int count, nxRend
       if (stats) stats->cbufferAccepted++;
       if (cbuffer && cbuffer->IsFull()) return true;
     } else {
-      if (screen) GiveBackScreenPolygon(world, screen);
+      if (screen) GiveBackScreenPolygon(pool, screen);
       if (stats) stats->cbufferRejected++;
     }
   }
@@ -479,7 +478,7 @@ void nxPolygonSet::DrawStack(nxPolygon2DStack* stack, nxRenderView* view) {
       p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
       DrawPolygon(p, screen, view, false, p->GetPlane());
     }
-    GiveBackScreenPolygon(view->GetWorld(), screen);
+    GiveBackScreenPolygon(view->GetScreenPool(), screen);
   }
 }
 
@@ -490,7 +489,7 @@ void nxPolygonSet::DrawPolygon(nxPolygon3D* polygon, nxPolygon2D* polygon2d, nxR
     callback(view, kCallbackPolygon2D, polygon2d);
   }
   if (nxFogVolume* const top = view->GetFirstFog()) top->exitPlane = plane->CameraPlane();
-  if (nxWorld* const world = view->GetWorld()) world->GetFrameStats().polygonsDrawn++;
+  if (nxFrameStats* const stats = view->GetStats()) stats->polygonsDrawn++;
   if (polygon->GetPortal() && view->GetOptions().DrawPortals) {
     nxPortal::DrawPortalPolygon(this, polygon, polygon2d, view, plane);
     return;

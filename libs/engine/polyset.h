@@ -20,6 +20,7 @@ class nxCurve;
 class nxFrustrum;
 class nxFrameStamp;
 class nxPolygon2D;
+class nxPolygon2DPool;
 class nxPolygon2DStack;
 class nxPolygonBspTree;
 class nxPolygon3D;
@@ -164,9 +165,9 @@ class nxPolygonSet : public nxObject {
   // inserted). True as soon as the coverage buffer is full.
   bool DrawWithCBuffer(nxSplittablePolygon** polygons, int count, nxRenderView* view,
                        nxPolygon2DStack* stack);
-  // A screen polygon of the world's pool (a new one without a world), and back.
-  static nxPolygon2D* TakeScreenPolygon(nxWorld* world);
-  static void GiveBackScreenPolygon(nxWorld* world, nxPolygon2D* polygon);
+  // A screen polygon of the world's pool (a new one without a pool), and back.
+  static nxPolygon2D* TakeScreenPolygon(nxPolygon2DPool* pool);
+  static void GiveBackScreenPolygon(nxPolygon2DPool* pool, nxPolygon2D* polygon);
   // The polygon clipped to the view's clip plane and near limit, projected (its vertices listed
   // reversed when mirror is set) and clipped to the view's clipper; false when nothing of it is
   // left. front keeps the polygon only when the viewer sees its visible side, else only when

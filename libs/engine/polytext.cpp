@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/globals.h"
-#include "engine/world.h"
 #include "engine/lightmap.h"
 #include "engine/polygon.h"
 #include "engine/polyplane.h"

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/globals.h"
-#include "engine/world.h"
 #include "engine/light.h"
 #include "engine/lightmap.h"
 #include "engine/lightpatch.h"

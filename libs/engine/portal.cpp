@@ -9,7 +9,6 @@
 #include "engine/renderview.h"
 #include "engine/screenpoly.h"
 #include "engine/sector.h"
-#include "engine/world.h"
 #include "geom/clipper.h"
 #include "geom/polygon2d.h"
 #include "system/iface/driver3d.h"
@@ -60,8 +59,7 @@ void nxPortal::WarpSpace(nxReversibleTransform& transform, bool& mirrorFlag) con
 
 bool nxPortal::Draw(nxPolygon2D* screen, nxPolygon3D* polygon, nxRenderView* view) {
   if (!target || target->GetDrawDepth() > kMaxDrawDepth) return false;
-  nxWorld* const world = view->GetWorld();
-  if (world) world->GetFrameStats().portalsDrawn++;
+  if (nxFrameStats* const stats = view->GetStats()) stats->portalsDrawn++;
   if (screen->GetNumVertices() == 0) return false;
 
   PolygonClipper clipper(screen, view->IsMirrored(), true);
@@ -73,7 +71,7 @@ bool nxPortal::Draw(nxPolygon2D* screen, nxPolygon3D* polygon, nxRenderView* vie
   inner.UseClipPlane(view->IsClipPlaneUsed() || clip);
   inner.SetAddedFogInfo(false);
 
-  nxFrameStamp* const stamp = world ? &world->GetFrameStamp() : nullptr;
+  nxFrameStamp* const stamp = view->GetFrameStamp();
   uint32_t previous = 0;
   if (warp) {
     inner /= worldWarp;

@@ -9,17 +9,23 @@
 
 #include "engine/camera.h"
 #include "engine/engineoptions.h"
+#include "engine/framestamp.h"
+#include "engine/ownedvector.h"
+#include "engine/pools.h"
 #include "geom/plane3.h"
 #include "geom/polygon2d.h"
 #include "system/iface/drawrecords.h"
 #include "system/iface/driver3d.h"
+#include "system/iface/halorenderer.h"
 
+class nxCBuffer;
 class nxClipper;
 class nxDriver2D;
-class nxFrameStamp;
+class nxDynLight;
 class nxLight;
 class nxPolygon3D;
 class nxRenderView;
+class nxSector;
 class nxWorld;
 
 // What a draw callback is handed.
@@ -71,6 +77,47 @@ struct nxFrameScratch {
   std::vector<nxLight*> nearbyLights;
 };
 
+// What every frame drawn of one world shares: the world keeps it and hands it to its views, so
+// that the drawing code reaches it through the view and never asks the world. Not copied.
+class nxWorldFrame {
+ public:
+  nxWorldFrame();
+  nxWorldFrame(const nxWorldFrame&) = delete;
+  nxWorldFrame& operator=(const nxWorldFrame&) = delete;
+  ~nxWorldFrame();
+
+  // Under which the polygon sets keep their camera vertices.
+  nxFrameStamp stamp;
+  // The running counts of the frame being drawn.
+  nxFrameStats stats;
+  std::unique_ptr<nxFrameScratch> scratch;
+  // The screen polygons of the drawing path.
+  nxPolygon2DPool screenPolygons;
+  // The coverage buffer; none while it is off.
+  std::unique_ptr<nxCBuffer> cbuffer;
+  // The halos on screen or fading, and the driver's halo renderer (a reference is held; none
+  // until the world is prepared with a driver that has one).
+  nxOwnedVector<nxLightHalo> halos;
+  nxHaloRenderer* haloRenderer = nullptr;
+  // The world's dynamic lights (a list through the lights), which light the sprites drawn.
+  nxDynLight* firstDynLight = nullptr;
+
+  // Takes the record over (null: nothing).
+  void AddHalo(nxLightHalo* halo);
+  bool HasHalo(nxLight* light) const;
+  // Lights that reach the position: flag 2 the sector's static lights, flag 4 the dynamic lights
+  // in that sector. More than max: the max nearest, nearest first.
+  int GetNearbyLights(nxSector* sector, const nxVec3& pos, int flags, nxLight** lights, int max);
+
+ private:
+  // The lights GetNearbyLights found; only ever grown, so that a warm lookup allocates nothing.
+  struct NearbyLight {
+    nxLight* light;
+    float sqDistance;
+  };
+  std::vector<NearbyLight> nearbyFound;
+};
+
 // A fog volume the view passes through (camera space).
 struct nxFogVolume {
   nxFogVolume* next;
@@ -96,14 +143,22 @@ class nxRenderView : public nxCamera {
   void SetClipper(nxClipper* c) { view = c; }
   nxClipper* GetClipper() const { return view; }
 
-  // The world being drawn: its pools, statistics, coverage buffer and halos, and the settings
-  // the frame is drawn with. A view of no world draws with the default settings.
+  // The world being drawn: the settings the frame is drawn with and what its frames share (its
+  // pools, statistics, coverage buffer and halos). A view of no world draws with the default
+  // settings. Defined with the world (world.cpp), which hands these parts of itself to the view.
   void SetWorld(nxWorld* w);
   nxWorld* GetWorld() const { return world; }
   const nxEngineOptions& GetOptions() const { return *options; }
+  // What the frames of the drawn world share; null for a view of no world.
+  nxWorldFrame* GetFrame() const { return frame; }
   // The drawn world's frame stamp, under which the polygon sets keep their camera vertices; null
   // for a view of no world.
-  nxFrameStamp* GetFrameStamp() const { return frameStamp; }
+  nxFrameStamp* GetFrameStamp() const { return frame ? &frame->stamp : nullptr; }
+  // The running counts of the frame, the coverage buffer (null while it is off) and the pool of
+  // screen polygons: the drawn world's, null for a view of no world.
+  nxFrameStats* GetStats() const { return frame ? &frame->stats : nullptr; }
+  nxCBuffer* GetCBuffer() const { return frame ? frame->cbuffer.get() : nullptr; }
+  nxPolygon2DPool* GetScreenPool() const { return frame ? &frame->screenPolygons : nullptr; }
   // The frame's scratch space: the drawn world's, or for a view of no world its own, which the
   // views copied from it share.
   nxFrameScratch& GetScratch();
@@ -132,7 +187,7 @@ class nxRenderView : public nxCamera {
   nxClipper* view = nullptr;
   nxWorld* world = nullptr;
   const nxEngineOptions* options = &kDefaultEngineOptions;
-  nxFrameStamp* frameStamp = nullptr;
+  nxWorldFrame* frame = nullptr;
   nxDriver3D* g3d = nullptr;
   nxDriver2D* g2d = nullptr;
   nxPolygon3D* portalPolygon = nullptr;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/globals.h"
-#include "engine/world.h"
 #include "engine/light.h"
 #include "engine/lightpatch.h"
 #include "engine/polygon.h"

@@ -15,7 +15,6 @@
 #include "engine/splittable.h"
 #include "engine/sprite.h"
 #include "engine/thing.h"
-#include "engine/world.h"
 #include "geom/clipper.h"
 #include "geom/polygon2d.h"
 #include "system/iface/drawrecords.h"
@@ -61,6 +60,17 @@ nxStatLight* nxSector::FindLight(const float x, const float y, const float z,
     if (std::fabs(c.x - x) < 1e-6f && std::fabs(c.y - y) < 1e-6f && std::fabs(c.z - z) < 1e-6f &&
         std::fabs(l->GetRadius() - radius) < 1e-6f)
       return l;
+  }
+  return nullptr;
+}
+
+nxStatLight* nxSector::FindLightIn(const nxNamedObjVector& sectors, const float x, const float y,
+                                   const float z, const float radius) {
+  for (int i = sectors.Length() - 1; i >= 0; i--) {
+    nxObject* const object = sectors.GetObject(i);
+    if (!object || !object->GetType().IsA(nxSector::Type())) continue;
+    if (nxStatLight* const light = static_cast<nxSector*>(object)->FindLight(x, y, z, radius))
+      return light;
   }
   return nullptr;
 }
@@ -162,7 +172,7 @@ bool nxSector::DrawSurfaces(nxRenderView* view, std::vector<nxSprite3D*>& visibl
   nxPolygon3D** const list = polygons.Data();
   const int count = static_cast<int>(polygons.Size());
   const bool useStatic = staticThing && staticTree && view->GetOptions().DrawThings;
-  if (view->GetWorld() && view->GetWorld()->GetCBuffer()) {
+  if (view->GetCBuffer()) {
     std::vector<nxSplittablePolygon*> splittables(count);
     for (int i = 0; i < count; i++) splittables[i] = list[i]->GetSplittable();
     const int size = count + (useStatic ? staticThing->GetNumPolygons() : 0);
@@ -208,12 +218,12 @@ void nxSector::DrawSprites(nxRenderView* view, const std::vector<nxSprite3D*>* v
 }
 
 void nxSector::AddHalos(nxRenderView* view) {
-  nxWorld* const world = view->GetWorld();
-  nxHaloRenderer* const renderer = world ? world->GetHaloRenderer() : nullptr;
+  nxWorldFrame* const frame = view->GetFrame();
+  nxHaloRenderer* const renderer = frame ? frame->haloRenderer : nullptr;
   if (view->GetCallback() || !renderer) return;
   for (int i = 0; i < lights.Length(); i++) {
     nxStatLight* const light = GetLight(i);
-    if (!light->CheckFlags(kLightHalo) || world->HasHalo(light)) continue;
+    if (!light->CheckFlags(kLightHalo) || frame->HasHalo(light)) continue;
     const nxVec3 c = view->GetO2T() * (light->GetCenter() - view->GetOrigin());
     // Behind the camera, or too close to project: no halo.
     if (c.z <= 0.01f) continue;
@@ -233,7 +243,7 @@ void nxSector::AddHalos(nxRenderView* view) {
       // The light was just seen: a count of 0 would fade the new halo out in this very frame.
       if (light->GetVisibility() == 0) light->SetVisibility(1);
       light->SetHaloMark(true);
-      world->AddHalo(halo.release());
+      frame->AddHalo(halo.release());
     }
   }
 }
@@ -241,8 +251,7 @@ void nxSector::AddHalos(nxRenderView* view) {
 void nxSector::Draw(nxRenderView* view) {
   drawDepth++;
   TransformToCamera(*view, view->GetFrameStamp());
-  if (nxWorld* const world = view->GetWorld())
-    world->GetFrameStats().polygonsConsidered += GetNumPolygons();
+  if (nxFrameStats* const stats = view->GetStats()) stats->polygonsConsidered += GetNumPolygons();
   const int fogMode = BeginFog(view);
   std::vector<nxSprite3D*> visible;
   const bool chosen = DrawSurfaces(view, visible);

@@ -21,7 +21,8 @@ class nxRenderView;
 class nxSprite3D;
 class nxStatLight;
 class nxThing;
-class nxWorld;
+struct nxLightingWorld;
+struct nxLightmapCache;
 struct nxEngineOptions;
 struct nxShineContext;
 
@@ -54,6 +55,10 @@ class nxSector : public nxPolygonSet {
   nxStatLight* GetLight(int i) const;
   // The first light whose centre coordinates and radius each differ by less than 1e-6.
   nxStatLight* FindLight(float x, float y, float z, float radius) const;
+  // The same in a list of sectors, searched from its last sector; entries that are not sectors
+  // are passed over.
+  static nxStatLight* FindLightIn(const nxNamedObjVector& sectors, float x, float y, float z,
+                                  float radius);
 
   // Sprites standing (partly) in the sector; the sprites keep these lists (MoveToSector).
   void AddSprite(nxSprite3D* sprite);
@@ -101,11 +106,12 @@ class nxSector : public nxPolygonSet {
   nxPolygon3D* IntersectSphere(const nxVec3& centre, float radius, float* distance);
 
   // The steps of the world's lighting pass (shinesector.cpp), with the settings of the world
-  // and the world whose lightmap cache is read and written (null: none).
-  void InitLightmaps(const nxEngineOptions& options, nxWorld* cache);
-  // Each light's walk with the options, in the world's frames (null: the running frame).
-  void ShineLights(nxWorld* world, const nxEngineOptions& options, nxProgressPulse* pulse);
-  void CacheLightmaps(nxWorld* cache);
+  // and the lightmap cache that is read and written (of no world: none).
+  void InitLightmaps(const nxEngineOptions& options, const nxLightmapCache& cache);
+  // Each light's walk with the options, in the world's frames (of no world: the running frame).
+  void ShineLights(const nxLightingWorld& world, const nxEngineOptions& options,
+                   nxProgressPulse* pulse);
+  void CacheLightmaps(const nxLightmapCache& cache);
   void CreateLightmapMipmaps(nxDriver3D* g3d, const nxEngineOptions& options);
   // One step of a light frustum's walk.
   void CheckFrustum(nxShineContext& context);

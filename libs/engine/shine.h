@@ -1,5 +1,5 @@
-// The state a light carries on its walk through sectors, portals and polygons, and the shadow
-// frustums of things gathered on the way.
+// The state a light carries on its walk through sectors, portals and polygons, the shadow
+// frustums of things gathered on the way, and what the lighting code uses of a world.
 #ifndef NX_ENGINE_SHINE_H
 #define NX_ENGINE_SHINE_H
 
@@ -8,10 +8,48 @@
 #include "engine/engineoptions.h"
 #include "geom/frustrum.h"
 
+class nxFrameStamp;
 class nxLight;
+class nxLightPatchPool;
+class nxNamedObjVector;
 class nxPolygon3D;
 class nxProgressPulse;
 class nxWorld;
+class nxZipArchive;
+
+// What a light's walk uses of its world: the settings it lights with, the frame stamp under which
+// the polygon sets keep the vertices the walk turns, and the pool the dynamic lights' patches
+// come from. Of no world: the default settings, the running frame and no patches.
+struct nxLightingWorld {
+  nxLightingWorld() = default;
+  // The world's own parts (none for null). Defined with the world, which hands them down; a
+  // world pointer stands for them wherever one is asked for.
+  nxLightingWorld(nxWorld* world);
+
+  const nxEngineOptions* options = &kDefaultEngineOptions;
+  nxFrameStamp* frameStamp = nullptr;
+  nxLightPatchPool* patchPool = nullptr;
+};
+
+// A world's lightmap cache as the steps of its lighting pass read and write it. Of no world: no
+// cache (every lightmap is lit afresh and none is written).
+struct nxLightmapCache {
+  nxLightmapCache() = default;
+  // The world's cache (none for null): its settings, its lighting-cache switch, its archive
+  // (while the switch is on; made now as the world makes it on first use) and its sectors.
+  // Defined with the world, which hands them down; a world pointer stands for them wherever one
+  // is asked for.
+  nxLightmapCache(nxWorld* world);
+
+  // The settings of the cache's world (ForceRecalc, the lightmap cell size); null: no cache.
+  const nxEngineOptions* options = nullptr;
+  // The world's lighting-cache switch: off, nothing is read from the cache or written to it.
+  bool enabled = false;
+  // The archive the entries are kept in; null: none to read or write.
+  nxZipArchive* archive = nullptr;
+  // Searched, the last first, for the static lights the stored entries name.
+  const nxNamedObjVector* sectors = nullptr;
+};
 
 // The shadow a polygon casts from the light: a frustum in light-centred coordinates whose back
 // plane is the polygon's plane.
@@ -68,10 +106,11 @@ struct nxShineContext {
   nxShadowList shadows;
   nxShineFunc callback = nullptr;
   void* callbackData = nullptr;
-  // The settings the walk lights with, and the world whose frame stamp, light-patch pool and
-  // scratch objects it uses (none: the walk keeps to the running frame and makes no patches).
+  // The settings the walk lights with, and the frame stamp and light-patch pool of its world
+  // (none: the walk keeps to the running frame and makes no patches; the walk lights with
+  // options, not with the world's).
   const nxEngineOptions* options = &kDefaultEngineOptions;
-  nxWorld* world = nullptr;
+  nxLightingWorld world;
   // Turned as the walk goes (none: nothing shows the walk).
   nxProgressPulse* pulse = nullptr;
 };

@@ -2,6 +2,7 @@
 // sector, and the walk of a light frustum through sectors and portals.
 #include <memory>
 
+#include "engine/framestamp.h"
 #include "engine/globals.h"
 #include "engine/light.h"
 #include "engine/lightlinks.h"
@@ -10,25 +11,25 @@
 #include "engine/progress.h"
 #include "engine/sector.h"
 #include "engine/shine.h"
-#include "engine/world.h"
 #include "system/iface/drivertexture.h"
 
 // ---------------------------------------------------------------------------------------------
 // The lighting pass
 
-void nxSector::InitLightmaps(const nxEngineOptions& options, nxWorld* cache) {
+void nxSector::InitLightmaps(const nxEngineOptions& options, const nxLightmapCache& cache) {
   for (int i = 0; i < GetNumPolygons(); i++) GetPolygon(i)->InitLightMaps(cache, this, true, i);
   nx_light_links::InitThingLightmaps(this, options, cache);
 }
 
-void nxSector::ShineLights(nxWorld* world, const nxEngineOptions& options, nxProgressPulse* pulse) {
+void nxSector::ShineLights(const nxLightingWorld& world, const nxEngineOptions& options,
+                           nxProgressPulse* pulse) {
   for (int i = 0; i < GetNumLights(); i++) {
     if (pulse) pulse->Step();
     GetLight(i)->Shine(world, options, pulse);
   }
 }
 
-void nxSector::CacheLightmaps(nxWorld* cache) {
+void nxSector::CacheLightmaps(const nxLightmapCache& cache) {
   for (int i = 0; i < GetNumPolygons(); i++) GetPolygon(i)->CacheLightMaps(cache, this, i);
   nx_light_links::CacheThingLightmaps(this, cache);
 }
@@ -48,7 +49,7 @@ void nxSector::CheckFrustum(nxShineContext& context) {
 
   // The polygons read the sector's vertices relative to the frustum's apex.
   TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), context.frustum->GetOrigin()),
-                    context.world ? &context.world->GetFrameStamp() : nullptr);
+                    context.world.frameStamp);
   const int pass = context.options->LightingPass;
   if (lightingPass != pass) {
     lightingPass = pass;
@@ -84,7 +85,7 @@ void nxPortal::CheckFrustum(nxShineContext& context) {
                                                             : nullptr);
   next.frustum = frustum.get();
 
-  nxFrameStamp* const stamp = context.world ? &context.world->GetFrameStamp() : nullptr;
+  nxFrameStamp* const stamp = context.world.frameStamp;
   uint32_t previous = 0;
   if (warp) {
     // The target's vertices are placed anew for the warped apex.

@@ -24,7 +24,7 @@ class nxLight;
 class nxObjectBoxPolygonList;
 class nxRenderView;
 class nxSector;
-class nxWorld;
+class nxWorldFrame;
 class nxSkeleton;
 class nxSkeletonState;
 class nxSprite3D;
@@ -244,8 +244,8 @@ class nxSprite3D : public nxObject {
     maxLights = maximum;
   }
   int GetMaxLights() const { return maxLights; }
-  // The lights of the world that reach the sprite (none without a world).
-  void ApplyPendingLighting(nxWorld* world);
+  // The lights of the drawn world that reach the sprite (none without a world).
+  void ApplyPendingLighting(nxWorldFrame* worldFrame);
   void UpdateLighting(nxLight** lights, int count);
 
   // The current frame's vertices as the skeleton (when there is one) poses them.

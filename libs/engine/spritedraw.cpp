@@ -10,7 +10,6 @@
 #include "engine/screenpoly.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
-#include "engine/world.h"
 #include "geom/clipper.h"
 #include "geom/math2d.h"
 #include "system/iface/driver3d.h"
@@ -51,16 +50,16 @@ void nxSpriteFrame::ComputeNormals(const nxTriangleList& triangles, const nxVec3
   }
 }
 
-void nxSprite3D::ApplyPendingLighting(nxWorld* world) {
+void nxSprite3D::ApplyPendingLighting(nxWorldFrame* worldFrame) {
   if (maxLights <= 0) return;
-  if (!world) {
+  if (!worldFrame) {
     UpdateLighting(nullptr, 0);
     return;
   }
-  std::vector<nxLight*>& lights = world->GetFrameScratch().nearbyLights;
+  std::vector<nxLight*>& lights = worldFrame->scratch->nearbyLights;
   if (static_cast<int>(lights.size()) < maxLights) lights.resize(maxLights);
-  const int count = world->GetNearbyLights(sectors.empty() ? nullptr : sectors[0], GetPosition(),
-                                           lightFlags, lights.data(), maxLights);
+  const int count = worldFrame->GetNearbyLights(
+      sectors.empty() ? nullptr : sectors[0], GetPosition(), lightFlags, lights.data(), maxLights);
   UpdateLighting(lights.data(), count);
 }
 
@@ -140,7 +139,7 @@ void nxSprite3D::Draw(nxRenderView* view) {
   const int n = tmpl->GetVertexCount();
   nxFrameScratch::Mesh& buf = view->GetScratch().mesh;
   buf.Grow(n);
-  ApplyPendingLighting(view->GetWorld());
+  ApplyPendingLighting(view->GetFrame());
 
   nxSpriteFrame* const frame = GetCurrentFrame();
   // Nothing to show: no action, an empty one, or a frame without the template's vertices.

@@ -5,7 +5,6 @@
 
 #include "engine/curve.h"
 #include "engine/globals.h"
-#include "engine/world.h"
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
 #include "engine/renderview.h"
@@ -154,8 +153,7 @@ void nxThing::Draw(nxRenderView* view, const bool zTest) {
   drawDepth++;
   TransformToCamera(*view, view->GetFrameStamp());
   if (view->GetCallback()) view->GetCallback()(view, kCallbackThing, this);
-  if (nxWorld* const world = view->GetWorld())
-    world->GetFrameStats().polygonsConsidered += GetNumPolygons();
+  if (nxFrameStats* const stats = view->GetStats()) stats->polygonsConsidered += GetNumPolygons();
   DrawCurves(view, zTest);
   DrawPolygons(polygons.Data(), GetNumPolygons(), view, zTest);
   if (view->GetCallback()) view->GetCallback()(view, kCallbackThingEnd, this);
@@ -168,8 +166,8 @@ void nxThing::DrawFogged(nxRenderView* view) {
   nxDrawFunc const callback = view->GetCallback();
   nxDriver3D* const g3d = view->GetDriver3D();
   if (!callback && g3d) g3d->OpenFogObject(GetID(), &fog);
-  nxWorld* const world = view->GetWorld();
-  nxFrameStats* const stats = world ? &world->GetFrameStats() : nullptr;
+  nxPolygon2DPool* const pool = view->GetScreenPool();
+  nxFrameStats* const stats = view->GetStats();
   if (stats) stats->polygonsConsidered += GetNumPolygons();
   // First the faces turned away from the viewer (where the volume ends, type 1), then those
   // turned towards it (where it begins, type 0). Back faces project reversed, hence the flipped
@@ -179,7 +177,7 @@ void nxThing::DrawFogged(nxRenderView* view) {
     const bool mirror = front ? view->IsMirrored() : !view->IsMirrored();
     for (nxPolygon3D* p : polygons.Items()) {
       if (p->IsSplit() || !p->GetPlane()) continue;
-      nxPolygon2D* const screen = TakeScreenPolygon(world);
+      nxPolygon2D* const screen = TakeScreenPolygon(pool);
       if (ProjectToScreen(p, view, *screen, front, mirror)) {
         if (stats) stats->polygonsDrawn++;
         if (callback) {
@@ -191,7 +189,7 @@ void nxThing::DrawFogged(nxRenderView* view) {
                   view->GetOptions(), view->GetScratch().fog);
         }
       }
-      GiveBackScreenPolygon(world, screen);
+      GiveBackScreenPolygon(pool, screen);
     }
   }
   if (!callback && g3d) g3d->CloseFogObject(GetID());
@@ -207,7 +205,7 @@ void nxThing::Shine(nxShineContext& context) {
   if (!context.frustum) return;
   drawDepth++;
   TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), context.frustum->GetOrigin()),
-                    context.world ? &context.world->GetFrameStamp() : nullptr);
+                    context.world.frameStamp);
   const int pass = context.options->LightingPass;
   if (lightingPass != pass) {
     lightingPass = pass;
@@ -228,13 +226,13 @@ void nxThing::Shine(nxShineContext& context) {
   drawDepth--;
 }
 
-void nxThing::InitLightmaps(const nxEngineOptions& options, nxWorld* cache) {
+void nxThing::InitLightmaps(const nxEngineOptions& options, const nxLightmapCache& cache) {
   for (int i = 0; i < GetNumPolygons(); i++) polygons[i]->InitLightMaps(cache, this, usesCache, i);
   for (int i = 0; i < GetNumCurves(); i++)
     curves[i]->InitLightMaps(options, cache, this, usesCache, CurveCacheIndex(i));
 }
 
-void nxThing::CacheLightmaps(nxWorld* cache) {
+void nxThing::CacheLightmaps(const nxLightmapCache& cache) {
   for (int i = 0; i < GetNumPolygons(); i++) {
     // Counted as written already, so that only the mean colour is computed.
     if (!usesCache)

@@ -10,6 +10,7 @@
 
 class nxDriver3D;
 class nxThingTemplate;
+struct nxLightmapCache;
 struct nxShineContext;
 
 // Thing flags.
@@ -76,10 +77,10 @@ class nxThing : public nxPolygonSet {
 
   // Lighting, called by the sector's steps of the lighting pass and the light walk.
   void Shine(nxShineContext& context);
-  // With the settings of the thing's world and the world whose lightmap cache is read and
-  // written (null: none).
-  void InitLightmaps(const nxEngineOptions& options, nxWorld* cache);
-  void CacheLightmaps(nxWorld* cache);
+  // With the settings of the thing's world and the lightmap cache that is read and written (of
+  // no world: none).
+  void InitLightmaps(const nxEngineOptions& options, const nxLightmapCache& cache);
+  void CacheLightmaps(const nxLightmapCache& cache);
   void CreateLightmapMipmaps(nxDriver3D* g3d, const nxEngineOptions& options);
   // A thing kept out of the lightmap cache neither reads nor writes its entries (the sector
   // keeps out a second thing of the same name, whose entries would be the first one's).

@@ -86,7 +86,7 @@ nxWorld::nxWorld()
 
 nxWorld::~nxWorld() {
   Clear();
-  if (haloRenderer) haloRenderer->Release();
+  if (frame.haloRenderer) frame.haloRenderer->Release();
   // In this order: the textures' handles go before the option object, the scratch objects last.
   textures.reset();
   config.reset();
@@ -181,13 +181,13 @@ bool nxWorld::Prepare(nxDriver3D* g3d) {
   ShineLights();
   CreateLightmapMipmaps(g3d);
   // Prepare may run again (the windowing programs prepare twice): drop the old reference.
-  if (haloRenderer) {
-    haloRenderer->Release();
-    haloRenderer = nullptr;
+  if (frame.haloRenderer) {
+    frame.haloRenderer->Release();
+    frame.haloRenderer = nullptr;
   }
   void* halo = nullptr;
   if (g3d && g3d->QueryInterface(IID_nxHaloRenderer, &halo) >= 0)
-    haloRenderer = static_cast<nxHaloRenderer*>(halo);
+    frame.haloRenderer = static_cast<nxHaloRenderer*>(halo);
   return true;
 }
 
@@ -300,7 +300,7 @@ void nxWorld::CheckLightmapCache() {
 }
 
 void nxWorld::ShineLights() {
-  frameStamp.NewFrame();
+  frame.stamp.NewFrame();
   if (!options.InhibitRecalc) CheckLightmapCache();
 
   if (options.ForceRecalc) {
@@ -320,13 +320,17 @@ void nxWorld::ShineLights() {
     options.ReflectLimit = 1;
   }
 
+  // The archive is the one every step below would get: the settings' check above has made it,
+  // or the flush below makes it.
+  const nxLightmapCache cache(this);
+  const nxLightingWorld lighting(this);
   const int count = sectors.Length();
   {
     nxProgressMeter meter(count);
     nxEnginePrintf(kMsgInitialization, "Initializing lightmaps (%d sectors total):\n  ", count);
     for (int i = 0; i < count; i++) {
       if (nxSector* const sector = AsSector(sectors.GetObject(i)))
-        sector->InitLightmaps(options, this);
+        sector->InitLightmaps(options, cache);
       meter.Step();
     }
   }
@@ -336,7 +340,7 @@ void nxWorld::ShineLights() {
     nxEnginePrintf(kMsgInitialization, "\nShining lights (%d sectors total):\n  ", count);
     for (int i = 0; i < count; i++) {
       if (nxSector* const sector = AsSector(sectors.GetObject(i)))
-        sector->ShineLights(this, options, &pulse);
+        sector->ShineLights(lighting, options, &pulse);
       pulse.Erase();
       meter.Step();
     }
@@ -345,7 +349,7 @@ void nxWorld::ShineLights() {
     nxProgressMeter meter(count);
     nxEnginePrintf(kMsgInitialization, "\nCaching lightmaps (%d sectors total):\n  ", count);
     for (int i = 0; i < count; i++) {
-      if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->CacheLightmaps(this);
+      if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->CacheLightmaps(cache);
       meter.Step();
     }
   }
@@ -363,9 +367,10 @@ void nxWorld::ShineLights() {
 // Emptying
 
 void nxWorld::ClearHalos() {
-  if (haloRenderer)
-    for (nxLightHalo* const halo : halos.Items()) haloRenderer->DestroyHalo(halo->handle);
-  halos.Clear();
+  if (frame.haloRenderer)
+    for (nxLightHalo* const halo : frame.halos.Items())
+      frame.haloRenderer->DestroyHalo(halo->handle);
+  frame.halos.Clear();
 }
 
 void nxWorld::Clear() {
@@ -376,9 +381,9 @@ void nxWorld::Clear() {
   ClearHalos();
   sprites.DeleteAll();
   lightPatchPool.Clear();
-  while (firstDynLight) {
-    nxDynLight* const light = firstDynLight;
-    firstDynLight = light->GetNext();
+  while (frame.firstDynLight) {
+    nxDynLight* const light = frame.firstDynLight;
+    frame.firstDynLight = light->GetNext();
     delete light;
   }
   collections.DeleteAll();
@@ -394,8 +399,8 @@ void nxWorld::Clear() {
   SetStartSector(nullptr);
   if (textures) textures->Clear();
   else textures.reset(new nxTextureList());
-  cbuffer.reset();
-  polygon2DPool.Clear();
+  frame.cbuffer.reset();
+  frame.screenPolygons.Clear();
 }
 
 void nxWorld::SetStartSector(const char* name) {
@@ -415,10 +420,10 @@ void nxWorld::AddScratchObject(nxWorldScratch* object) {
 // Drawing
 
 nxFrameStats nxWorld::Draw(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper) {
-  frameStats = nxFrameStats();
+  frame.stats = nxFrameStats();
   DrawView(g3d, camera, clipper, nullptr, nullptr, true);
   DrawHalos(g3d, camera);
-  return frameStats;
+  return frame.stats;
 }
 
 void nxWorld::DrawFunc(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper, nxDrawFunc callback,
@@ -434,9 +439,9 @@ void nxWorld::DrawView(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper, nx
   view.SetDriver3D(g3d);
   view.SetCallback(callback, data);
   view.SetWorld(this);
-  frameStamp.NewFrame();
+  frame.stamp.NewFrame();
 
-  if (cbuffer) {
+  if (nxCBuffer* const cbuffer = frame.cbuffer.get()) {
     cbuffer->Initialize();
     if (coverOutside) {
       nxVec2 outline[kMaxOutline];
@@ -464,6 +469,7 @@ void nxWorld::DrawHalos(nxDriver3D* g3d, nxCamera* camera) {
     origin = camera->GetOrigin();
   }
 
+  nxOwnedVector<nxLightHalo>& halos = frame.halos;
   for (size_t i = 0; i < halos.Size();) {
     nxLightHalo* const halo = halos[i];
     nxLight* const light = halo->light;
@@ -514,16 +520,6 @@ void nxWorld::DrawHalos(nxDriver3D* g3d, nxCamera* camera) {
   if (renderer) renderer->Release();
 }
 
-void nxWorld::AddHalo(nxLightHalo* halo) {
-  if (halo) halos.PushBack(std::unique_ptr<nxLightHalo>(halo));
-}
-
-bool nxWorld::HasHalo(nxLight* light) const {
-  for (const nxLightHalo* const halo : halos.Items())
-    if (halo->light == light) return true;
-  return false;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Lookup and editing
 
@@ -551,10 +547,7 @@ nxThing* nxWorld::FindThing(const char* name) {
 }
 
 nxStatLight* nxWorld::FindLight(float x, float y, float z, float radius) {
-  for (int i = sectors.Length() - 1; i >= 0; i--)
-    if (nxSector* const sector = AsSector(sectors.GetObject(i)))
-      if (nxStatLight* const light = sector->FindLight(x, y, z, radius)) return light;
-  return nullptr;
+  return nxSector::FindLightIn(sectors, x, y, z, radius);
 }
 
 nxSector* nxWorld::NewSector() {
@@ -566,10 +559,10 @@ nxSector* nxWorld::NewSector() {
 
 void nxWorld::AddDynLight(nxDynLight* light) {
   if (!light) return;
-  light->SetNext(firstDynLight);
+  light->SetNext(frame.firstDynLight);
   light->SetPrev(nullptr);
-  if (firstDynLight) firstDynLight->SetPrev(light);
-  firstDynLight = light;
+  if (frame.firstDynLight) frame.firstDynLight->SetPrev(light);
+  frame.firstDynLight = light;
 }
 
 void nxWorld::RemoveDynLight(nxDynLight* light) {
@@ -578,7 +571,7 @@ void nxWorld::RemoveDynLight(nxDynLight* light) {
   nxDynLight* const prev = light->GetPrev();
   if (next) next->SetPrev(prev);
   if (prev) prev->SetNext(next);
-  else if (firstDynLight == light) firstDynLight = next;
+  else if (frame.firstDynLight == light) frame.firstDynLight = next;
   light->SetNext(nullptr);
   light->SetPrev(nullptr);
 }
@@ -608,44 +601,12 @@ void nxWorld::AdvanceSpriteFrames(long time) {
     if (nxSprite3D* const sprite = AsSprite(sprites.GetObject(i))) sprite->NextFrame(now);
 }
 
-int nxWorld::GetNearbyLights(nxSector* sector, const nxVec3& pos, int flags, nxLight** lights,
-                             int max) {
-  using Candidate = NearbyLight;
-  std::vector<Candidate>& found = nearbyFound;
-  found.clear();
-
-  auto consider = [&](nxLight* light) {
-    if (!light || light->GetSector() != sector) return;
-    const nxVec3 d = light->GetCenter() - pos;
-    const float sq = d.x * d.x + d.y * d.y + d.z * d.z;
-    if (sq < light->GetSquaredRadius()) found.push_back({light, sq});
-  };
-  if (flags & 4) {
-    for (nxDynLight* dl = firstDynLight; dl; dl = dl->GetNext()) consider(dl);
-  }
-  if ((flags & 2) && sector) {
-    for (int i = 0; i < sector->GetNumLights(); i++) consider(sector->GetLight(i));
-  }
-
-  if (max < 0) max = 0;
-  const int count = static_cast<int>(found.size());
-  if (count > max) {
-    qsort(found.data(), found.size(), sizeof(Candidate), [](const void* a, const void* b) {
-      const float da = static_cast<const Candidate*>(a)->sqDistance;
-      const float db = static_cast<const Candidate*>(b)->sqDistance;
-      return da < db ? -1 : (da > db ? 1 : 0);
-    });
-  }
-  const int n = count < max ? count : max;
-  for (int i = 0; i < n; i++) lights[i] = found[i].light;
-  return n;
-}
-
 void nxWorld::EnableCBuffer(bool on) {
   if (on) {
-    if (!cbuffer) cbuffer.reset(new nxCBuffer(0, options.FrameWidth - 1, options.FrameHeight));
+    if (!frame.cbuffer)
+      frame.cbuffer.reset(new nxCBuffer(0, options.FrameWidth - 1, options.FrameHeight));
   } else {
-    cbuffer.reset();
+    frame.cbuffer.reset();
   }
 }
 
@@ -681,4 +642,35 @@ nxZipArchive* nxWorld::GetArchive() {
     archiveName = kPrecalcArchive;
   }
   return archive.get();
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the world hands the code below it: the code that draws and lights a world never asks the
+// world; the world gives it these parts of itself once, where a frame or a lighting step starts.
+
+void nxCamera::SetWorld(nxWorld* const w) {
+  world = w;
+  worldOptions = w ? &w->options : nullptr;
+}
+
+void nxRenderView::SetWorld(nxWorld* const w) {
+  world = w;
+  options = w ? &w->options : &kDefaultEngineOptions;
+  frame = w ? &w->GetFrame() : nullptr;
+}
+
+nxLightingWorld::nxLightingWorld(nxWorld* const world) {
+  if (!world) return;
+  options = &world->options;
+  frameStamp = &world->GetFrameStamp();
+  patchPool = &world->GetLightPatchPool();
+}
+
+nxLightmapCache::nxLightmapCache(nxWorld* const world) {
+  if (!world) return;
+  options = &world->options;
+  enabled = world->IsLightingCacheEnabled();
+  // With the switch off nothing of the cache is used, and its archive is left as it is.
+  archive = enabled ? world->GetArchive() : nullptr;
+  sectors = &world->sectors;
 }

@@ -18,6 +18,7 @@
 #include "engine/ownedvector.h"
 #include "engine/pools.h"
 #include "engine/renderview.h"
+#include "engine/shine.h"
 #include "system/iface/halorenderer.h"
 #include "util/object.h"
 
@@ -85,10 +86,10 @@ class nxWorld : public nxObject {
   // The same walk, handing every visited object to the callback instead of rasterizing.
   void DrawFunc(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper, nxDrawFunc callback,
                 void* data);
-  void AddHalo(nxLightHalo* halo);  // the world owns the record
-  bool HasHalo(nxLight* light) const;
-  int GetHaloCount() const { return static_cast<int>(halos.Size()); }
-  nxLightHalo* GetHalo(int i) const { return halos[i]; }
+  void AddHalo(nxLightHalo* halo) { frame.AddHalo(halo); }  // the world owns the record
+  bool HasHalo(nxLight* light) const { return frame.HasHalo(light); }
+  int GetHaloCount() const { return static_cast<int>(frame.halos.Size()); }
+  nxLightHalo* GetHalo(int i) const { return frame.halos[i]; }
 
   // Lookups; each list is searched from its last entry, names compared exactly.
   nxSpriteTemplate* FindSpriteTemplate(const char* name, bool alsoLibraries);
@@ -107,7 +108,9 @@ class nxWorld : public nxObject {
 
   // Lights that reach the position: flag 2 the sector's static lights, flag 4 the world's
   // dynamic lights in that sector. More than max: the max nearest, nearest first.
-  int GetNearbyLights(nxSector* sector, const nxVec3& pos, int flags, nxLight** lights, int max);
+  int GetNearbyLights(nxSector* sector, const nxVec3& pos, int flags, nxLight** lights, int max) {
+    return frame.GetNearbyLights(sector, pos, flags, lights, max);
+  }
 
   void EnableCBuffer(bool on);
   void EnableLightingCache(bool on);
@@ -120,22 +123,24 @@ class nxWorld : public nxObject {
   // True when an archive is open; unlike GetArchive, never makes one.
   bool HasArchive() const { return archive != nullptr; }
 
-  nxDynLight* GetFirstDynLight() const { return firstDynLight; }
+  nxDynLight* GetFirstDynLight() const { return frame.firstDynLight; }
   nxTextureList* GetTextures() const { return textures.get(); }
   nxWorldConfig* GetOptionObject() const { return config.get(); }
-  nxHaloRenderer* GetHaloRenderer() const { return haloRenderer; }
+  nxHaloRenderer* GetHaloRenderer() const { return frame.haloRenderer; }
   bool IsLightingCacheEnabled() const { return lightingCache; }
-  nxCBuffer* GetCBuffer() const { return cbuffer.get(); }
-  nxFrameStamp& GetFrameStamp() { return frameStamp; }
+  nxCBuffer* GetCBuffer() const { return frame.cbuffer.get(); }
+  nxFrameStamp& GetFrameStamp() { return frame.stamp; }
   // The running counts of the frame being drawn (Draw resets them and returns them).
-  nxFrameStats& GetFrameStats() { return frameStats; }
-  nxPolygon2DPool& GetPolygon2DPool() { return polygon2DPool; }
+  nxFrameStats& GetFrameStats() { return frame.stats; }
+  nxPolygon2DPool& GetPolygon2DPool() { return frame.screenPolygons; }
   nxLightPatchPool& GetLightPatchPool() { return lightPatchPool; }
 
   // Deleted with the world (not by Clear); the world takes it over.
   void AddScratchObject(nxWorldScratch* object);
   // The scratch space of the frames drawn of this world.
-  nxFrameScratch& GetFrameScratch() { return *frameScratch; }
+  nxFrameScratch& GetFrameScratch() { return *frame.scratch; }
+  // What the frames drawn of this world share, which its views hand the drawing code.
+  nxWorldFrame& GetFrame() { return frame; }
 
   const char* GetStartSector() const { return startSector.get(); }
   void SetStartSector(const char* name);  // copied; null clears
@@ -176,28 +181,15 @@ class nxWorld : public nxObject {
   void CheckLightmapCache();
 
   std::vector<std::unique_ptr<nxWorldScratch>> scratch;
-  std::unique_ptr<nxFrameScratch> frameScratch{new nxFrameScratch()};
-  // The lights GetNearbyLights found; only ever grown, so that a warm lookup allocates nothing.
-  struct NearbyLight {
-    nxLight* light;
-    float sqDistance;
-  };
-  std::vector<NearbyLight> nearbyFound;
-  nxPolygon2DPool polygon2DPool;
+  nxWorldFrame frame;
   nxLightPatchPool lightPatchPool;
-  nxFrameStamp frameStamp;
-  nxFrameStats frameStats;
   nxSystemInterface* system = nullptr;
   std::unique_ptr<nxTextureList> textures;
-  nxDynLight* firstDynLight = nullptr;
   std::unique_ptr<nxZipArchive> archive;
   std::string archiveName;  // for messages
   std::string cacheOwner;   // empty, or "<file name> <hash of its text>"
-  nxOwnedVector<nxLightHalo> halos;
-  nxHaloRenderer* haloRenderer = nullptr;
   std::unique_ptr<nxWorldConfig> config;
   bool lightingCache = true;
-  std::unique_ptr<nxCBuffer> cbuffer;
   std::unique_ptr<char[]> startSector;
 };
 
