@@ -26,14 +26,6 @@ const char* const kCoordFile = "coord";
 
 bool Is(const char* command, const char* name) { return StrCaseCmp(command, name) == 0; }
 
-// The general commands that set the camera's orientation.
-bool TurnsCamera(const char* command) {
-  for (const char* name :
-       {"facenorth", "facesouth", "faceeast", "facewest", "faceup", "facedown", "turn"})
-    if (Is(command, name)) return true;
-  return false;
-}
-
 // Appends the "Head=(...)" line with the walker's angles to the camera file.
 void SaveHead(nxSystemInterface* system, const nxVec3& angle) {
   FILE* file = nullptr;
@@ -71,6 +63,267 @@ const char* const kHelpLines[] = {
     " i_rotleftx, i_rotleftz, i_rotrightx, i_rotrightz\n",
 };
 
+// The switches that are no more than a field of the application.
+const struct {
+  const char* command;
+  bool Strollview::*field;
+  const char* name;
+} kSwitches[] = {{"fclear", &Strollview::fclear, "fclear"},
+                 {"fps", &Strollview::fps, "fps"},
+                 {"edges", &Strollview::do_edges, "do_edges"},
+                 {"do_gravity", &Strollview::do_gravity, "do_gravity"},
+                 {"inverse_mouse", &Strollview::inverse_mouse, "inverse_mouse"},
+                 {"colldet", &Strollview::colldet, "colldet"},
+                 {"frustrum", &Strollview::frustrum, "frustrum"},
+                 {"zbuf", &Strollview::zbuf, "zbuf"}};
+
+// Switches and choices that do more than set a field.
+
+bool Move3D(Strollview& app, const char*, const char* argument) {
+  nxCommandRunner::ChangeBoolean(argument, &app.walker.move3d, "move3d");
+  return true;
+}
+
+bool CBuffer(Strollview& app, const char*, const char* argument) {
+  bool on = app.world->GetCBuffer() != nullptr;
+  nxCommandRunner::ChangeBoolean(argument, &on, "cbuffer");
+  app.world->EnableCBuffer(on);
+  return true;
+}
+
+bool FreeLook(Strollview& app, const char*, const char* argument) {
+  nxCommandRunner::ChangeBoolean(argument, &app.freelook, "freelook");
+  if (app.freelook) app.driver2D->SetMousePosition(app.FrameWidth / 2, app.FrameHeight / 2);
+  return true;
+}
+
+// The bottom right line shows the frame's counts or the camera's place, not both.
+bool Stats(Strollview& app, const char*, const char* argument) {
+  nxCommandRunner::ChangeBoolean(argument, &app.stats, "stats");
+  if (app.stats) app.coordshow = false;
+  return true;
+}
+
+bool CoordShow(Strollview& app, const char*, const char* argument) {
+  nxCommandRunner::ChangeBoolean(argument, &app.coordshow, "coordshow");
+  if (app.coordshow) app.stats = false;
+  return true;
+}
+
+bool Map(Strollview& app, const char*, const char* argument) {
+  static const char* const kChoices[] = {"off", "overlay", "on", nullptr};
+  nxCommandRunner::ChangeChoice(argument, &app.map_mode, "map", kChoices, 3);
+  return true;
+}
+
+// The camera and the walker.
+
+// A general command that sets the camera's orientation: the walker takes the new heading as its
+// own.
+bool TurnCamera(Strollview& app, const char* command, const char* argument) {
+  app.commandRunner.Perform(command, argument);
+  app.HeadingFromCamera();
+  return true;
+}
+
+bool CoordSave(Strollview& app, const char*, const char*) {
+  SystemPrintf(kMsgConsole, "SAVE COORDS\n");
+  if (SaveCamera(app.view->GetCamera(), kCoordFile)) SaveHead(&app.scfiSystem, app.walker.angle);
+  return true;
+}
+
+bool CoordLoad(Strollview& app, const char*, const char*) {
+  SystemPrintf(kMsgConsole, "LOAD COORDS\n");
+  if (LoadCamera(app.view->GetCamera(), app.world.get(), kCoordFile))
+    LoadHead(&app.scfiSystem, app.walker.angle);
+  return true;
+}
+
+bool Jump(Strollview& app, const char*, const char*) {
+  app.walker.Jump(app.do_gravity);
+  return true;
+}
+
+// The polygons and the sector around the camera.
+
+bool Hilight(Strollview& app, const char*, const char* argument) {
+  nxSector* const sector = app.view->GetCamera()->GetSector();
+  nxPolygon3D* const polygon = argument && sector ? sector->GetPolygon(argument) : nullptr;
+  app.hilight = polygon;
+  if (polygon) SystemPrintf(kMsgConsole, "Hilighting polygon: '%s'\n", argument);
+  else SystemPrintf(kMsgConsole, "Disabled hilighting.\n");
+  return true;
+}
+
+bool PortalAlpha(Strollview& app, const char*, const char* argument) {
+  if (!app.hilight) {
+    SystemPrintf(kMsgConsole, "No polygon selected!\n");
+  } else if (!app.hilight->GetPortal()) {
+    SystemPrintf(kMsgConsole, "Only for portals!\n");
+  } else {
+    int alpha = app.hilight->GetPortal()->GetAlpha();
+    nxCommandRunner::ChangeInt(argument, &alpha, "portal alpha", 0, 100);
+    app.hilight->GetPortal()->SetAlpha(alpha);
+  }
+  return true;
+}
+
+// False for an argument that is not four numbers.
+bool SectorFog(Strollview& app, const char*, const char* argument) {
+  nxSector* const sector = app.view->GetCamera()->GetSector();
+  if (!sector) return true;
+  nxFog& fog = sector->GetFog();
+  if (!argument) {
+    SystemPrintf(kMsgConsole, "Fog in current sector (%f,%f,%f) density=%f\n", fog.red, fog.green,
+                 fog.blue, fog.density);
+    return true;
+  }
+  float r, g, b, density;
+  if (ScanParams(argument, "%f,%f,%f,%f", &r, &g, &b, &density) != 4) {
+    SystemPrintf(kMsgConsole, "Expected r,g,b,density. Got something else!\n");
+    return false;
+  }
+  sector->SetFog(r, g, b, density);
+  return true;
+}
+
+// Dynamic lights.
+
+// With "r,g,b,radius,flag" the light as given, else a white one that drifts.
+bool AddLight(Strollview& app, const char*, const char* argument) {
+  nxCamera* const camera = app.view->GetCamera();
+  const nxVec3& p = camera->GetOrigin();
+  float r, g, b, radius;
+  int flag;
+  nxDynLight* light;
+  const bool given =
+      argument && ScanParams(argument, "%f,%f,%f,%f,%d", &r, &g, &b, &radius, &flag) == 5;
+  if (given) {
+    light = new nxDynLight(p.x, p.y, p.z, radius, r, g, b);
+    if (flag) light->SetFlags(1, 1);
+  } else {
+    light = new nxDynLight(p.x, p.y, p.z, 6.0f, 1, 1, 1);
+  }
+  app.world->AddDynLight(light);
+  light->SetSector(camera->GetSector());
+  light->Setup(app.world.get());
+  if (!given) AddDriftingLight(light);
+  SystemPrintf(kMsgConsole, "Dynamic light added.\n");
+  return true;
+}
+
+bool DeleteLight(Strollview& app, const char*, const char*) {
+  if (nxDynLight* const light = app.world->GetFirstDynLight()) {
+    DeleteDynLight(app.world.get(), light);
+    SystemPrintf(kMsgConsole, "Dynamic light deleted.\n");
+  }
+  return true;
+}
+
+bool DeleteLights(Strollview& app, const char*, const char*) {
+  while (nxDynLight* const light = app.world->GetFirstDynLight())
+    DeleteDynLight(app.world.get(), light);
+  SystemPrintf(kMsgConsole, "All dynamic lights deleted.\n");
+  return true;
+}
+
+// Sound.
+
+bool SoundPlay(Strollview& app, const char*, const char* argument) {
+  nxSoundData* const sound =
+      argument ? nxSoundBufferObject::FindSound(app.world.get(), argument) : nullptr;
+  if (sound) app.SoundRender->PlayEphemeral(sound);
+  else SystemPrintf(kMsgConsole, "Sound '%s' not found!\n", argument ? argument : "");
+  return true;
+}
+
+bool SoundVolume(Strollview& app, const char*, const char* argument) {
+  float volume = 0;
+  app.SoundRender->GetVolume(&volume);
+  nxCommandRunner::ChangeFloat(argument, &volume, "snd_volume", 0.0f, 1.0f);
+  app.SoundRender->SetVolume(volume);
+  return true;
+}
+
+// Help, key bindings, dumps, screenshots and timing.
+
+bool Help(Strollview& app, const char*, const char* argument) {
+  app.commandRunner.Perform("help", argument);
+  for (const char* line : kHelpLines) SystemPrintf(kMsgConsole, "%s", line);
+  return true;
+}
+
+bool Bind(Strollview& app, const char*, const char* argument) {
+  app.Bind(argument);
+  return true;
+}
+
+bool DumpVis(Strollview& app, const char*, const char*) {
+  app.DumpVisibility();
+  return true;
+}
+
+bool Capture(Strollview& app, const char*, const char*) {
+  app.Capture();
+  return true;
+}
+
+bool PerfTest(Strollview& app, const char*, const char*) {
+  app.PerfTest();
+  return true;
+}
+
+bool NotImplemented(Strollview&, const char* command, const char*) {
+  SystemPrintf(kMsgConsole, "No %s implementation in this version.\n", command);
+  return true;
+}
+
+// Taken, and nothing done.
+bool Ignored(Strollview&, const char*, const char*) { return true; }
+
+// A command of the demo's own; false from perform passes the line on to the general commands.
+struct StrollCommand {
+  const char* name;
+  bool (*perform)(Strollview& app, const char* command, const char* argument);
+};
+
+const StrollCommand kCommands[] = {
+    {"move3d", Move3D},
+    {"cbuffer", CBuffer},
+    {"freelook", FreeLook},
+    {"stats", Stats},
+    {"coordshow", CoordShow},
+    {"map", Map},
+    {"facenorth", TurnCamera},
+    {"facesouth", TurnCamera},
+    {"faceeast", TurnCamera},
+    {"facewest", TurnCamera},
+    {"faceup", TurnCamera},
+    {"facedown", TurnCamera},
+    {"turn", TurnCamera},
+    {"coordsave", CoordSave},
+    {"coordload", CoordLoad},
+    {"jump", Jump},
+    {"hi", Hilight},
+    {"p_alpha", PortalAlpha},
+    {"s_fog", SectorFog},
+    {"addlight", AddLight},
+    {"dellight", DeleteLight},
+    {"dellights", DeleteLights},
+    {"picklight", Ignored},
+    {"droplight", Ignored},
+    {"snd_play", SoundPlay},
+    {"snd_volume", SoundVolume},
+    {"help", Help},
+    {"bind", Bind},
+    {"dumpvis", DumpVis},
+    {"capture", Capture},
+    {"perftest", PerfTest},
+    {"debug0", NotImplemented},
+    {"debug1", NotImplemented},
+    {"debug2", NotImplemented},
+};
+
 }  // namespace
 
 bool Strollview::PerformExtension(const char* command, const char* argument) {
@@ -78,141 +331,14 @@ bool Strollview::PerformExtension(const char* command, const char* argument) {
 }
 
 bool Strollview::Perform(const char* command, const char* argument) {
-  nxCamera* const camera = view->GetCamera();
-
-  static const struct {
-    const char* command;
-    bool Strollview::*field;
-    const char* name;
-  } kSettings[] = {{"fclear", &Strollview::fclear, "fclear"},
-                   {"fps", &Strollview::fps, "fps"},
-                   {"edges", &Strollview::do_edges, "do_edges"},
-                   {"do_gravity", &Strollview::do_gravity, "do_gravity"},
-                   {"inverse_mouse", &Strollview::inverse_mouse, "inverse_mouse"},
-                   {"colldet", &Strollview::colldet, "colldet"},
-                   {"frustrum", &Strollview::frustrum, "frustrum"},
-                   {"zbuf", &Strollview::zbuf, "zbuf"}};
-  for (const auto& s : kSettings)
+  for (const auto& s : kSwitches)
     if (Is(command, s.command)) {
       nxCommandRunner::ChangeBoolean(argument, &(this->*s.field), s.name);
       return true;
     }
-
-  if (Is(command, "move3d")) {
-    nxCommandRunner::ChangeBoolean(argument, &walker.move3d, "move3d");
-  } else if (Is(command, "cbuffer")) {
-    bool on = world->GetCBuffer() != nullptr;
-    nxCommandRunner::ChangeBoolean(argument, &on, "cbuffer");
-    world->EnableCBuffer(on);
-  } else if (Is(command, "freelook")) {
-    nxCommandRunner::ChangeBoolean(argument, &freelook, "freelook");
-    if (freelook) driver2D->SetMousePosition(FrameWidth / 2, FrameHeight / 2);
-  } else if (Is(command, "stats")) {
-    nxCommandRunner::ChangeBoolean(argument, &stats, "stats");
-    if (stats) coordshow = false;
-  } else if (Is(command, "coordshow")) {
-    nxCommandRunner::ChangeBoolean(argument, &coordshow, "coordshow");
-    if (coordshow) stats = false;
-  } else if (TurnsCamera(command)) {
-    // The general command turns the camera; the walker takes the new heading as its own.
-    commandRunner.Perform(command, argument);
-    HeadingFromCamera();
-  } else if (Is(command, "help")) {
-    commandRunner.Perform("help", argument);
-    for (const char* line : kHelpLines) SystemPrintf(kMsgConsole, "%s", line);
-  } else if (Is(command, "coordsave")) {
-    SystemPrintf(kMsgConsole, "SAVE COORDS\n");
-    if (SaveCamera(camera, kCoordFile)) SaveHead(&scfiSystem, walker.angle);
-  } else if (Is(command, "coordload")) {
-    SystemPrintf(kMsgConsole, "LOAD COORDS\n");
-    if (LoadCamera(camera, world.get(), kCoordFile)) LoadHead(&scfiSystem, walker.angle);
-  } else if (Is(command, "dumpvis")) {
-    DumpVisibility();
-  } else if (Is(command, "bind")) {
-    Bind(argument);
-  } else if (Is(command, "hi")) {
-    nxPolygon3D* const polygon =
-        argument && camera->GetSector() ? camera->GetSector()->GetPolygon(argument) : nullptr;
-    hilight = polygon;
-    if (polygon) SystemPrintf(kMsgConsole, "Hilighting polygon: '%s'\n", argument);
-    else SystemPrintf(kMsgConsole, "Disabled hilighting.\n");
-  } else if (Is(command, "p_alpha")) {
-    if (!hilight) {
-      SystemPrintf(kMsgConsole, "No polygon selected!\n");
-    } else if (!hilight->GetPortal()) {
-      SystemPrintf(kMsgConsole, "Only for portals!\n");
-    } else {
-      int alpha = hilight->GetPortal()->GetAlpha();
-      nxCommandRunner::ChangeInt(argument, &alpha, "portal alpha", 0, 100);
-      hilight->GetPortal()->SetAlpha(alpha);
-    }
-  } else if (Is(command, "s_fog")) {
-    nxSector* const sector = camera->GetSector();
-    if (!sector) return true;
-    nxFog& fog = sector->GetFog();
-    if (!argument) {
-      SystemPrintf(kMsgConsole, "Fog in current sector (%f,%f,%f) density=%f\n", fog.red, fog.green,
-                   fog.blue, fog.density);
-    } else {
-      float r, g, b, density;
-      if (ScanParams(argument, "%f,%f,%f,%f", &r, &g, &b, &density) != 4) {
-        SystemPrintf(kMsgConsole, "Expected r,g,b,density. Got something else!\n");
-        return false;
-      }
-      sector->SetFog(r, g, b, density);
-    }
-  } else if (Is(command, "capture")) {
-    Capture();
-  } else if (Is(command, "perftest")) {
-    PerfTest();
-  } else if (Is(command, "debug0") || Is(command, "debug1") || Is(command, "debug2")) {
-    SystemPrintf(kMsgConsole, "No %s implementation in this version.\n", command);
-  } else if (Is(command, "jump")) {
-    walker.Jump(do_gravity);
-  } else if (Is(command, "addlight")) {
-    const nxVec3& p = camera->GetOrigin();
-    float r, g, b, radius;
-    int flag;
-    nxDynLight* light;
-    const bool given =
-        argument && ScanParams(argument, "%f,%f,%f,%f,%d", &r, &g, &b, &radius, &flag) == 5;
-    if (given) {
-      light = new nxDynLight(p.x, p.y, p.z, radius, r, g, b);
-      if (flag) light->SetFlags(1, 1);
-    } else {
-      light = new nxDynLight(p.x, p.y, p.z, 6.0f, 1, 1, 1);
-    }
-    world->AddDynLight(light);
-    light->SetSector(camera->GetSector());
-    light->Setup(world.get());
-    if (!given) AddDriftingLight(light);
-    SystemPrintf(kMsgConsole, "Dynamic light added.\n");
-  } else if (Is(command, "dellight")) {
-    if (nxDynLight* const light = world->GetFirstDynLight()) {
-      DeleteDynLight(world.get(), light);
-      SystemPrintf(kMsgConsole, "Dynamic light deleted.\n");
-    }
-  } else if (Is(command, "dellights")) {
-    while (nxDynLight* const light = world->GetFirstDynLight()) DeleteDynLight(world.get(), light);
-    SystemPrintf(kMsgConsole, "All dynamic lights deleted.\n");
-  } else if (Is(command, "picklight") || Is(command, "droplight")) {
-  } else if (Is(command, "map")) {
-    static const char* const kChoices[] = {"off", "overlay", "on", nullptr};
-    nxCommandRunner::ChangeChoice(argument, &map_mode, "map", kChoices, 3);
-  } else if (Is(command, "snd_play")) {
-    nxSoundData* const sound =
-        argument ? nxSoundBufferObject::FindSound(world.get(), argument) : nullptr;
-    if (sound) SoundRender->PlayEphemeral(sound);
-    else SystemPrintf(kMsgConsole, "Sound '%s' not found!\n", argument ? argument : "");
-  } else if (Is(command, "snd_volume")) {
-    float volume = 0;
-    SoundRender->GetVolume(&volume);
-    nxCommandRunner::ChangeFloat(argument, &volume, "snd_volume", 0.0f, 1.0f);
-    SoundRender->SetVolume(volume);
-  } else {
-    return PerformMovement(command, argument) || PerformActorCommand(command, argument);
-  }
-  return true;
+  for (const StrollCommand& c : kCommands)
+    if (Is(command, c.name)) return c.perform(*this, command, argument);
+  return PerformMovement(command, argument) || PerformActorCommand(command, argument);
 }
 
 bool Strollview::PerformMovement(const char* command, const char* argument) {

@@ -33,10 +33,25 @@
 
 namespace {
 
-nxPolygon3D* pickPolygon = nullptr;
-nxPolygon3D* overlayPolygon = nullptr;
-int dumpLevel = 0;
-nxVec2 pickPoint(0, 0);
+// What a picking walk looks for, and the polygon whose outline the walk hands over next.
+struct PickWalk {
+  Strollview* app;
+  nxVec2 point;  // in the frame, y upward
+  nxPolygon3D* polygon;
+};
+
+// An overlay walk draws every edge and light, or (highlightOnly) the highlighted polygon and
+// the selected light only.
+struct OverlayWalk {
+  Strollview* app;
+  bool highlightOnly;
+  nxPolygon3D* polygon;  // the polygon whose outline the walk hands over next
+};
+
+// The depth of the visibility dump: one more in each sector or thing the walk enters.
+struct DumpWalk {
+  int level;
+};
 
 int Round(const float v) { return int(std::floor(v + 0.5f)); }
 
@@ -65,7 +80,10 @@ void CopyOutline(nxRenderView* view, const nxPolygon2D* source, nxPolygon2D& out
 }
 
 void PickCallback(nxRenderView* view, const int kind, void* object) {
-  Strollview* const app = strollviewApp;
+  PickWalk& walk = *static_cast<PickWalk*>(view->GetCallbackData());
+  Strollview* const app = walk.app;
+  const nxVec2& pickPoint = walk.point;
+  nxPolygon3D*& pickPolygon = walk.polygon;
   if (kind == kCallbackPolygon) {
     pickPolygon = static_cast<nxPolygon3D*>(object);
   } else if (kind == kCallbackPolygon2D && pickPolygon) {
@@ -98,10 +116,11 @@ void PickCallback(nxRenderView* view, const int kind, void* object) {
   }
 }
 
-// Data 0: every edge and light; data 1: only the highlighted polygon and the selected light.
 void OverlayCallback(nxRenderView* view, const int kind, void* object) {
-  Strollview* const app = strollviewApp;
-  const bool highlightOnly = view->GetCallbackData() != nullptr;
+  OverlayWalk& walk = *static_cast<OverlayWalk*>(view->GetCallbackData());
+  Strollview* const app = walk.app;
+  const bool highlightOnly = walk.highlightOnly;
+  nxPolygon3D*& overlayPolygon = walk.polygon;
   nxDriver3D* const g3d = app->driver3D;
   nxDriver2D* const g2d = app->driver2D;
   const int line = highlightOnly ? FindColor(g3d, 255, 255, 0) : FindColor(g3d, 255, 255, 255);
@@ -131,9 +150,9 @@ void OverlayCallback(nxRenderView* view, const int kind, void* object) {
   // Sprite outlines (kind 3) are drawn here once the engine draws sprites.
 }
 
-// Collects what the walker's view finds visible into the map's wireframe.
-void MapCallback(nxRenderView*, const int kind, void* object) {
-  nxWireFrame* const wireframe = strollviewApp->map_view->wireframe.get();
+// Collects what the walker's view finds visible into the map's wireframe (the data).
+void MapCallback(nxRenderView* view, const int kind, void* object) {
+  nxWireFrame* const wireframe = static_cast<nxWireFrame*>(view->GetCallbackData());
   if (kind == kCallbackPolygon) {
     nxPolygon3D* const polygon = static_cast<nxPolygon3D*>(object);
     nxWfPolygon* const item = wireframe->add_polygon();
@@ -149,7 +168,7 @@ void MapCallback(nxRenderView*, const int kind, void* object) {
 }
 
 void FrustumCallback(nxShineContext* context, const int, void*) {
-  Strollview* const app = strollviewApp;
+  Strollview* const app = static_cast<Strollview*>(context->callbackData);
   const nxFrustrum* const frustum = context->frustum;
   if (!frustum || frustum->GetNumVertices() < 1) return;
   const nxCamera* const camera = app->view->GetCamera();
@@ -190,6 +209,7 @@ void DumpVertices(nxRenderView* view, nxPolygonSet* set, const int level) {
 const char* NameOf(const char* name) { return name ? name : "(NULL)"; }
 
 void DumpVisCallback(nxRenderView* view, const int kind, void* object) {
+  int& dumpLevel = static_cast<DumpWalk*>(view->GetCallbackData())->level;
   char prefix[256];
   DumpPrefix(dumpLevel, prefix, sizeof(prefix));
   switch (kind) {
@@ -257,17 +277,16 @@ void Strollview::ProbeAndPick(const int x, const int y) {
     SystemPrintf(kMsgDebug0, "LMB down : z_buf=%ld cam:(%f,%f,%f) world:(%f,%f,%f)\n", long(z),
                  cam.x, cam.y, cam.z, w.x, w.y, w.z);
   }
-  pickPoint = nxVec2(float(x), float(FrameHeight - y));
-  pickPolygon = nullptr;
-  world->DrawFunc(driver3D, camera, view->GetClipper(), PickCallback, nullptr);
+  PickWalk walk = {this, nxVec2(float(x), float(FrameHeight - y)), nullptr};
+  world->DrawFunc(driver3D, camera, view->GetClipper(), PickCallback, &walk);
 }
 
 void Strollview::DumpVisibility() {
   static const char kSeparator[] =
       "====================================================================\n";
-  dumpLevel = 0;
+  DumpWalk walk = {0};
   SystemPrintf(kMsgDebug0, "%s", kSeparator);
-  world->DrawFunc(driver3D, view->GetCamera(), view->GetClipper(), DumpVisCallback, nullptr);
+  world->DrawFunc(driver3D, view->GetCamera(), view->GetClipper(), DumpVisCallback, &walk);
   SystemPrintf(kMsgDebug0, "%s", kSeparator);
 }
 
@@ -310,15 +329,19 @@ void Strollview::DrawFrame(const int elapsedTime, const int currentTime) {
   nxCamera* const camera = view->GetCamera();
   if (map_mode) {
     map_view->wireframe->clear();
-    world->DrawFunc(driver3D, camera, view->GetClipper(), MapCallback, nullptr);
+    world->DrawFunc(driver3D, camera, view->GetClipper(), MapCallback, map_view->wireframe.get());
     map_view->wireframe->draw(driver3D, map_view->camera.get(), world->options);
   } else {
     if (zbuf) DrawZBuffer();
-    if (do_edges) world->DrawFunc(driver3D, camera, view->GetClipper(), OverlayCallback, nullptr);
-    if (hilight || selected)
-      world->DrawFunc(driver3D, camera, view->GetClipper(), OverlayCallback,
-                      reinterpret_cast<void*>(1));
-    if (frustrum && selected) selected->LightingFunc(world.get(), FrustumCallback, nullptr);
+    if (do_edges) {
+      OverlayWalk walk = {this, false, nullptr};
+      world->DrawFunc(driver3D, camera, view->GetClipper(), OverlayCallback, &walk);
+    }
+    if (hilight || selected) {
+      OverlayWalk walk = {this, true, nullptr};
+      world->DrawFunc(driver3D, camera, view->GetClipper(), OverlayCallback, &walk);
+    }
+    if (frustrum && selected) selected->LightingFunc(world.get(), FrustumCallback, this);
   }
   simpleConsole->Draw(nullptr);
   if (!ConsoleActive()) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <utility>
 
 #include "apps/strollview/strollview.h"
 
@@ -296,25 +298,8 @@ bool Strollview::Start(const int argc, const char* const* argv) {
     RegisterScriptFunction(&scriptFunctions, "message", MessageScriptFunction);
 
   nxSector* start = nullptr;
-  if (infinite || huge) {
-    SystemPrintf(kMsgInitialization, "Creating initial room!...\n");
-    world->EnableLightingCache(false);
-    colldet = true;
-    AddLibraryFile(world.get(), "standard", "standard.zip");
-    AddTextureFile(world.get(), "txt", "stone4.gif", nullptr);
-    AddTextureFile(world.get(), "txt2", "mystone2.gif", nullptr);
-    if (infinite) {
-      maze = std::make_unique<nxInfiniteMaze>();
-      start = maze->BuildStart(world.get());
-    } else {
-      huge_room = std::make_unique<nxHugeRoom>();
-      start = huge_room->Build(world.get());
-    }
-    world->Prepare(driver3D);
-    if (huge_room) huge_room->AddAmbient(start);
-  } else {
-    if (!LoadWorldFile(start)) return false;
-  }
+  if (infinite || huge) start = BuildGeneratedWorld();
+  else if (!LoadWorldFile(start)) return false;
   CreateWorldColliders(world.get(), camera);
   SystemPrintf(kMsgInitialization, "--------------------------------------\n");
   // A pause in which the start-up messages can be read on screen; nobody reads them there in a
@@ -346,6 +331,30 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   boom_sound = nxSoundBufferObject::FindSound(world.get(), "boom.wav");
   whoosh_sound = nxSoundBufferObject::FindSound(world.get(), "whoosh.wav");
 
+  return StartScripts();
+}
+
+nxSector* Strollview::BuildGeneratedWorld() {
+  SystemPrintf(kMsgInitialization, "Creating initial room!...\n");
+  world->EnableLightingCache(false);
+  colldet = true;
+  AddLibraryFile(world.get(), "standard", "standard.zip");
+  AddTextureFile(world.get(), "txt", "stone4.gif", nullptr);
+  AddTextureFile(world.get(), "txt2", "mystone2.gif", nullptr);
+  nxSector* start = nullptr;
+  if (infinite) {
+    maze = std::make_unique<nxInfiniteMaze>();
+    start = maze->BuildStart(world.get());
+  } else {
+    huge_room = std::make_unique<nxHugeRoom>();
+    start = huge_room->Build(world.get());
+  }
+  world->Prepare(driver3D);
+  if (huge_room) huge_room->AddAmbient(start);
+  return start;
+}
+
+bool Strollview::StartScripts() {
   if (commandRunner.StartScript("autoexec.cfg")) {
     char line[kAutoexecLine];
     while (commandRunner.GetScriptLine(line, sizeof(line))) commandRunner.PerformScriptLine(line);
@@ -355,6 +364,16 @@ bool Strollview::Start(const int argc, const char* const* argv) {
     return false;
   }
   return true;
+}
+
+void Strollview::EndRun(std::unique_ptr<Strollview> app) {
+  app->FreeBindings();
+  app->commandRunner.StopScript();
+  app->CleanUpHook();
+  app.reset();
+  strollviewApp = nullptr;
+  SystemConfig = nullptr;
+  ClearSystemAliveFlag();
 }
 
 int StrollviewMain(const int argc, const char* const* argv) {
@@ -378,13 +397,7 @@ int StrollviewMain(const int argc, const char* const* argv) {
   // Start-up that ended after the help or an error the system reported ends quietly.
   const nxStartStatus status = app->StartStatus();
   if (status == nxStartStatus::kStarted) StdoutPrintf("Cleaning up...\n");
-  app->FreeBindings();
-  app->commandRunner.StopScript();
-  app->CleanUpHook();
-  app.reset();
-  strollviewApp = nullptr;
-  SystemConfig = nullptr;
-  ClearSystemAliveFlag();
+  Strollview::EndRun(std::move(app));
   if (status == nxStartStatus::kHelpShown) return 0;
   return started ? 0 : 1;
 }

@@ -69,6 +69,10 @@ class Strollview : public nxOS2System {
   // Start-up up to the main loop: false after a fatal message or the help (the caller then
   // cleans up and ends with the exit code StartStatus calls for).
   bool Start(int argc, const char* const* argv);
+  // The end of a run as the program's main ends it: the bindings and the script let go, the
+  // clean-up hook called, the application deleted and the system's pointers to it and to the
+  // configuration cleared (the caller still owns the configuration).
+  static void EndRun(std::unique_ptr<Strollview> app);
   bool InitWorld();
   bool LoadWorldFile(nxSector*& start);
 
@@ -177,6 +181,11 @@ class Strollview : public nxOS2System {
   int lastMeasureTime = -1;
 
  private:
+  // The maze's first cell or the huge room (-infinite, -huge) in the world; its start sector.
+  nxSector* BuildGeneratedWorld();
+  // Runs autoexec.cfg whole and starts the -exec script; false when that cannot be opened.
+  bool StartScripts();
+
   // Input state of the frame step: when -bots spawns the next bot, whether mouse button 1
   // (walk) is held, and whether the next mouse move is the jump to the centre.
   int nextBotTime = 0;
@@ -189,8 +198,8 @@ class Strollview : public nxOS2System {
 // failed start.
 int StrollviewMain(int argc, const char* const* argv);
 
-// The application, for the command processor's extension hook and the drawing callbacks, which
-// get no pointer of their own.
+// The application, for the command processor's extension hook and the actors, which get no
+// pointer of their own.
 extern Strollview* strollviewApp;
 
 #endif

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "apps/strollview/strollview.h"
 #include "apps/strollview/walker.h"
@@ -126,13 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          frame++)
       app->NextFrame(nxWalker::kStepMs, SystemGetTime());
   }
-  app->FreeBindings();
-  app->commandRunner.StopScript();
-  app->CleanUpHook();
-  app.reset();
-  strollviewApp = nullptr;
-  SystemConfig = nullptr;
-  ClearSystemAliveFlag();
+  Strollview::EndRun(std::move(app));
   SystemShutdownFlag = false;
   nxfuzz::RemoveScratchFile("script");
   return 0;

@@ -1,8 +1,10 @@
-// The text that strollview writes over its view: the frame rate in the bottom left corner and
-// the camera position in the bottom right one stand wholly inside the frame.
+// What strollview draws over its view: the frame rate in the bottom left corner and the camera
+// position in the bottom right one stand wholly inside the frame; the polygon edges, the
+// highlighted polygon, the selected light and its frustum; a light picked with the mouse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -10,8 +12,11 @@
 #include "demokit/simpleconsole.h"
 #include "demokit/viewport.h"
 #include "engine/camera.h"
-#include "engine/sector.h"
+#include "engine/engineoptions.h"
 #include "engine/golden_helpers.h"
+#include "engine/light.h"
+#include "engine/sector.h"
+#include "engine/world.h"
 #include "strollview/strollview_data.h"
 #include "system/console.h"
 #include "system/iface/driver2d.h"
@@ -47,6 +52,34 @@ Changed Compare(const nxFrameImage& a, const nxFrameImage& b, int x0, int y0, in
     c.bottom = std::max(c.bottom, y);
   }
   return c;
+}
+
+// Pixels of the colour in b that are of another colour in a.
+int NewPixels(const nxFrameImage& a, const nxFrameImage& b, const uint8_t r, const uint8_t g,
+              const uint8_t blue) {
+  int count = 0;
+  for (size_t i = 0; i + 2 < b.rgb.size(); i += 3) {
+    const bool inB = b.rgb[i] == r && b.rgb[i + 1] == g && b.rgb[i + 2] == blue;
+    const bool inA = a.rgb[i] == r && a.rgb[i + 1] == g && a.rgb[i + 2] == blue;
+    if (inB && !inA) count++;
+  }
+  return count;
+}
+
+// A light of the camera's sector whose centre the camera sees well inside the frame, and where:
+// x from the left, y from the top. Null when there is none.
+nxStatLight* LightInView(Strollview* app, int& x, int& y) {
+  nxCamera* const camera = app->view->GetCamera();
+  const nxEngineOptions& options = app->world->options;
+  nxSector* const sector = camera->GetSector();
+  for (int i = 0; sector && i < sector->GetNumLights(); i++) {
+    const nxVec3 p = camera->Other2This(sector->GetLight(i)->GetCenter());
+    if (p.z < 0.5f) continue;
+    x = int(p.x * options.FieldOfView / p.z + options.FrameShiftX);
+    y = kHeight - int(p.y * options.FieldOfView / p.z + options.FrameShiftY);
+    if (x > 50 && x < kWidth - 20 && y > 20 && y < kHeight - 20) return sector->GetLight(i);
+  }
+  return nullptr;
 }
 
 class StrollviewOverlay : public nxtest::ScratchTest {
@@ -118,6 +151,64 @@ TEST_F(StrollviewOverlay, FrameRateAndPositionLinesStandInsideTheFrame) {
   EXPECT_LT(position.bottom, kHeight - 1);
   EXPECT_LT(position.right, kWidth - 1) << "the position reaches the right edge";
   EXPECT_GT(position.left, kWidth / 2);
+}
+
+// From the start the hall's north wall and one of its lights are in view.
+TEST_F(StrollviewOverlay, EdgesHighlightAndTheSelectedLightAreDrawnOverTheView) {
+  ASSERT_TRUE(started);
+  nxSector* const hall = app->view->GetCamera()->GetSector();
+  ASSERT_NE(nullptr, hall);
+  ASSERT_STREQ("hall", hall->GetName());
+  const nxFrameImage plain = Frame();
+
+  // Every edge in white.
+  app->do_edges = true;
+  const nxFrameImage edges = Frame();
+  const int edgePixels = NewPixels(plain, edges, 255, 255, 255);
+  EXPECT_GT(edgePixels, 200);
+  EXPECT_EQ(0, NewPixels(plain, edges, 255, 255, 0));
+  app->do_edges = false;
+
+  // The highlighted polygon's outline alone, in yellow.
+  app->commandRunner.PerformLine("hi north_l");
+  ASSERT_NE(nullptr, app->hilight);
+  const nxFrameImage highlighted = Frame();
+  const int outlinePixels = NewPixels(plain, highlighted, 255, 255, 0);
+  EXPECT_GT(outlinePixels, 50);
+  EXPECT_LT(outlinePixels, edgePixels);
+  app->commandRunner.PerformLine("hi");
+  ASSERT_EQ(nullptr, app->hilight);
+
+  // The selected light's cross: yellow and red; with frustrum on, the lines of its frustum too.
+  int x = 0, y = 0;
+  app->selected = LightInView(app, x, y);
+  ASSERT_NE(nullptr, app->selected);
+  const nxFrameImage selected = Frame();
+  EXPECT_GT(NewPixels(plain, selected, 255, 255, 0), 4);
+  EXPECT_GT(NewPixels(plain, selected, 255, 0, 0), 4);
+  app->frustrum = true;
+  const nxFrameImage frustum = Frame();
+  EXPECT_GT(NewPixels(selected, frustum, 255, 0, 0) + NewPixels(selected, frustum, 255, 255, 255),
+            20);
+}
+
+// A click within 5 pixels of a light's centre on the screen selects the light; a second one
+// lets it go.
+TEST_F(StrollviewOverlay, ClickNearALightSelectsAndDropsIt) {
+  ASSERT_TRUE(started);
+  Frame();
+  int x = 0, y = 0;
+  nxStatLight* const light = LightInView(app, x, y);
+  ASSERT_NE(nullptr, light);
+  app->ProbeAndPick(x + 2, y);
+  EXPECT_EQ(light, app->selected);
+  SystemCloseDebugFile();  // written out
+  EXPECT_NE(std::string::npos, scratch.Read("debug.txt").find("Selected light hall/("));
+  app->ProbeAndPick(x, y - 2);
+  EXPECT_EQ(nullptr, app->selected);
+  // Far from every light nothing is selected.
+  app->ProbeAndPick(x - 40, y);
+  EXPECT_EQ(nullptr, app->selected);
 }
 
 }  // namespace

@@ -129,20 +129,54 @@ bool nxEditorDocument::SaveText(bool world, std::string& text) {
   return ComposeSave(world, nullptr, text, files);
 }
 
+// What a save has composed so far, section by section.
+struct nxEditorDocument::SaveDraft {
+  SaveDraft(bool world, const char* fileName, bool tell)
+      : world(world), fileName(fileName), tell(tell) {}
+  const bool world;
+  const char* const fileName;
+  const bool tell;
+  nxMemorySink sink;
+  bool ok = true;
+  // The models the text holds, in their order.
+  std::vector<nxEditorModel*> written;
+  // The templates that the written models place but no written model stands for.
+  std::vector<std::string> elsewhere;
+  // The libraries the text names; of those written into it, their statements in place of the
+  // LIBRARY statement, their texture entries and their other files.
+  std::vector<const KeptLibrary*> used;
+  std::map<std::string, std::vector<std::string>> folded;
+  std::vector<std::string> foldedTextures;
+  std::map<std::string, const std::string*> foldedFiles;
+  // The entries of the TEXTURES statement.
+  std::vector<std::string> entries;
+};
+
 bool nxEditorDocument::ComposeSave(bool world, const char* fileName, std::string& text,
                                    std::vector<NeededFile>& files, bool tell) {
   saveProblem.clear();
   files.clear();
-  nxMemorySink sink;
-  bool ok = true;
+  SaveDraft draft(world, fileName, tell);
   // A world file and a model file are both a WORLD statement: the editor and the engine read
   // what the editor writes, and a model merges back. A world keeps the name it was given.
   const bool named = world && !source.name.empty() && nxEditorNameWritable(source.name.c_str());
-  sink.text += named ? "WORLD '" + source.name + "'\n(\n" : std::string("WORLD\n(\n");
-  std::vector<nxEditorModel*> written;
-  // The templates that the written models place but no written model stands for.
-  std::vector<std::string> elsewhere;
-  if (world) {
+  draft.sink.text += named ? "WORLD '" + source.name + "'\n(\n" : std::string("WORLD\n(\n");
+  ChooseWrittenModels(draft);
+  if (world) WriteStart(draft);
+  FoldLibraries(draft);
+  WriteTextures(draft);
+  WriteStatementsBefore(draft);
+  WriteModels(draft);
+  if (world)
+    for (const std::string& statement : source.after) draft.sink.text += "  " + statement + "\n";
+  draft.sink.text += ")\n";
+  text.swap(draft.sink.text);
+  ListNeededFiles(draft, files);
+  return draft.ok;
+}
+
+void nxEditorDocument::ChooseWrittenModels(SaveDraft& draft) {
+  if (draft.world) {
     // A model with nothing in it (a new room before it gets its shape) has nothing to write.
     // An empty sector that a portal leads to is written all the same: the reader refuses a
     // portal to a sector the file lacks.
@@ -160,7 +194,7 @@ bool nxEditorDocument::ComposeSave(bool world, const char* fileName, std::string
       for (auto& model : models)
         if ((model->GetKind() == nxEditorModel::kSector) == sectorsPass &&
             (!model->IsEmpty() || isTarget(model.get())))
-          written.push_back(model.get());
+          draft.written.push_back(model.get());
   } else if (currentModel) {
     // A model goes with the templates its sector places, ahead of it, so that it merges into
     // any world.
@@ -169,62 +203,61 @@ bool nxEditorDocument::ComposeSave(bool world, const char* fileName, std::string
       for (auto& model : models)
         if (model.get() != currentModel && !model->IsPlace() && name == model->GetName())
           found = model.get();
-      if (found) AddOnce(written, found);
-      else AddOnce(elsewhere, name);
+      if (found) AddOnce(draft.written, found);
+      else AddOnce(draft.elsewhere, name);
     }
-    written.push_back(currentModel);
+    draft.written.push_back(currentModel);
   }
-  if (world) {
-    // The start names a sector of the world: the one the world gave when it is still there,
-    // else the middle of the first sector.
-    const char* start = appWorld ? appWorld->GetStartSector() : nullptr;
-    nxVec3 position =
-        appWorld ? nxVec3(appWorld->startX, appWorld->startY, appWorld->startZ) : nxVec3(0, 0, 0);
-    const nxEditorModel* startModel = nullptr;
-    for (const nxEditorModel* model : written)
-      if (model->IsPlace() && start && strcmp(model->GetName(), start) == 0) startModel = model;
-    if (!startModel) {
-      for (const nxEditorModel* model : written)
-        if (model->IsPlace() && model->VertexCount() > 0) {
-          startModel = model;
-          nxVec3 min, max;
-          model->SelectionBounds(min, max, false);
-          position = (min + max) * 0.5f;
-          break;
-        }
-    }
-    if (startModel) {
-      if (!nxEditorNameWritable(startModel->GetName())) ok = false;
-      char numbers[160];
-      snprintf(numbers, sizeof(numbers), "', %.2f, %.2f, %.2f)\n", double(position.x),
-               double(position.y), double(position.z));
-      sink.text += std::string("START(  '") + startModel->GetName() + numbers;
-    }
-  }
+}
 
+void nxEditorDocument::WriteStart(SaveDraft& draft) {
+  // The start names a sector of the world: the one the world gave when it is still there,
+  // else the middle of the first sector.
+  const char* start = appWorld ? appWorld->GetStartSector() : nullptr;
+  nxVec3 position =
+      appWorld ? nxVec3(appWorld->startX, appWorld->startY, appWorld->startZ) : nxVec3(0, 0, 0);
+  const nxEditorModel* startModel = nullptr;
+  for (const nxEditorModel* model : draft.written)
+    if (model->IsPlace() && start && strcmp(model->GetName(), start) == 0) startModel = model;
+  if (!startModel) {
+    for (const nxEditorModel* model : draft.written)
+      if (model->IsPlace() && model->VertexCount() > 0) {
+        startModel = model;
+        nxVec3 min, max;
+        model->SelectionBounds(min, max, false);
+        position = (min + max) * 0.5f;
+        break;
+      }
+  }
+  if (!startModel) return;
+  if (!nxEditorNameWritable(startModel->GetName())) draft.ok = false;
+  char numbers[160];
+  snprintf(numbers, sizeof(numbers), "', %.2f, %.2f, %.2f)\n", double(position.x),
+           double(position.y), double(position.z));
+  draft.sink.text += std::string("START(  '") + startModel->GetName() + numbers;
+}
+
+void nxEditorDocument::FoldLibraries(SaveDraft& draft) {
   // The libraries the text names: written as the file gave them where the saved file finds
   // them beside it, else into the text, with their images and sounds as the text's own files.
-  std::vector<const KeptLibrary*> used;
+  const bool world = draft.world;
   for (const KeptLibrary& library : libraries) {
-    bool named = !world && !elsewhere.empty();
+    bool named = !world && !draft.elsewhere.empty();
     for (const std::string& statement : source.before)
       named = named || (world && statement == library.statement);
-    if (named) used.push_back(&library);
+    if (named) draft.used.push_back(&library);
   }
-  std::map<std::string, std::vector<std::string>> folded;
-  std::vector<std::string> foldedTextures;
-  std::map<std::string, const std::string*> foldedFiles;
-  for (const KeptLibrary* library : used) {
-    if (!fileName || LibraryBeside(*library, fileName)) continue;
-    std::vector<std::string>& statements = folded[library->statement];
+  for (const KeptLibrary* library : draft.used) {
+    if (!draft.fileName || LibraryBeside(*library, draft.fileName)) continue;
+    std::vector<std::string>& statements = draft.folded[library->statement];
     const auto member = library->members.find("library");
     nxWorldSource read;
     if (member == library->members.end() || !read.ScanLibrary(member->second.c_str())) {
-      ok = false;
+      draft.ok = false;
       Problem("The library '" + library->name + "' could not be read again");
       continue;
     }
-    for (const std::string& entry : read.textures) AddOnce(foldedTextures, entry);
+    for (const std::string& entry : read.textures) AddOnce(draft.foldedTextures, entry);
     for (const std::string& statement : read.before) {
       // A template of the world's own comes first, as the reader takes it first.
       const size_t open = statement.find('\''), close = statement.find('\'', open + 1);
@@ -237,19 +270,22 @@ bool nxEditorDocument::ComposeSave(bool world, const char* fileName, std::string
       statements.push_back(statement);
     }
     for (const auto& file : library->members)
-      if (file.first != "library") foldedFiles.emplace(file.first, &file.second);
-    if (tell)
+      if (file.first != "library") draft.foldedFiles.emplace(file.first, &file.second);
+    if (draft.tell)
       SystemPrintf(kMsgInitialization, "The library '%s' is not beside '%s': it is saved into it\n",
-                   library->name.c_str(), fileName);
+                   library->name.c_str(), draft.fileName);
   }
+}
 
+void nxEditorDocument::WriteTextures(SaveDraft& draft) {
+  const bool world = draft.world;
   nxTextureStatements list;
   if (world) {
     CollectTextures(list, true);
   } else {
-    for (nxEditorModel* model : written) model->CollectTextures(list);
+    for (nxEditorModel* model : draft.written) model->CollectTextures(list);
     // The textures the kept statements name (a placement's own, a curve's).
-    for (nxEditorModel* model : written)
+    for (nxEditorModel* model : draft.written)
       for (const char* keyword : {"TEXNR", "TEXTURE"})
         for (const std::string& name : NamedBy(model->kept, keyword))
           list.push_back("TEXTURE '" + name + "' ()");
@@ -260,8 +296,9 @@ bool nxEditorDocument::ComposeSave(bool world, const char* fileName, std::string
   // A world keeps every texture of the file it was read from, with its options, used or not;
   // the textures the models took on since come after them. A model takes the entries of the
   // file for the textures it uses.
-  std::vector<std::string> entries = world ? source.textures : std::vector<std::string>();
-  for (const std::string& entry : foldedTextures) list.push_back(entry);
+  std::vector<std::string>& entries = draft.entries;
+  entries = world ? source.textures : std::vector<std::string>();
+  for (const std::string& entry : draft.foldedTextures) list.push_back(entry);
   std::vector<std::string> keptNames = StatementNames(entries, true);
   for (size_t i = 0; i < list.size(); i++) {
     const std::string name = StatementNames({list[i]}, false)[0];
@@ -272,7 +309,7 @@ bool nxEditorDocument::ComposeSave(bool world, const char* fileName, std::string
     keptNames.push_back(name);
     // A texture name the reader would cut or misread stops the save.
     if (!nxEditorNameWritable(name.c_str())) {
-      ok = false;
+      draft.ok = false;
       Problem("The texture name '" + name + "' cannot be written to a world file");
     }
     std::string entry = list[i];
@@ -282,28 +319,35 @@ bool nxEditorDocument::ComposeSave(bool world, const char* fileName, std::string
         entry = given;
     entries.push_back(entry);
   }
-  if (!entries.empty()) {
-    sink.text += "  TEXTURES (\n";
-    for (const std::string& entry : entries) sink.text += "    " + entry + "\n";
-    sink.text += "  )\n";
-  }
+  if (entries.empty()) return;
+  draft.sink.text += "  TEXTURES (\n";
+  for (const std::string& entry : entries) draft.sink.text += "    " + entry + "\n";
+  draft.sink.text += "  )\n";
+}
+
+void nxEditorDocument::WriteStatementsBefore(SaveDraft& draft) {
+  // A world's statements ahead of its models as the file gave them; a model's the libraries it
+  // names. A library written into the text stands there as its own statements.
   std::vector<std::string> before;
-  if (world) {
+  if (draft.world) {
     before = source.before;
   } else {
-    for (const KeptLibrary* library : used) before.push_back(library->statement);
+    for (const KeptLibrary* library : draft.used) before.push_back(library->statement);
   }
   for (const std::string& statement : before) {
-    const auto instead = folded.find(statement);
-    if (instead == folded.end()) {
-      sink.text += "  " + statement + "\n";
+    const auto instead = draft.folded.find(statement);
+    if (instead == draft.folded.end()) {
+      draft.sink.text += "  " + statement + "\n";
       continue;
     }
-    for (const std::string& own : instead->second) sink.text += "  " + own + "\n";
+    for (const std::string& own : instead->second) draft.sink.text += "  " + own + "\n";
   }
-  for (nxEditorModel* model : written) {
-    if (model->Write(sink)) continue;
-    ok = false;
+}
+
+void nxEditorDocument::WriteModels(SaveDraft& draft) {
+  for (nxEditorModel* model : draft.written) {
+    if (model->Write(draft.sink)) continue;
+    draft.ok = false;
     const char* const name = model->UnwritableName();
     if (name)
       Problem(std::string("The name '") + name + "' in model '" + model->GetName() +
@@ -314,23 +358,21 @@ bool nxEditorDocument::ComposeSave(bool world, const char* fileName, std::string
     else Problem(std::string("Model '") + model->GetName() + "' could not be written");
     if (model->GetKind() == nxEditorModel::kSector) break;
   }
-  if (written.empty() && !world) {
-    ok = false;
+  if (draft.written.empty() && !draft.world) {
+    draft.ok = false;
     Problem("There is no model to save");
   }
-  if (world)
-    for (const std::string& statement : source.after) sink.text += "  " + statement + "\n";
-  sink.text += ")\n";
-  text.swap(sink.text);
+}
 
+void nxEditorDocument::ListNeededFiles(const SaveDraft& draft, std::vector<NeededFile>& files) {
   // The files the text needs: the images of its textures; a world's level settings; what the
   // libraries written into it hold.
-  for (const std::string& name : StatementNames(entries, true)) {
+  for (const std::string& name : StatementNames(draft.entries, true)) {
     auto found = keptFiles.find(name);
     const std::string* bytes = found != keptFiles.end() ? &found->second : nullptr;
     if (!bytes && (found = keptMembers.find(name)) != keptMembers.end()) bytes = &found->second;
-    const auto library = foldedFiles.find(name);
-    if (!bytes && library != foldedFiles.end()) bytes = library->second;
+    const auto library = draft.foldedFiles.find(name);
+    if (!bytes && library != draft.foldedFiles.end()) bytes = library->second;
     files.push_back({name, bytes, false});
   }
   const auto listed = [&files](const std::string& name) {
@@ -338,12 +380,11 @@ bool nxEditorDocument::ComposeSave(bool world, const char* fileName, std::string
       if (file.name == name) return true;
     return false;
   };
-  if (world)
+  if (draft.world)
     for (const auto& member : keptMembers)
       if (!listed(member.first)) files.push_back({member.first, &member.second, true});
-  for (const auto& file : foldedFiles)
+  for (const auto& file : draft.foldedFiles)
     if (!listed(file.first)) files.push_back({file.first, file.second, false});
-  return ok;
 }
 
 std::string nxEditorDocument::CurrentText() {

@@ -329,19 +329,7 @@ bool nxEditorDocument::ImportWorld(const char* fileName, const bool merge, std::
 }
 
 bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read, bool merge) {
-  nxTextureList* const appTextures = appWorld ? appWorld->GetTextures() : nullptr;
-  nxTextureList* const textures = loaded->GetTextures();
-  if (appTextures && textures && appTextures != textures) {
-    SystemPrintf(kMsgInitialization, "Importing textures ...\n");
-    SystemPrintf(kMsgInitialization, "Number of textures %d\n", textures->GetCount());
-    // The application's world takes the handles over; the models and the imported world's
-    // polygons go on using them, and the imported world no longer deletes them.
-    while (textures->GetCount() > 0) {
-      ownTextures.push_back(textures->Get(0));
-      appTextures->AddTexture(textures->Detach(0));
-    }
-  }
-
+  TakeTextures(loaded);
   nxSectorImport context;
   context.keptPolygons = &read.polygons;
   context.portals = &read.portals;
@@ -397,6 +385,26 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read, 
   }
   SystemPrintf(kMsgInitialization, "Number of new rooms %d\n", appSectors);
 
+  ImportTemplates(loaded, read, merge);
+  KeepSource(read, ownWorld);
+  return true;
+}
+
+void nxEditorDocument::TakeTextures(nxWorld* loaded) {
+  nxTextureList* const appTextures = appWorld ? appWorld->GetTextures() : nullptr;
+  nxTextureList* const textures = loaded->GetTextures();
+  if (!appTextures || !textures || appTextures == textures) return;
+  SystemPrintf(kMsgInitialization, "Importing textures ...\n");
+  SystemPrintf(kMsgInitialization, "Number of textures %d\n", textures->GetCount());
+  // The application's world takes the handles over; the models and the imported world's
+  // polygons go on using them, and the imported world no longer deletes them.
+  while (textures->GetCount() > 0) {
+    ownTextures.push_back(textures->Get(0));
+    appTextures->AddTexture(textures->Detach(0));
+  }
+}
+
+void nxEditorDocument::ImportTemplates(nxWorld* loaded, const nxWorldSource& read, bool merge) {
   // The templates the file's sectors place.
   std::set<std::string> placed;
   for (const auto& sector : read.sectors)
@@ -430,21 +438,22 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read, 
     const auto keptHere = read.spriteTemplates.find(NameOf(source));
     if (keptHere != read.spriteTemplates.end()) model->kept = keptHere->second;
   }
+}
 
+void nxEditorDocument::KeepSource(const nxWorldSource& read, bool ownWorld) {
   // What the file says beyond the models: every texture, used or not, with its options; the
   // libraries, planes, scripts and collections. A merge adds what the document lacks.
-  for (const std::string& entry : read.textures) AddOnce(this->source.textures, entry);
-  for (const std::string& entry : read.before) AddOnce(this->source.before, entry);
-  for (const std::string& entry : read.after) AddOnce(this->source.after, entry);
-  if (ownWorld && this->source.name.empty()) this->source.name = read.name;
-  this->source.comments = this->source.comments || read.comments;
+  for (const std::string& entry : read.textures) AddOnce(source.textures, entry);
+  for (const std::string& entry : read.before) AddOnce(source.before, entry);
+  for (const std::string& entry : read.after) AddOnce(source.after, entry);
+  if (ownWorld && source.name.empty()) source.name = read.name;
+  source.comments = source.comments || read.comments;
   if (!read.dropped.empty()) {
     warning = "These statements of the file are not kept and\nare left out of a save:";
     for (const std::string& what : read.dropped) warning += "\n" + what;
-    for (const std::string& what : read.dropped) this->source.dropped.push_back(what);
+    for (const std::string& what : read.dropped) source.dropped.push_back(what);
     SystemPrintf(kMsgWarning, "%s!\n", warning.c_str());
   }
-  return true;
 }
 
 void nxEditorDocument::KeepFiles(nxWorld* loaded, const char* fileName) {

@@ -160,6 +160,19 @@ class nxEditorDocument {
   // needs; with tell, the console says which libraries go into the text.
   bool ComposeSave(bool world, const char* fileName, std::string& text,
                    std::vector<NeededFile>& files, bool tell = false);
+  // The sections of a save, in the order ComposeSave writes them; each adds to the draft.
+  struct SaveDraft;
+  // The models the text holds: a world's sectors last; a model after the templates it places.
+  void ChooseWrittenModels(SaveDraft& draft);
+  // The START statement of a world.
+  void WriteStart(SaveDraft& draft);
+  // The libraries the text names, and which of them go into the text.
+  void FoldLibraries(SaveDraft& draft);
+  // The TEXTURES statement.
+  void WriteTextures(SaveDraft& draft);
+  void WriteStatementsBefore(SaveDraft& draft);
+  void WriteModels(SaveDraft& draft);
+  void ListNeededFiles(const SaveDraft& draft, std::vector<NeededFile>& files);
   // Whether the file's LIBRARY statement reads that library where the file is saved.
   bool LibraryBeside(const KeptLibrary& library, const char* fileName) const;
   void KeepLibraries(nxWorld* loaded, const char* fileName, const nxWorldSource& read);
@@ -174,6 +187,12 @@ class nxEditorDocument {
   // things as models, with what the file said beyond them.
   // A merge adds no template that the models have already and that the file's sectors place.
   bool ConvertWorld(nxWorld* loaded, const nxWorldSource& read, bool merge);
+  // The loaded world's texture handles, handed over to the application's world.
+  void TakeTextures(nxWorld* loaded);
+  // The thing and sprite templates as models, with what the file said of each.
+  void ImportTemplates(nxWorld* loaded, const nxWorldSource& read, bool merge);
+  // What the file says beyond the models, kept for a world save.
+  void KeepSource(const nxWorldSource& read, bool ownWorld);
   bool HasModel(const std::string& name, int kind) const;
   // Keeps the bytes of the image file behind each texture of the loaded world, and of the
   // other members of its level archive.
