@@ -198,15 +198,12 @@ nxPolygon3D::nxPolygon3D(nxPolygon3D& source)
       parent(source.parent),
       sector(source.sector),
       portal(source.portal),
-      deletePortal(false),
       plane(source.plane),
-      deletePlane(false),
       texture(source.texture),
       cosinusFactor(source.cosinusFactor),
       flatColor(source.flatColor),
       dirty(false),
       txt_info(source.txt_info),
-      deleteTxtInfo(false),
       flags(source.flags),
       base(source.base ? source.base : &source) {
   if (const char* name = source.GetName()) nxNameObject::AddName(this, name);
@@ -221,9 +218,6 @@ nxPolygon3D::~nxPolygon3D() {
     patch->RemovePatch();
     patch->GiveBack();
   }
-  if (deleteTxtInfo) delete txt_info;
-  if (deletePlane) delete plane;
-  if (deletePortal) delete portal;
 }
 
 nxPolygon3D* nxPolygon3D::FromSplittable(nxSplittablePolygon* s) {
@@ -301,9 +295,8 @@ void nxPolygon3D::ComputePlane() {
 }
 
 void nxPolygon3D::NewOwnedPlane() {
-  if (deletePlane) delete plane;
-  plane = new nxPolyPlane();
-  deletePlane = true;
+  ownedPlane = std::make_unique<nxPolyPlane>();
+  plane = ownedPlane.get();
   ComputePlane();
 }
 
@@ -330,9 +323,9 @@ void nxPolygon3D::SetTextureSpace(const nxMat3& m, const nxVec3& v) {
 }
 
 void nxPolygon3D::SetPolyPlane(nxPolyPlane* p) {
-  if (deletePlane) delete plane;
+  // The polygon's own plane given back to it stays its own.
+  if (p != ownedPlane.get()) ownedPlane.reset();
   plane = p;
-  deletePlane = false;
   ComputePlane();
 }
 
@@ -354,11 +347,10 @@ nxDriverTexture* nxPolygon3D::GetTextureHandle() const {
 
 void nxPolygon3D::SetTextureType(int type) {
   if (txt_info && txt_info->GetTextureType() == type) return;
-  if (deleteTxtInfo) delete txt_info;
-  txt_info = nullptr;
-  deleteTxtInfo = true;
-  if (type == kTextureTypeLightmap) txt_info = new nxLightmapShaded();
-  else if (type == kTextureTypeGouraud) txt_info = new nxGouraudShaded();
+  ownedTxtInfo.reset();
+  if (type == kTextureTypeLightmap) ownedTxtInfo = std::make_unique<nxLightmapShaded>();
+  else if (type == kTextureTypeGouraud) ownedTxtInfo = std::make_unique<nxGouraudShaded>();
+  txt_info = ownedTxtInfo.get();
 }
 
 nxGouraudShaded* nxPolygon3D::GetGouraudInfo() const {
@@ -386,21 +378,19 @@ void nxPolygon3D::SetFlatColor(float r, float g, float b) {
 }
 
 void nxPolygon3D::SetPortal(nxPortal* p) {
-  if (deletePortal && portal != p) delete portal;
+  if (p != ownedPortal.get()) ownedPortal.reset(p);
   portal = p;
-  deletePortal = p != nullptr;
 }
 
 void nxPolygon3D::SetPortalToSector(nxSector* target) {
   if (portal && portal->GetSector() == target) return;
-  if (deletePortal) delete portal;
+  ownedPortal.reset();
   portal = nullptr;
-  deletePortal = false;
   if (!target) return;
-  portal = new nxPortal();
+  ownedPortal = std::make_unique<nxPortal>();
+  portal = ownedPortal.get();
   portal->DisableWarp();
   portal->SetSector(target);
-  deletePortal = true;
 }
 
 void nxPolygon3D::SetWarpMatrix(const nxMat3& m, const nxVec3& before, const nxVec3& after) {

@@ -340,17 +340,20 @@ class nxPolygon3D : public nxObject {
   nxIndexList vertices{4};
   nxPolygonSet* parent = nullptr;
   nxSector* sector = nullptr;
+  // Each of portal, plane and txt_info is what the polygon uses; its owner beside it holds the
+  // same object when the polygon owns it and is empty when the object is shared (a fragment's,
+  // or a plane given by SetPolyPlane).
   nxPortal* portal = nullptr;
-  bool deletePortal = false;
+  std::unique_ptr<nxPortal> ownedPortal;
   nxPolyPlane* plane = nullptr;
-  bool deletePlane = false;
+  std::unique_ptr<nxPolyPlane> ownedPlane;
   nxTextureHandle* texture = nullptr;
   float cosinusFactor = -1.0f;
   nxVec3 flatColor;
   nxLightPatch* lightPatches = nullptr;
   bool dirty = true;
   nxPolygonShading* txt_info = nullptr;
-  bool deleteTxtInfo = true;
+  std::unique_ptr<nxPolygonShading> ownedTxtInfo;
   int flags = kPolyMipmap | kPolyLighting;
   nxPolygon3D* base = nullptr;
   bool split = false;

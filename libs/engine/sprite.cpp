@@ -300,11 +300,10 @@ void nxSprite3D::SetTexture(const char* name, nxTextureList* textures) {
     return;
   }
   texture = handle;
-  ownTexture = true;
 }
 
 nxTextureHandle* nxSprite3D::GetTextureInUse() const {
-  if (ownTexture) return texture;
+  if (texture) return texture;
   return tmpl ? tmpl->GetTexture() : nullptr;
 }
 

@@ -196,7 +196,7 @@ class nxSprite3D : public nxObject {
   // The sprite's own texture over the template's. An unknown name: a message and the
   // fatal-error hook; the sprite keeps what it had.
   void SetTexture(const char* name, nxTextureList* textures);
-  void ClearTexture() { ownTexture = false; }
+  void ClearTexture() { texture = nullptr; }
   // The texture drawing uses: the sprite's own when set, else the template's.
   nxTextureHandle* GetTextureInUse() const;
 
@@ -290,8 +290,9 @@ class nxSprite3D : public nxObject {
   mutable std::unique_ptr<nxSkeletonState> skeletonState;
   mutable const nxSkeleton* skeletonOf = nullptr;
   mutable std::vector<nxVec3> posed;
+  // The sprite's own texture over the template's (the texture list's, never owned); null
+  // while the template's is used.
   nxTextureHandle* texture = nullptr;
-  bool ownTexture = false;
   int frameIndex = 0;
   nxSpriteAction* action = nullptr;
   int32_t lastTime = 0;

@@ -124,67 +124,85 @@ const nxTriangleList& nxSprite3D::BuildLodTriangles(const int kept) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-void nxSprite3D::Draw(nxRenderView* view) {
-  if (drawCallback) drawCallback(this, view);
-  if (!tmpl) return;
-  nxTextureHandle* const texture = GetTextureInUse();
-  if (!texture) {
-    // Refused, and said once: a sprite drawn every frame would repeat it for ever.
-    if (!reportedNoTexture) {
-      nxEngineFail(kMsgFatalError, 0, false, "Error! Trying to draw a sprite with no texture!\n");
-      reportedNoTexture = true;
-    }
-    return;
+namespace {
+
+// The part of the mesh one draw uses at the view's level of detail: the first `used` vertices
+// and the triangles among them. When reduced, the last kept vertex lies the fraction f of the
+// way from the vertex it merges into (lodMap) to its own place.
+struct DrawDetail {
+  int used;
+  const nxTriangleList* triangles;
+  bool reduced;
+  float f;
+  const int* lodMap;
+};
+
+// The sprite's current frame as the view sees it.
+struct FrameInView {
+  const nxVec3* vertices;  // object space, as the skeleton (if any) poses them
+  const nxVec2* texels;
+  const nxVec3* colors;  // null without vertex colours
+  nxMat3 toCamera;
+  nxVec3 offset;  // the sprite's origin in camera space
+};
+
+// The view's outline: with boxed, the rectangle inside which a triangle needs no clipping; a
+// clipper of another shape clips every triangle.
+struct ViewOutline {
+  nxClipper* clipper;
+  nxBox2D inner;
+  bool boxed;
+};
+
+DrawDetail ChooseDetail(nxSprite3D& sprite, const nxSpriteTemplate& tmpl, const float level) {
+  const int n = tmpl.GetVertexCount();
+  DrawDetail detail = {n, &tmpl.GetTriangles(), false, 0, tmpl.GetLodMap()};
+  detail.reduced = detail.lodMap && level >= 0 && level < 1;
+  if (detail.reduced) {
+    const float x = level * (n + 1);
+    detail.used = static_cast<int>(x);
+    if (detail.used > n) detail.used = n;
+    detail.f = x - detail.used;
+    detail.triangles = &sprite.BuildLodTriangles(detail.used);
   }
-  const int n = tmpl->GetVertexCount();
-  nxFrameScratch::Mesh& buf = view->GetScratch().mesh;
-  buf.Grow(n);
-  ApplyPendingLighting(view->GetFrame());
+  return detail;
+}
 
-  nxSpriteFrame* const frame = GetCurrentFrame();
-  // Nothing to show: no action, an empty one, or a frame without the template's vertices.
-  if (!frame || n <= 0 || frame->GetNumVertices() < n) return;
-  const nxVec3* const vertices = GetSkeletonVertices(frame);
-  const nxVec2* const texels = frame->GetTexels();
-  const nxMat3 toCamera = view->GetO2T() * orientation;
-  const nxVec3 offset = view->GetO2T() * (GetPosition() - view->GetOrigin());
+// Where a vertex projected to s lies against the outline.
+uint8_t PlaceAgainst(const nxVec2& s, const ViewOutline& outline) {
+  const nxBox2D& inner = outline.inner;
+  uint8_t at = 0;
+  if (outline.boxed) {
+    if (!(s.x > inner.minx && s.x < inner.maxx && s.y > inner.miny && s.y < inner.maxy))
+      at = kOutside;
+    if (s.x < inner.minx) at |= kBeyondLeft;
+    if (s.x > inner.maxx) at |= kBeyondRight;
+    if (s.y < inner.miny) at |= kBeyondBelow;
+    if (s.y > inner.maxy) at |= kBeyondAbove;
+  } else if (outline.clipper) {
+    at = kOutside;  // an outline other than a rectangle: every triangle goes to the clipper
+  }
+  return at;
+}
 
-  const nxEngineOptions& options = view->GetOptions();
+// Each vertex is transformed, projected and placed against the view once, into the mesh
+// buffer; the triangles sharing it read the result.
+void ProjectVertices(const FrameInView& frame, const DrawDetail& detail,
+                     const nxEngineOptions& options, const ViewOutline& outline,
+                     nxFrameScratch::Mesh& buf) {
   const float fov = static_cast<float>(options.FieldOfView);
   const float shiftX = options.FrameShiftX, shiftY = options.FrameShiftY;
-  const int* const lodMap = tmpl->GetLodMap();
-  const float level = options.EngineLodDetail;
-  int used = n;
-  float f = 0;
-  const nxTriangleList* triangles = &tmpl->GetTriangles();
-  const bool reduced = lodMap && level >= 0 && level < 1;
-  if (reduced) {
-    const float x = level * (n + 1);
-    used = static_cast<int>(x);
-    if (used > n) used = n;
-    f = x - used;
-    triangles = &BuildLodTriangles(used);
-  }
-
-  nxDriver3D* const g3d = view->GetDriver3D();
-  const nxDrawFunc callback = view->GetCallback();
-  if (!g3d && !callback) return;
-  nxClipper* const clipper = view->GetClipper();
-  nxBox2D inner;
-  const bool boxed = InnerClipBox(clipper, inner);
-  const bool colored = HasVertexColors();
-
-  // Each vertex is transformed, projected and placed against the view once; the triangles
-  // sharing it read the result.
+  const int used = detail.used;
+  const float f = detail.f;
   for (int i = 0; i < used; i++) {
-    nxVec3 p = toCamera * vertices[i] + offset;
-    nxVec2 uv = texels[i];
-    if (reduced && i == used - 1) {
+    nxVec3 p = frame.toCamera * frame.vertices[i] + frame.offset;
+    nxVec2 uv = frame.texels[i];
+    if (detail.reduced && i == used - 1) {
       // The last kept vertex slides toward the vertex it merges into as the level drops.
-      const int t = lodMap[i];
+      const int t = detail.lodMap[i];
       if (t >= 0 && t < i) {
         p = (1 - f) * buf.camera[t] + f * p;
-        uv = nxVec2(f * uv.x + (1 - f) * texels[t].x, f * uv.y + (1 - f) * texels[t].y);
+        uv = nxVec2(f * uv.x + (1 - f) * frame.texels[t].x, f * uv.y + (1 - f) * frame.texels[t].y);
       }
     }
     buf.camera[i] = p;
@@ -200,52 +218,38 @@ void nxSprite3D::Draw(nxRenderView* view) {
     v.invZ = 1 / p.z;
     v.u = uv.x;
     v.v = uv.y;
-    if (colored) {
-      v.r = colors[i].x;
-      v.g = colors[i].y;
-      v.b = colors[i].z;
+    if (frame.colors) {
+      v.r = frame.colors[i].x;
+      v.g = frame.colors[i].y;
+      v.b = frame.colors[i].z;
     } else {
       v.r = v.g = v.b = 0;
     }
-    uint8_t at = 0;
-    if (boxed) {
-      if (!(s.x > inner.minx && s.x < inner.maxx && s.y > inner.miny && s.y < inner.maxy))
-        at = kOutside;
-      if (s.x < inner.minx) at |= kBeyondLeft;
-      if (s.x > inner.maxx) at |= kBeyondRight;
-      if (s.y < inner.miny) at |= kBeyondBelow;
-      if (s.y > inner.maxy) at |= kBeyondAbove;
-    } else if (clipper) {
-      at = kOutside;  // an outline other than a rectangle: every triangle goes to the clipper
-    }
-    buf.where[i] = at;
+    buf.where[i] = PlaceAgainst(s, outline);
   }
+}
 
+// The front-facing triangles of the projected mesh, each in the buffer's record (which holds
+// the texture already) to the view's callback when it has one, else to the driver.
+void DrawTriangles(nxRenderView* view, const DrawDetail& detail, const ViewOutline& outline,
+                   const bool colored, nxDriver3D* const g3d, const nxDrawFunc callback,
+                   nxFrameScratch::Mesh& buf) {
   nxDrawRecordFX& rec = buf.record;
-  memset(&rec, 0, sizeof(rec));
-  rec.invAspect = options.InvFieldOfView;
-  nxDriverTexture* const driverTexture = texture->GetDriverHandle();
-  rec.texture = driverTexture;
-  if (driverTexture) driverTexture->GetMeanColor(&rec.flatR, &rec.flatG, &rec.flatB);
-  if (g3d) {
-    g3d->SetRenderState(kRenderZbufferTest, 1);
-    g3d->SetRenderState(kRenderPolygonMode, 1);
-    if (!callback) g3d->StartPolygonFX(driverTexture, drawMode | (colored ? kFxGouraud : 0));
-  }
   // Without fog volumes no triangle has fog to fill.
   const bool fogged = view->GetFirstFog() != nullptr;
-
+  nxClipper* const clipper = outline.clipper;
   buf.GrowClipped(3 + (clipper ? clipper->GetNumVertices() : 0));
   const bool mirror = view->IsMirrored();
   const nxVec2* const screen = buf.screen.data();
   const nxDrawVertexFX* const fx = buf.fx.data();
   const uint8_t* const where = buf.where.data();
   // A corner the mesh does not have, below 0 or from used on: one compare each.
-  const auto missing = [used](const int index) {
+  const auto missing = [used = detail.used](const int index) {
     return static_cast<unsigned>(index) >= static_cast<unsigned>(used);
   };
-  for (int i = 0; i < triangles->GetCount(); i++) {
-    const nxTriangle& t = triangles->Get(i);
+  const nxTriangleList& triangles = *detail.triangles;
+  for (int i = 0; i < triangles.GetCount(); i++) {
+    const nxTriangle& t = triangles.Get(i);
     if (missing(t.a) | missing(t.b) | missing(t.c)) continue;
     const uint8_t any = where[t.a] | where[t.b] | where[t.c];
     if (any & kBehind) continue;
@@ -256,7 +260,7 @@ void nxSprite3D::Draw(nxRenderView* view) {
       nxVec2 corners[3];
       int order[3], count = 0;
       if (!ClipFrontTriangle(screen, t.a, t.b, t.c, mirror, clipper, corners, buf.clipped.data(),
-                             order, count, boxed ? &inner : nullptr))
+                             order, count, outline.boxed ? &outline.inner : nullptr))
         continue;
       for (int k = 0; k < 3; k++) rec.vertices[k] = fx[order[k]];
       rec.numVertices = count;
@@ -279,5 +283,56 @@ void nxSprite3D::Draw(nxRenderView* view) {
       g3d->DrawPolygonFX(&rec);
     }
   }
+}
+
+}  // namespace
+
+void nxSprite3D::Draw(nxRenderView* view) {
+  if (drawCallback) drawCallback(this, view);
+  if (!tmpl) return;
+  nxTextureHandle* const texture = GetTextureInUse();
+  if (!texture) {
+    // Refused, and said once: a sprite drawn every frame would repeat it for ever.
+    if (!reportedNoTexture) {
+      nxEngineFail(kMsgFatalError, 0, false, "Error! Trying to draw a sprite with no texture!\n");
+      reportedNoTexture = true;
+    }
+    return;
+  }
+  const int n = tmpl->GetVertexCount();
+  nxFrameScratch::Mesh& buf = view->GetScratch().mesh;
+  buf.Grow(n);
+  ApplyPendingLighting(view->GetFrame());
+
+  nxSpriteFrame* const frame = GetCurrentFrame();
+  // Nothing to show: no action, an empty one, or a frame without the template's vertices.
+  if (!frame || n <= 0 || frame->GetNumVertices() < n) return;
+  const FrameInView seen = {
+      GetSkeletonVertices(frame), frame->GetTexels(), HasVertexColors() ? colors.data() : nullptr,
+      view->GetO2T() * orientation, view->GetO2T() * (GetPosition() - view->GetOrigin())};
+  const nxEngineOptions& options = view->GetOptions();
+  const DrawDetail detail = ChooseDetail(*this, *tmpl, options.EngineLodDetail);
+
+  nxDriver3D* const g3d = view->GetDriver3D();
+  const nxDrawFunc callback = view->GetCallback();
+  if (!g3d && !callback) return;
+  ViewOutline outline;
+  outline.clipper = view->GetClipper();
+  outline.boxed = InnerClipBox(outline.clipper, outline.inner);
+  const bool colored = seen.colors != nullptr;
+  ProjectVertices(seen, detail, options, outline, buf);
+
+  nxDrawRecordFX& rec = buf.record;
+  memset(&rec, 0, sizeof(rec));
+  rec.invAspect = options.InvFieldOfView;
+  nxDriverTexture* const driverTexture = texture->GetDriverHandle();
+  rec.texture = driverTexture;
+  if (driverTexture) driverTexture->GetMeanColor(&rec.flatR, &rec.flatG, &rec.flatB);
+  if (g3d) {
+    g3d->SetRenderState(kRenderZbufferTest, 1);
+    g3d->SetRenderState(kRenderPolygonMode, 1);
+    if (!callback) g3d->StartPolygonFX(driverTexture, drawMode | (colored ? kFxGouraud : 0));
+  }
+  DrawTriangles(view, detail, outline, colored, g3d, callback, buf);
   if (g3d && !callback) g3d->FinishPolygonFX();
 }

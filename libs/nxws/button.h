@@ -24,10 +24,12 @@ const int kBfPressedonly = 4;
 
 class nxButton : public nxComponent {
  public:
+  // Each image the button draws, and beside it its owner: the same image when SetBitmaps was
+  // told to own it, else empty. The pressed image that is the normal one has no owner of its
+  // own.
   nxTexturePixmap* normalPixmap;
-  nxTexturePixmap* pressedPixmap;
-  // The images above when SetBitmaps was told to own them (pressed only when it differs).
   std::unique_ptr<nxTexturePixmap> ownedNormal;
+  nxTexturePixmap* pressedPixmap;
   std::unique_ptr<nxTexturePixmap> ownedPressed;
   int command;
   bool isDefault;

@@ -188,6 +188,19 @@ TEST_F(PolygonTest, SharedPlaneIsRecomputedNotOwned) {
   // Deleting the set deletes both polygons; the shared plane goes once (ASan checks).
 }
 
+TEST_F(PolygonTest, OwnPlaneGivenBackStaysOwned) {
+  // Directly and through the polygon itself: the plane is neither freed nor left behind (ASan
+  // and the leak check see both).
+  for (const bool throughPolygon : {false, true}) {
+    nxPolygon3D* const p = MakePolygon({{0, 0, 3}, {0, 1, 3}, {1, 1, 3}});
+    nxPolyPlane* const own = p->GetPlane();
+    if (throughPolygon) p->SetPolyPlane(p);
+    else p->SetPolyPlane(own);
+    EXPECT_EQ(own, p->GetPlane());
+    EXPECT_NEAR(-3, p->GetPlane()->WorldPlane().d, 1e-6) << throughPolygon;
+  }
+}
+
 TEST_F(PolygonTest, SamePlaneAndClassifyTable) {
   nxPolygon3D* const splitter = MakePolygon({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}});  // z = 0
   nxPolygon3D* const sharing = set.NewPolygon(nullptr);

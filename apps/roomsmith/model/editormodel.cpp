@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "engine/sector.h"
 #include "engine/sprite.h"
@@ -189,14 +190,14 @@ bool nxEditorModel::DeleteAction(int index) {
 // ---- Engine objects ----
 
 void nxEditorModel::DeleteEngineRef(std::vector<EngineRef>& list, int index) {
-  const EngineRef ref = list[index];
+  // Out of the list before it goes.
+  const std::unique_ptr<nxObject> owned = std::move(list[index].owned);
   list.erase(list.begin() + index);
-  if (ref.owned) delete ref.object;
 }
 
 bool nxEditorModel::AddThing(nxThing* thing, int* index, bool owned) {
   if (index) *index = ThingCount();
-  things.push_back({thing, owned});
+  things.push_back({thing, std::unique_ptr<nxObject>(owned ? thing : nullptr)});
   return true;
 }
 
@@ -212,7 +213,7 @@ nxThing* nxEditorModel::GetThing(int index) const {
 
 bool nxEditorModel::AddSector(nxSector* sector, int* index, bool owned) {
   if (index) *index = SectorCount();
-  sectors.push_back({sector, owned});
+  sectors.push_back({sector, std::unique_ptr<nxObject>(owned ? sector : nullptr)});
   return true;
 }
 
@@ -228,12 +229,13 @@ nxSector* nxEditorModel::GetSector(int index) const {
 }
 
 bool nxEditorModel::OwnsSector(int index) const {
-  return index >= 0 && index < SectorCount() && sectors[index].owned;
+  return index >= 0 && index < SectorCount() && sectors[index].owned != nullptr;
 }
 
 bool nxEditorModel::AddSpriteTemplate(nxSpriteTemplate* spriteTemplate, int* index, bool owned) {
   if (index) *index = SpriteTemplateCount();
-  spriteTemplates.push_back({spriteTemplate, owned});
+  spriteTemplates.push_back(
+      {spriteTemplate, std::unique_ptr<nxObject>(owned ? spriteTemplate : nullptr)});
   return true;
 }
 

@@ -202,9 +202,11 @@ class nxEditorModel {
   int templateIndex = 0;
 
  private:
+  // An engine object the model uses, and its owner: the same object when the model owns it,
+  // empty when it belongs to an imported world.
   struct EngineRef {
     nxObject* object;
-    bool owned;
+    std::unique_ptr<nxObject> owned;
   };
 
   // The marked set of the current frame: own flag or corner of a selected polygon.
