@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "system/messagetype.h"
+#include "system/iface/messagetype.h"
 
 class nxSystemInterface;
 class nxWorld;

@@ -3,7 +3,7 @@
 #ifndef NX_ENGINE_PROGRESS_H
 #define NX_ENGINE_PROGRESS_H
 
-#include "system/messagetype.h"
+#include "system/iface/messagetype.h"
 
 class nxProgressMeter {
  public:

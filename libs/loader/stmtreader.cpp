@@ -71,7 +71,7 @@ bool nxStatementReader::Next(nxStatement& statement) {
   const nxTokenResult found =
       nxTokenParser::NextObject(&cursor, table, &statement.name, &statement.data);
   const int id = found.id;
-  if (id == -2) {
+  if (id == kTokenEnd) {
     done = true;
     return false;
   }
@@ -146,7 +146,7 @@ void nxLoadContext::Fatal() {
   if (message.empty()) message = pending;
   pending.clear();
   if (errors == nxLoadErrors::kStop) stopped = true;
-  if (FatalErrorHandler) FatalErrorHandler(0, false);
+  CallFatalErrorHandler(0, false);
 }
 
 bool nxLoadContext::NeedData(const nxStatement& statement) {

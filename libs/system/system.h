@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "system/messagetype.h"
+#include "system/iface/messagetype.h"
 
 class nxSystemCore;
 class nxConfigFile;

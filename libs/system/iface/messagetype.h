@@ -1,8 +1,8 @@
 // The message types of the one message output (SystemPrintf, and nxEnginePrintf and the drivers'
 // Print, which pass the same types on). Every library and plug-in names a message's type with
 // these.
-#ifndef NX_SYSTEM_MESSAGETYPE_H
-#define NX_SYSTEM_MESSAGETYPE_H
+#ifndef NX_SYSTEM_IFACE_MESSAGETYPE_H
+#define NX_SYSTEM_IFACE_MESSAGETYPE_H
 
 enum nxMessageType {
   kMsgInternalError = 1,
