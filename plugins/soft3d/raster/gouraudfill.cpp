@@ -226,6 +226,18 @@ __attribute__((target("avx2"), noinline)) int EvenRowStarts(const TrianglePlanes
   return _mm256_movemask_pd(ok);
 }
 
+// What a triangle's rows hand to the batch drawers and vector steps compiled apart, kept out of
+// GouraudRows: those calls are handed these buffers alone, not the rows' own values.
+struct GouraudQueues {
+  WideSteps wideSteps;
+  PlainRows shared;
+  static constexpr int kBatchSize = 32;
+  PlainRow batch[kBatchSize];
+  TrianglePlanes planes;
+  FourRows four;
+  FourEvenRows even;
+};
+
 }  // namespace
 #endif
 
@@ -235,7 +247,11 @@ __attribute__((target("avx2"), noinline)) int EvenRowStarts(const TrianglePlanes
 template <class T, bool ZTest>
 class nxSoftRasterizer::GouraudRows {
  public:
+#if NX_RASTER_WIDE
+  GouraudRows(nxSoftRasterizer& rasterizer, const Span& span, GouraudQueues& queues);
+#else
   GouraudRows(nxSoftRasterizer& rasterizer, const Span& span);
+#endif
   // One row of the triangle: pixels x0 <= x < x1.
   void Row(int row, int x0, int x1);
   // Draws what still waits.
@@ -266,6 +282,8 @@ class nxSoftRasterizer::GouraudRows {
   void RunsOfRow(int row, int x0, int x1);
   // The same row's runs, queued to be worked out four or eight at a time as rows of one run.
   void PerspectiveRow(int row, int x0, int x1);
+  // DrawQueued and DrawEven, called from several places, stay out of line so that Row stays
+  // small.
   void DrawQueued();
   // A row of even depth in a triangle whose depth does not change along its rows, queued.
   void EvenRow(int row, int x0, int x1);
@@ -299,31 +317,30 @@ class nxSoftRasterizer::GouraudRows {
   uint32_t levelZ = 0;
   Uint4 uLanes = {}, vLanes = {}, u4 = {}, v4 = {};
 #if NX_RASTER_WIDE
-  // Plain rows gathered a few at a time, drawn together with what they share loaded once: rows
-  // of one triangle never overlap, so they may be drawn in any order.
+  // Plain rows gathered a few at a time (q.batch), drawn together with what they share loaded
+  // once: rows of one triangle never overlap, so they may be drawn in any order.
   const bool wide, sixteen;
-  WideSteps wideSteps;
-  PlainRows shared;
-  static constexpr int kBatchSize = 32;
-  PlainRow batch[kBatchSize];
+  GouraudQueues& q;
   int batched = 0;
   const int steps;
   const RunDivider full;
   // Rows of one run (nearly every row of a small triangle) are worked out four or eight at a
-  // time.
-  const TrianglePlanes planes;
-  FourRows four;
+  // time (q.four).
   int queued = 0;
   const int queueSize;
   // Rows of even depth in a triangle whose depth does not change along its rows (an FX polygon
-  // facing the viewer) have their first pixels' values worked out four at a time.
-  FourEvenRows even;
+  // facing the viewer) have their first pixels' values worked out four at a time (q.even).
   int evenQueued = 0;
 #endif
 };
 
 template <class T, bool ZTest>
+#if NX_RASTER_WIDE
+nxSoftRasterizer::GouraudRows<T, ZTest>::GouraudRows(nxSoftRasterizer& r, const Span& span,
+                                                     GouraudQueues& queues)
+#else
 nxSoftRasterizer::GouraudRows<T, ZTest>::GouraudRows(nxSoftRasterizer& r, const Span& span)
+#endif
     : rasterizer(r),
       s(span),
       pixels(reinterpret_cast<T*>(r.target.pixels)),
@@ -361,15 +378,16 @@ nxSoftRasterizer::GouraudRows<T, ZTest>::GouraudRows(nxSoftRasterizer& r, const 
       ,
       wide(HasWide()),
       sixteen(HasWide16()),
-      shared{&wideSteps, rgb, uMask, vMask << shift, 16 - shift, inverse},
+      q(queues),
       steps(span.steps),
       full(span.steps),
-      planes{iz, uz, vz, cr, cg, cb},
       queueSize(sixteen ? 8 : 4)
 #endif
 {
 #if NX_RASTER_WIDE
-  wideSteps.Set(dc);
+  q.wideSteps.Set(span.dc);
+  q.shared = PlainRows{&q.wideSteps, rgb, uMask, vMask << shift, 16 - shift, inverse};
+  q.planes = TrianglePlanes{iz, uz, vz, cr, cg, cb};
 #endif
 }
 
@@ -470,7 +488,7 @@ __attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTes
   if (!PlainRun(c, len)) {
     GouraudRun<T, ZTest>(dst, depth, len, zA, dz, static_cast<uint32_t>(u0),
                          static_cast<uint32_t>(su), static_cast<uint32_t>(v0),
-                         static_cast<uint32_t>(sv), c, dc, rgb, uMask, vMask, shift, lookup);
+                         static_cast<uint32_t>(sv), c, s.dc, rgb, uMask, vMask, shift, lookup);
     return;
   }
   FourPixelRun(dst, depth, x0, len, zA, dz, u0, v0, c);
@@ -556,10 +574,10 @@ __attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTes
 
 #if NX_RASTER_WIDE
 template <class T, bool ZTest>
-inline void nxSoftRasterizer::GouraudRows<T, ZTest>::Flush() {
+__attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTest>::Flush() {
   if (batched == 0) return;
-  if (sixteen) PlainRows16<T, ZTest>(shared, batch, batched);
-  else PlainRowsWide<T, ZTest>(shared, batch, batched);
+  if (sixteen) PlainRows16<T, ZTest>(q.shared, q.batch, batched);
+  else PlainRowsWide<T, ZTest>(q.shared, q.batch, batched);
   batched = 0;
 }
 
@@ -571,22 +589,22 @@ __attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTes
   T* const dst = pixels + first;
   uint32_t* const depth = depths + first;
   if (PlainRun(c, len)) {
-    batch[batched++] = PlainRow{dst,
-                                depth,
-                                len,
-                                width - x,
-                                z,
-                                dz,
-                                u,
-                                du,
-                                v,
-                                dv,
-                                static_cast<uint32_t>(c[0]),
-                                static_cast<uint32_t>(c[1]),
-                                static_cast<uint32_t>(c[2])};
-    if (batched == kBatchSize) Flush();
+    q.batch[batched++] = PlainRow{dst,
+                                  depth,
+                                  len,
+                                  width - x,
+                                  z,
+                                  dz,
+                                  u,
+                                  du,
+                                  v,
+                                  dv,
+                                  static_cast<uint32_t>(c[0]),
+                                  static_cast<uint32_t>(c[1]),
+                                  static_cast<uint32_t>(c[2])};
+    if (batched == GouraudQueues::kBatchSize) Flush();
   } else {
-    GouraudRun<T, ZTest>(dst, depth, len, z, dz, u, du, v, dv, c, dc, rgb, uMask, vMask, shift,
+    GouraudRun<T, ZTest>(dst, depth, len, z, dz, u, du, v, dv, c, s.dc, rgb, uMask, vMask, shift,
                          lookup);
   }
 }
@@ -605,7 +623,7 @@ __attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTes
 template <class T, bool ZTest>
 __attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTest>::RunsOfRow(
     const int row, const int x0, const int x1) {
-  RunEnds ends(iz, uz, vz, row, x0, true, false, 0, 0);
+  RunEnds ends(s.iz, s.uz, s.vz, row, x0, true, false, 0, 0);
   for (int x = x0; x < x1;) {
     const int runLength = std::min(steps, x1 - x);
     const int xb = x + runLength;
@@ -617,8 +635,9 @@ __attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTes
 }
 
 template <class T, bool ZTest>
-__attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTest>::DrawQueued() {
+__attribute__((noinline)) void nxSoftRasterizer::GouraudRows<T, ZTest>::DrawQueued() {
   if (queued == 0) return;
+  FourRows& four = q.four;
   for (int k = queued; k < queueSize; ++k) {
     four.row[k] = four.row[0];
     four.x0[k] = four.x0[0];
@@ -626,7 +645,7 @@ __attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTes
   }
   FourRuns runs;
   const int sound =
-      sixteen ? EightSingleRuns(planes, four, &runs) : FourSingleRuns(planes, four, &runs);
+      sixteen ? EightSingleRuns(q.planes, four, &runs) : FourSingleRuns(q.planes, four, &runs);
   for (int k = 0; k < queued; ++k) {
     const int row = four.row[k], x0 = four.x0[k], len = four.x1[k] - x0;
     if ((sound >> k) & 1) {
@@ -651,6 +670,7 @@ __attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTes
   }
   // A row's runs, from its first pixel on, are worked out apart as rows of one run: a run's
   // start is its own, and its ends' values are those the run before it hands on.
+  FourRows& four = q.four;
   for (int x = x0; x < x1; x += steps) {
     four.row[queued] = row;
     four.x0[queued] = x;
@@ -660,8 +680,9 @@ __attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTes
 }
 
 template <class T, bool ZTest>
-__attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTest>::DrawEven() {
+__attribute__((noinline)) void nxSoftRasterizer::GouraudRows<T, ZTest>::DrawEven() {
   if (evenQueued == 0) return;
+  FourEvenRows& even = q.even;
   for (int k = evenQueued; k < 4; ++k) {
     even.row[k] = even.row[0];
     even.x0[k] = even.x0[0];
@@ -672,7 +693,7 @@ __attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTes
     even.z[k] = even.z[0];
   }
   FourEvenRuns starts;
-  const int sound = EvenRowStarts(planes, even, &starts);
+  const int sound = EvenRowStarts(q.planes, even, &starts);
   for (int k = 0; k < evenQueued; ++k) {
     const int row = even.row[k], x0 = even.x0[k];
     int64_t c[3];
@@ -696,6 +717,7 @@ __attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTes
 template <class T, bool ZTest>
 __attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTest>::EvenRow(
     const int row, const int x0, const int x1) {
+  FourEvenRows& even = q.even;
   even.row[evenQueued] = row;
   even.x0[evenQueued] = x0;
   even.x1[evenQueued] = x1;
@@ -708,7 +730,7 @@ __attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTes
 #endif
 
 template <class T, bool ZTest>
-void nxSoftRasterizer::GouraudRows<T, ZTest>::Finish() {
+__attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTest>::Finish() {
 #if NX_RASTER_WIDE
   DrawQueued();
   DrawEven();
@@ -718,7 +740,12 @@ void nxSoftRasterizer::GouraudRows<T, ZTest>::Finish() {
 
 template <class T, bool ZTest>
 void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span& s) {
+#if NX_RASTER_WIDE
+  GouraudQueues queues;
+  GouraudRows<T, ZTest> rows(*this, s, queues);
+#else
   GouraudRows<T, ZTest> rows(*this, s);
+#endif
   ScanTriangle(
       xs, ys, [&](const int row, const int x0, const int x1) __attribute__((always_inline)) {
         rows.Row(row, x0, x1);
