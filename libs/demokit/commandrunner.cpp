@@ -84,8 +84,7 @@ bool nxCommandRunner::PerformLine(const char* line) {
   if (!line || !*line || *line == ';') return true;
   const size_t length = std::strlen(line);
   if (length > size_t(kMaxLine)) {
-    nxEnginePrintf(kMsgConsole, "Command line too long (more than %d characters)!\n",
-                   kMaxLine);
+    nxEnginePrintf(kMsgConsole, "Command line too long (more than %d characters)!\n", kMaxLine);
     return true;
   }
   char command[kMaxLine + 1];
@@ -98,8 +97,8 @@ bool nxCommandRunner::PerformLine(const char* line) {
     const char* const rest = blank + 1;
     const size_t restLength = std::strlen(rest);
     if (restLength > size_t(kMaxArgument)) {
-      nxEnginePrintf(kMsgConsole, "Argument of '%s' too long (more than %d characters)!\n",
-                     command, kMaxArgument);
+      nxEnginePrintf(kMsgConsole, "Argument of '%s' too long (more than %d characters)!\n", command,
+                     kMaxArgument);
       return true;
     }
     if (restLength > 0) {
@@ -136,8 +135,7 @@ bool nxCommandRunner::StartScript(const char* name) {
   // One script runs at a time: the new one takes the place of the one that runs.
   const int chain = ScriptFile ? scriptChain + 1 : 1;
   if (ScriptFile)
-    nxEnginePrintf(kMsgConsole,
-                   "Script '%s' gives way to '%s': its other lines are not run.\n",
+    nxEnginePrintf(kMsgConsole, "Script '%s' gives way to '%s': its other lines are not run.\n",
                    scriptName.c_str(), name);
   StopScript();
   ScriptFile = file;
@@ -173,8 +171,7 @@ bool nxCommandRunner::GetScriptLine(char* buffer, const int size) {
     if (!read) break;
     scriptLine++;
     if (tooLong) {
-      nxEnginePrintf(kMsgConsole, "Script line longer than %d characters skipped!\n",
-                     size - 1);
+      nxEnginePrintf(kMsgConsole, "Script line longer than %d characters skipped!\n", size - 1);
       continue;
     }
     if (length > 0 && buffer[length - 1] == '\r') buffer[length - 1] = 0;
@@ -189,8 +186,7 @@ bool nxCommandRunner::PerformScriptLine(const char* line) {
   const std::string name = scriptName;
   const int number = scriptLine;
   if (PerformLine(line)) return true;
-  nxEnginePrintf(kMsgConsole, "Unknown command in %s line %d: %s\n", name.c_str(), number,
-                 line);
+  nxEnginePrintf(kMsgConsole, "Unknown command in %s line %d: %s\n", name.c_str(), number, line);
   return false;
 }
 
@@ -288,8 +284,7 @@ bool nxCommandRunner::ReadYesNo(const char* argument, const bool current, bool* 
   else if (std::strcmp(argument, "0") == 0 || is({"no", "false", "off"})) *value = false;
   else if (is({"toggle"})) *value = !current;
   else {
-    nxEnginePrintf(kMsgConsole,
-                   "Expected: yes, true, on, 1, no, false, off, 0, or toggle!\n");
+    nxEnginePrintf(kMsgConsole, "Expected: yes, true, on, 1, no, false, off, 0, or toggle!\n");
     return false;
   }
   return true;

@@ -115,9 +115,7 @@ bool Message(const char* argument, const int type) {
 bool ConsoleMessage(nxCommandRunner&, const char* argument) {
   return Message(argument, kMsgConsole);
 }
-bool DebugMessage(nxCommandRunner&, const char* argument) {
-  return Message(argument, kMsgDebug0);
-}
+bool DebugMessage(nxCommandRunner&, const char* argument) { return Message(argument, kMsgDebug0); }
 
 bool CosinusFactor(nxCommandRunner& runner, const char* argument) {
   nxCommandRunner::ChangeFloat(argument, &Settings(runner).CosinusFactor, "cosinus factor",

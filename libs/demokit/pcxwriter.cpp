@@ -134,8 +134,8 @@ bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
   int bytes = 0;
   info->GetPixelBytes(&bytes);
   if (bytes != 1 && bytes != 4) {
-    nxEnginePrintf(kMsgConsole,
-                   "Screenshots need an 8-bit or 32-bit mode, this one has %d bits!\n", bytes * 8);
+    nxEnginePrintf(kMsgConsole, "Screenshots need an 8-bit or 32-bit mode, this one has %d bits!\n",
+                   bytes * 8);
     return false;
   }
   uint8_t palette[kPaletteSize] = {};

@@ -383,8 +383,7 @@ TEST_F(CommandRunnerTest, ScriptLinesTooLongForTheBufferAreSkippedWhole) {
   }
   EXPECT_EQ((std::vector<std::string>{exact, "lod 0.5"}), lines);
   const std::string skipped = "Script line longer than 15 characters skipped!\n";
-  EXPECT_EQ(skipped + "Set LOD detail to 0.500000\n" + skipped,
-            system.TextOfType(kMsgConsole));
+  EXPECT_EQ(skipped + "Set LOD detail to 0.500000\n" + skipped, system.TextOfType(kMsgConsole));
   EXPECT_FLOAT_EQ(0.5f, world->options.EngineLodDetail);
 }
 

@@ -25,8 +25,7 @@ nxPolygon3D* FakePolygon(int i) { return reinterpret_cast<nxPolygon3D*>(0x1000 +
 int Overflows(const nxFakeSystem& system) {
   int n = 0;
   for (const auto& p : system.printed)
-    if (p.first == kMsgWarning &&
-        p.second == "Overflow number of polygons for dynamic light!\n")
+    if (p.first == kMsgWarning && p.second == "Overflow number of polygons for dynamic light!\n")
       n++;
   return n;
 }
