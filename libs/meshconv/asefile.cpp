@@ -580,6 +580,12 @@ bool AseFormat::Read(nxModelFile& file, FILE* input) const {
 }
 
 bool AseFormat::Write(nxModelFile& file, FILE* output) const {
+  if (file.model.numPoints > 0 && nxTriangulateModel(file.model).slots.empty()) {
+    // Points without a triangle are no mesh to the programs that read the format.
+    file.Log("\nASE_WRITE - Error!\n");
+    file.Log("  The model has no faces to write: an ASE file holds triangle meshes.\n");
+    return false;
+  }
   int lines = 0;
   auto put = [&](const char* text) {
     fputs(text, output);

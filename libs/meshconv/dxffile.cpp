@@ -1,4 +1,5 @@
 // DXF: lines and faces of group-code pairs in, LINE and 3DFACE entities out.
+#include <array>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -48,6 +49,8 @@ class DxfSkippedEntities {
   }
   // The entity's flags (group code 70): they tell a polyline from a mesh.
   void Flags(int value) { flags = value; }
+  // The entity being read is read after all (a polyface mesh and its vertices).
+  void Read() { current.clear(); }
   void End() {
     if (current.empty()) return;
     if (current == "POLYLINE" && (flags & 64)) current = "POLYLINE (polyface mesh)";
@@ -70,6 +73,67 @@ class DxfSkippedEntities {
   std::string current;  // the entity being read, when it is one of those not read
   int flags = 0;
   std::vector<std::pair<std::string, int>> kinds;
+};
+
+// A polyface mesh: a POLYLINE flagged 64 followed by its VERTEX records up to SEQEND. Vertices
+// flagged 64 give the mesh's places; those flagged 128 alone are faces naming up to four of the
+// places by number (groups 71 to 74, counted from 1, negative where the edge is hidden).
+struct DxfPolyface {
+  bool open = false;      // between the mesh's POLYLINE and its end
+  bool inVertex = false;  // a VERTEX of the mesh is being read
+  int linesBefore = 0;    // the line items and points before the POLYLINE: its own place is
+  int pointsBefore = 0;   // no point of the model
+  float xyz[3] = {0, 0, 0};
+  bool given = false;  // the vertex gave a coordinate
+  int flags = 0;
+  int index[4] = {0, 0, 0, 0};
+  std::vector<int> points;                // the mesh's places, as model points
+  std::vector<std::array<int, 4>> faces;  // as the file numbers their corners
+  int leftOut = 0;                        // faces naming places the mesh does not have
+
+  void BeginVertex() {
+    inVertex = true;
+    given = false;
+    flags = 0;
+    for (int k = 0; k < 4; k++) index[k] = 0;
+    for (float& v : xyz) v = 0;
+  }
+  void EndVertex(nxModelFile& file) {
+    if (!inVertex) return;
+    inVertex = false;
+    if ((flags & 128) && !(flags & 64)) {
+      faces.push_back({index[0], index[1], index[2], index[3]});
+    } else if (given) {
+      bool duplicate;
+      points.push_back(file.model.FindOrAddPoint(xyz, &duplicate));
+      if (duplicate) file.numDupPoints++;
+    }
+  }
+  void End(nxModelFile& file) {
+    EndVertex(file);
+    if (!open) return;
+    open = false;
+    const int places = int(points.size());
+    for (const auto& face : faces) {
+      int corners[4], order = 0;
+      bool whole = true;
+      for (int k = 0; k < 4 && whole; k++) {
+        const int number = face[size_t(k)] < 0 ? -face[size_t(k)] : face[size_t(k)];
+        if (number == 0) break;  // a face of three corners leaves its fourth at 0
+        if (number > places) whole = false;
+        else corners[order++] = points[size_t(number - 1)];
+      }
+      // A fourth corner repeating the third makes a triangle, as in a 3DFACE.
+      if (order == 4 && corners[3] == corners[2]) order = 3;
+      if (!whole || order < 3) {
+        leftOut++;
+        continue;
+      }
+      file.model.AddFace(corners, order);
+    }
+    points.clear();
+    faces.clear();
+  }
 };
 
 class DxfFormat : public nxModelFormat {
@@ -105,6 +169,8 @@ bool DxfFormat::Read(nxModelFile& file, FILE* input) const {
     file.model.AddFace(corners, order);
   };
   DxfSkippedEntities skipped;
+  DxfPolyface polyface;
+  bool inPolyline = false;  // the entity being read is a POLYLINE
   std::string section, name;
   bool sectionNamed = false;  // the pair after "0 SECTION" names the section
   // A drawing in sections ends with "0 EOF": one that stops before it was cut short, and what
@@ -155,16 +221,44 @@ bool DxfFormat::Read(nxModelFile& file, FILE* input) const {
     }
     if (code == 0) {
       endFace();
+      polyface.EndVertex(file);
+      if (polyface.open && name != "VERTEX") polyface.End(file);
       skipped.Begin(name.c_str(), section);
       inFace = name == "3DFACE";
       face.Clear();
+      inPolyline = name == "POLYLINE";
+      if (inPolyline) {
+        polyface.linesBefore = file.model.numLines;
+        polyface.pointsBefore = file.model.numPoints;
+      }
+      if (polyface.open) {
+        skipped.Read();
+        polyface.BeginVertex();
+      }
       if (ended) break;  // nothing after the end belongs to the drawing
       continue;
     }
-    if (code == 70) {
-      int flags;
-      const char* value = SkipSpace(file.inputLine.c_str());
-      if (ReadInt(value, &flags) == kNumber) skipped.Flags(flags);
+    if (code == 70 || (polyface.inVertex && code >= 71 && code <= 74)) {
+      int value;
+      const char* text = SkipSpace(file.inputLine.c_str());
+      if (ReadInt(text, &value) != kNumber) continue;
+      if (polyface.inVertex) {
+        if (code == 70) polyface.flags = value;
+        else polyface.index[code - 71] = value;
+        continue;
+      }
+      skipped.Flags(value);
+      if (inPolyline && (value & 64)) {
+        // The polyline's own place, kept as it was read, is no point of the mesh.
+        polyface.open = true;
+        skipped.Read();
+        file.model.lineIndex.resize(size_t(polyface.linesBefore));
+        file.model.lineMaterial.resize(size_t(polyface.linesBefore));
+        file.model.numLines = polyface.linesBefore;
+        if (file.model.numPoints != polyface.pointsBefore)
+          file.model.SetPointCount(polyface.pointsBefore);
+      }
+      continue;
     }
     const int digit = code % 10;
     const int c = code / 10 - 1;  // 1x are x, 2x y, 3x z
@@ -174,6 +268,14 @@ bool DxfFormat::Read(nxModelFile& file, FILE* input) const {
     float value;
     const NumberRead read = ReadFloat(p, &value);
     if (read == kBadNumber) file.numBad++;
+    if (polyface.inVertex) {
+      if (read == kNumber && digit == 0) {
+        polyface.xyz[c] = value;
+        polyface.given = true;
+      }
+      continue;
+    }
+    if (polyface.open) continue;  // the mesh's POLYLINE: its place is none of the mesh's
     if (inFace) {
       if (read == kNumber) {
         face.corner[digit][c] = value;
@@ -208,8 +310,14 @@ bool DxfFormat::Read(nxModelFile& file, FILE* input) const {
     return false;
   }
   endFace();
+  polyface.End(file);
   if (file.model.numLines > 0) file.model.AddLineItem(-1, -1);
   skipped.Report(file);
+  if (polyface.leftOut > 0) {
+    file.Log("\nDXF_READ - Warning!\n");
+    file.Log("  Left out %d polyface mesh faces that do not name three vertices of their mesh.\n",
+             polyface.leftOut);
+  }
   return true;
 }
 
@@ -227,6 +335,8 @@ bool DxfFormat::Write(nxModelFile& file, FILE* output) const {
   fprintf(output, "  0\nSECTION\n  2\nBLOCKS\n  0\nENDSEC\n");
   fprintf(output, "  0\nSECTION\n  2\nENTITIES\n");
   int lines = 26;
+  // The points that no LINE or 3DFACE carries go out as POINT entities.
+  std::vector<bool> carried(size_t(model.numPoints), false);
   int from = -1;
   for (int i = 0; i < model.numLines; i++) {
     const int to = model.lineIndex[i];
@@ -239,6 +349,7 @@ bool DxfFormat::Write(nxModelFile& file, FILE* output) const {
       coordinates(10, from);
       coordinates(11, to);
       lines += 16;
+      carried[size_t(from)] = carried[size_t(to)] = true;
     }
     from = to;
   }
@@ -248,7 +359,10 @@ bool DxfFormat::Write(nxModelFile& file, FILE* output) const {
   const nxModelTriangles& cut = nxTriangulateModel(model);
   auto face = [&](int f, const int* slots) {
     fprintf(output, "  0\n3DFACE\n  8\n  0\n");
-    for (int k = 0; k < 4; k++) coordinates(10 + k, model.faceVertex[slots[k]][f]);
+    for (int k = 0; k < 4; k++) {
+      coordinates(10 + k, model.faceVertex[slots[k]][f]);
+      carried[size_t(model.faceVertex[slots[k]][f])] = true;
+    }
     lines += 28;
   };
   for (int f = 0; f < model.numFaces; f++) {
@@ -269,6 +383,12 @@ bool DxfFormat::Write(nxModelFile& file, FILE* output) const {
       const int triangle[4] = {cut.slots[t], cut.slots[t + 1], cut.slots[t + 2], cut.slots[t + 2]};
       face(f, triangle);
     }
+  }
+  for (int p = 0; p < model.numPoints; p++) {
+    if (carried[size_t(p)]) continue;
+    fprintf(output, "  0\nPOINT\n  8\n  0\n");
+    coordinates(10, p);
+    lines += 10;
   }
   fprintf(output, "  0\nENDSEC\n  0\nEOF\n");
   lines += 4;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "meshconv/model.h"
 #include "meshconv/modelfile.h"
@@ -187,6 +188,21 @@ HrcHandler FindLevel(const char* name) {
   return nullptr;
 }
 
+// True when nothing is left to read.
+bool AtEnd(FILE* input) {
+  const int c = getc(input);
+  if (c == EOF) return true;
+  ungetc(c, input);
+  return false;
+}
+
+// Says where a file cut short ends: inside the block open at depth, begun on openedOn[depth].
+void CutShort(nxModelFile& file, int depth, const std::vector<int>& openedOn) {
+  file.Log("\nHRC_READ - Error!\n");
+  file.Log("  The file ends on line %d inside '%s', opened on line %d.\n", file.numTextLines,
+           file.levelName[size_t(depth)].c_str(), openedOn[size_t(depth)]);
+}
+
 class HrcFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "HRC"; }
@@ -205,6 +221,8 @@ bool HrcFormat::Read(nxModelFile& file, FILE* input) const {
   // The handler of the level the words stand in, found again after each brace that moves it.
   HrcHandler handle = nullptr;
   bool levelMoved = true;
+  // The line each open brace is on, by its depth, to say where a file cut short ends.
+  std::vector<int> openedOn(1, 0);
 
   while (file.ReadLine(input)) {
     r.p = file.inputLine.c_str();
@@ -228,6 +246,8 @@ bool HrcFormat::Read(nxModelFile& file, FILE* input) const {
         level = ++opened - closed;
         file.levelName.resize(size_t(level) + 1);
         file.levelName[size_t(level)] = previous;
+        openedOn.resize(size_t(level) + 1);
+        openedOn[size_t(level)] = file.numTextLines;
         if (file.debug == 1) file.Log("New level: %s\n", file.levelName[size_t(level)].c_str());
         levelMoved = true;
       } else if (r.word == "}") {
@@ -246,13 +266,23 @@ bool HrcFormat::Read(nxModelFile& file, FILE* input) const {
         levelMoved = false;
       }
       const HrcStep step = handle ? handle(r) : HrcStep::kNextWord;
-      if (step == HrcStep::kFail) return false;
+      if (step == HrcStep::kFail) {
+        // A word out of place on the last line of a file whose blocks are still open is a word
+        // the file's end cut short.
+        if (opened > closed && AtEnd(input)) CutShort(file, opened - closed, openedOn);
+        return false;
+      }
       if (r.close && handle) {
         level = opened - closed;
         levelMoved = true;
       }
       if (step == HrcStep::kNextLine) break;
     }
+  }
+  if (opened > closed) {
+    // A file cut short holds part of its model: what it would show is not the model.
+    CutShort(file, opened - closed, openedOn);
+    return false;
   }
   file.model.EndLineMaterials();
   return true;
@@ -269,7 +299,18 @@ bool HrcFormat::Write(nxModelFile& file, FILE* output) const {
   out.Put("  scaling      1.000 1.000 1.000\n");
   out.Put("  rotation     0.000 0.000 0.000\n");
   out.Put("  translation  0.000 0.000 0.000\n");
-  if (file.model.numFaces >= 1) {
+  // A model without faces keeps the points that no spline holds as the vertices of a mesh
+  // without polygons.
+  bool lonePoints = false;
+  if (file.model.numFaces == 0) {
+    std::vector<bool> onLine(size_t(file.model.numPoints), false);
+    for (int i = 0; i < file.model.numLines; i++) {
+      const int p = file.model.lineIndex[i];
+      if (p >= 0 && p < file.model.numPoints) onLine[size_t(p)] = true;
+    }
+    for (int p = 0; p < file.model.numPoints && !lonePoints; p++) lonePoints = !onLine[size_t(p)];
+  }
+  if (file.model.numFaces >= 1 || lonePoints) {
     out.Put("\n");
     out.Put("  mesh\n");
     out.Put("  {\n");
@@ -286,6 +327,8 @@ bool HrcFormat::Write(nxModelFile& file, FILE* output) const {
                 nxCoordinateText(file.model.pointXYZ[2][i]).Text());
       out.Put("    }\n");
     }
+  }
+  if (file.model.numFaces >= 1) {
     out.Put("\n");
     out.Put("    polygons %d\n", file.model.numFaces);
     out.Put("    {\n");
@@ -304,8 +347,8 @@ bool HrcFormat::Write(nxModelFile& file, FILE* output) const {
       out.Put("      material %d\n", file.model.faceVertexMaterial[0][f]);
     }
     out.Put("    }\n");
-    out.Put("  }\n");
   }
+  if (file.model.numFaces >= 1 || lonePoints) out.Put("  }\n");
   // Each run of line items between end markers is one linear spline. An item naming no point
   // ends its run as a marker would.
   const int items = file.model.numLines;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "meshconv/model.h"
 #include "meshconv/modelfile.h"
@@ -346,7 +347,6 @@ IvStep MaterialColors(IvReader& r) {
 IvStep CornerColors(IvReader& r) {
   IvReadState& s = r.s;
   nxModel& model = r.file.model;
-  r.file.Log("HALSBAND DES TODES!\n");
   if (r.word == "[") {
     s.component = 0;
     s.slot = 0;
@@ -438,11 +438,18 @@ const IvLevel* FindLevel(const char* name, const char* parent) {
   return nullptr;
 }
 
-// Commas are blanks, and each bracket becomes a word of its own.
+// Commas are blanks, and each bracket becomes a word of its own. A bracket inside a quoted
+// string (a file name in an Info node) opens and closes nothing: it is no bracket.
 void SplitBrackets(const std::string& input, std::string& line) {
   line.clear();
+  bool quoted = false;
+  char last = 0;
   for (const char c : input) {
-    if (c == ',') {
+    if (c == '"' && last != '\\') quoted = !quoted;
+    last = c;
+    if (quoted && (c == '{' || c == '}' || c == '[' || c == ']')) {
+      line.push_back('_');
+    } else if (c == ',') {
       line.push_back(' ');
     } else if (c == '{' || c == '}' || c == '[' || c == ']') {
       line.push_back(' ');
@@ -472,6 +479,8 @@ bool IvFormat::Read(nxModelFile& file, FILE* input) const {
   // The level the words stand in, found again after each bracket.
   const IvLevel* known = nullptr;
   bool levelMoved = true;
+  // The line each open bracket is on, by its depth, to say where a file cut short ends.
+  std::vector<int> openedOn(1, 0);
 
   while (file.ReadLine(input)) {
     SplitBrackets(file.inputLine, line);
@@ -504,6 +513,8 @@ bool IvFormat::Read(nxModelFile& file, FILE* input) const {
         s.level = ++s.opened - s.closed;
         file.levelName.resize(size_t(s.level) + 1);
         file.levelName[size_t(s.level)] = previous;
+        openedOn.resize(size_t(s.level) + 1);
+        openedOn[size_t(s.level)] = file.numTextLines;
         if (file.debug == 1) file.Log("Level: %s\n", file.levelName[size_t(s.level)].c_str());
         levelMoved = true;
       } else if (close && ++s.closed > s.opened) {
@@ -538,6 +549,14 @@ bool IvFormat::Read(nxModelFile& file, FILE* input) const {
       }
       if (step == IvStep::kNextLine) break;
     }
+  }
+  if (s.opened > s.closed) {
+    // A file cut short holds part of its scene: what it would show is not the scene.
+    const size_t depth = size_t(s.opened - s.closed);
+    file.Log("\nIV_READ - Error!\n");
+    file.Log("  The file ends on line %d inside '%s', opened on line %d.\n", file.numTextLines,
+             file.levelName[depth].c_str(), openedOn[depth]);
+    return false;
   }
   file.model.EndLineMaterials();
   return true;

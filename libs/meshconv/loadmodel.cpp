@@ -249,8 +249,19 @@ nxModelLoadResult nxModelConverter::LoadModel(const char* name) {
   nxModelLoadResult result;
   result.ok = COMLINE(name ? name : "") == 1;
   result.message = errors;
+  result.warnings = warnings;
   if (logFile) fclose(logFile);
   logFile = nullptr;
+  return result;
+}
+
+nxModelLoadResult nxModelConverter::WriteModel(const char* name) {
+  ClearErrors();
+  outputName = name ? name : "";
+  nxModelLoadResult result;
+  result.ok = DATA_WRITE() == 1;
+  result.message = errors;
+  result.warnings = warnings;
   return result;
 }
 
@@ -390,6 +401,19 @@ int nxModelConverter::DATA_READ() {
 }
 
 int nxModelConverter::DATA_WRITE() {
+  // A write after the load has closed its log adds to that log: what the writer says is never
+  // dropped.
+  FILE* const opened = logFile ? nullptr : fopen("morphex.log", "a");
+  if (opened) logFile = opened;
+  const int written = WriteOutput();
+  if (opened) {
+    fclose(opened);
+    logFile = nullptr;
+  }
+  return written;
+}
+
+int nxModelConverter::WriteOutput() {
   const char* type = FILE_EXTENSION(outputName.c_str());
   if (!type) {
     Log("\nDATA_WRITE - Error!\n");

@@ -112,6 +112,13 @@ bool Md2Format::Read(nxModelFile& file, FILE* input) const {
       return false;
     }
   }
+  // The places of the vertices are in the frames alone: without one every point would be at
+  // the origin.
+  if (h[kNumFrames] == 0) {
+    file.Log("\nMD2_READ - Error!\n");
+    file.Log("  The file holds no frames: its %d vertices have no places.\n", h[kNumVertices]);
+    return false;
+  }
   if (h[kSkinWidth] <= 0 || h[kSkinHeight] <= 0) {
     file.Log("\nMD2_READ - Error!\n");
     file.Log("  The skin size %d x %d is not positive.\n", h[kSkinWidth], h[kSkinHeight]);

@@ -18,11 +18,13 @@
 
 class nxConfigFile;
 
-// The result of a load: whether the model was read and, when it was not, why: the error blocks
-// the load wrote to its log, word for word (also when the log could not be opened).
+// The result of a load or a write: whether the model was read (written) and, when it was not,
+// why: the error blocks it wrote to its log, word for word (also when the log could not be
+// opened); and the warning blocks, what was read or written with something left out.
 struct nxModelLoadResult {
   bool ok = false;
   std::string message;
+  std::string warnings;
 
   explicit operator bool() const { return ok; }
 };
@@ -41,6 +43,10 @@ class nxModelConverter : public nxModel, public nxModelFile {
   // the dump "morphout.txt" is written too. True (ok) when the model was read; otherwise the
   // message tells why.
   nxModelLoadResult LoadModel(const char* name);
+  // Writes the model to the file (the extension chooses the writer), adding to the log
+  // "morphex.log". True (ok) when the file was written; a writer that cannot hold the model
+  // refuses it, and the message tells why; what a writer left out is in the warnings.
+  nxModelLoadResult WriteModel(const char* name);
   // Without a frame set: 0 and nothing changes (a still model is its own frame 0). Otherwise the
   // frame set's answer, -1 for an animated model whose file holds no frames; the normals are
   // then those of the frame made current.
@@ -109,6 +115,8 @@ class nxModelConverter : public nxModel, public nxModelFile {
  private:
   // Clears the model and the file's normal list.
   void ClearRead();
+  // DATA_WRITE with the log open.
+  int WriteOutput();
 };
 
 #endif

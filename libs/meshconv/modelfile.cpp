@@ -29,8 +29,12 @@ void nxModelFile::Log(const char* format, ...) {
   if (logFile) fwrite(text, 1, length, logFile);
   // A heading is a text that begins a block with a line end; it says whether the lines that
   // follow tell of an error.
-  if (text[0] == '\n') inError = strstr(text, "Error!") || strstr(text, "error!");
+  if (text[0] == '\n') {
+    inError = strstr(text, "Error!") || strstr(text, "error!");
+    inWarning = strstr(text, "Warning!") != nullptr;
+  }
   if (inError) errors.append(text, length);
+  if (inWarning) warnings.append(text, length);
 }
 
 bool nxModelFile::ReadLine(FILE* input) {

@@ -20,8 +20,8 @@ class nxModelFile {
 
   // Writes to the log; without an open log the message is dropped from the log. The text of
   // every error block (from a heading "... - Error!", "... - Fatal error!" or "...: Error!" to
-  // the next heading) is kept in errors as
-  // well, whether or not the log is open.
+  // the next heading) is kept in errors as well, and that of every warning block ("... -
+  // Warning!", "...: Warning!") in warnings, whether or not the log is open.
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   // Reads the next whole line of a text file into inputLine, without its line end (LF, CR LF or
@@ -57,15 +57,18 @@ class nxModelFile {
   int numObjects = 0;
   int numTextLines = 0;
   char tempName[nxModel::kNameSize] = {};
-  // The error blocks written since the last ClearErrors, as they stand in the log.
+  // The error and warning blocks written since the last ClearErrors, as they stand in the log.
   std::string errors;
+  std::string warnings;
   void ClearErrors() {
     errors.clear();
-    inError = false;
+    warnings.clear();
+    inError = inWarning = false;
   }
 
  private:
-  bool inError = false;  // the last heading logged was an error's
+  bool inError = false;    // the last heading logged was an error's
+  bool inWarning = false;  // or a warning's
 };
 
 #endif

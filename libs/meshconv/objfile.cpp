@@ -54,6 +54,17 @@ bool ObjInt(const char*& p, const char* end, int64_t* value) {
   return true;
 }
 
+// The item an index of a face or polyline names, counted from 0: the file counts from 1, and a
+// negative index counts back from the last item read so far (-1 is the last). Index 0 names
+// nothing (-1); a relative one reaching before the first item names none either, and is told
+// from the end of a polyline.
+int64_t ObjItem(const int64_t index, const int count) {
+  if (index > 0) return index - 1;
+  if (index == 0) return -1;
+  const int64_t item = count + index;
+  return item < 0 && item >= INT32_MIN ? INT32_MIN : item;
+}
+
 bool KeywordIs(const char* word, size_t length, const char* keyword) {
   for (size_t i = 0; i < length; i++, keyword++) {
     const char c = word[i] >= 'a' && word[i] <= 'z' ? char(word[i] - 'a' + 'A') : word[i];
@@ -134,17 +145,18 @@ bool ObjFormat::Read(nxModelFile& file, FILE* input) const {
         int64_t read;
         if (!ObjInt(p, tokenEnd, &read)) break;  // a token that is no index ends the face
         int point;
-        if (!file.FitIndex(read - 1, "OBJ_READ", &point)) return false;
+        if (!file.FitIndex(ObjItem(read, file.model.numPoints), "OBJ_READ", &point)) return false;
         file.model.AddCorner(point);
         if (p < tokenEnd && *p == '/') {
           // vertex/texture/normal: the texture index is skipped, the normal taken when known.
           const char* second =
               static_cast<const char*>(memchr(p + 1, '/', size_t(tokenEnd - p - 1)));
-          int64_t normal;
-          if (second && ObjInt(++second, tokenEnd, &normal) && normal - 1 >= 0 &&
-              normal - 1 < normalCount)
+          int64_t normal = 0;  // names no normal
+          if (second) ObjInt(++second, tokenEnd, &normal);
+          normal = ObjItem(normal, normalCount);
+          if (normal >= 0 && normal < normalCount)
             for (int c = 0; c < 3; c++)
-              file.model.vertexNormal[c][j][f] = file.normalList[c][size_t(normal - 1)];
+              file.model.vertexNormal[c][j][f] = file.normalList[c][size_t(normal)];
         }
         p = tokenEnd;
       }
@@ -155,7 +167,7 @@ bool ObjFormat::Read(nxModelFile& file, FILE* input) const {
         int64_t read;
         if (!ObjInt(p, tokenEnd, &read)) break;
         int point;
-        if (!file.FitIndex(read - 1, "OBJ_READ", &point)) return false;
+        if (!file.FitIndex(ObjItem(read, file.model.numPoints), "OBJ_READ", &point)) return false;
         file.model.AddLineItem(point, 0);
         if (p != tokenEnd) break;  // "index/texture" ends the list after its index
       }
@@ -230,6 +242,27 @@ bool ObjFormat::Write(nxModelFile& file, FILE* output) const {
       lines++;
     }
     i = end + 1;
+  }
+  // A point that no face or line holds is a point element of its own: other readers keep no
+  // vertex that no element names.
+  std::vector<bool> held(size_t(file.model.numPoints), false);
+  auto hold = [&](int p) {
+    if (p >= 0 && p < file.model.numPoints) held[size_t(p)] = true;
+  };
+  for (int f = 0; f < file.model.numFaces; f++)
+    for (int j = 0; j < file.model.faceOrder[f]; j++) hold(file.model.faceVertex[j][f]);
+  for (int i = 0; i < file.model.numLines; i++) {
+    const bool alone = (i == 0 || file.model.lineIndex[i - 1] == -1) &&
+                       (i + 1 == file.model.numLines || file.model.lineIndex[i + 1] == -1);
+    if (!alone) hold(file.model.lineIndex[i]);
+  }
+  bool first = true;
+  for (int p = 0; p < file.model.numPoints; p++) {
+    if (held[size_t(p)]) continue;
+    if (first) fprintf(output, "\n");
+    fprintf(output, "p %d\n", p + 1);
+    lines += first ? 2 : 1;
+    first = false;
   }
   fprintf(output, "\n");
   lines++;

@@ -54,6 +54,15 @@ class PovFormat : public nxModelFormat {
 }  // namespace
 
 bool PovFormat::Write(nxModelFile& file, FILE* output) const {
+  // Each polygon goes out as the triangles that cover it, as the other writers of triangles cut
+  // it (a convex one as a fan round its first corner).
+  const nxModelTriangles& cut = nxTriangulateModel(file.model);
+  if (cut.slots.empty()) {
+    // The renderer refuses a mesh without triangles.
+    file.Log("\nPOV_WRITE - Error!\n");
+    file.Log("  The model has no faces to write: a POV mesh holds triangles only.\n");
+    return false;
+  }
   int lines = 0;
   fprintf(output, "// %s created by MORPHEX.\n", file.outputName.c_str());
   fprintf(output, "// Original data in %s.\n", file.inputName.c_str());
@@ -62,9 +71,6 @@ bool PovFormat::Write(nxModelFile& file, FILE* output) const {
     fprintf(output, "%s\n", line);
     lines++;
   }
-  // Each polygon goes out as the triangles that cover it, as the other writers of triangles cut
-  // it (a convex one as a fan round its first corner).
-  const nxModelTriangles& cut = nxTriangulateModel(file.model);
   for (int f = 0; f < file.model.numFaces; f++) {
     const char* texture = f % 6 == 1 ? "RedText" : f % 2 == 0 ? "BlueText" : "GreenText";
     for (size_t t = cut.first[size_t(f)]; t < cut.first[size_t(f) + 1]; t += 3) {

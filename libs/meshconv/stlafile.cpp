@@ -357,13 +357,19 @@ bool StlaFormat::Read(nxModelFile& file, FILE* input) const {
 }
 
 bool StlaFormat::Write(nxModelFile& file, FILE* output) const {
+  // A facet is a triangle: polygons go out as the triangles that cover them, and faces of
+  // fewer than three corners are left out.
+  const nxModelTriangles& cut = nxTriangulateModel(file.model);
+  if (cut.slots.empty()) {
+    // A solid of no facets would hold nothing of the model.
+    file.Log("\nSTLA_WRITE - Error!\n");
+    file.Log("  The model has no faces to write: an STL file holds facets only.\n");
+    return false;
+  }
   int lines = 0;
   fprintf(output, "solid MYSOLID created by MORPHEX, original data in %s\n",
           file.inputName.c_str());
   lines++;
-  // A facet is a triangle: polygons go out as the triangles that cover them, and faces of
-  // fewer than three corners are left out.
-  const nxModelTriangles& cut = nxTriangulateModel(file.model);
   const std::vector<int>& slots = cut.slots;
   for (int f = 0; f < file.model.numFaces; f++) {
     for (size_t t = cut.first[size_t(f)]; t < cut.first[size_t(f) + 1]; t += 3) {

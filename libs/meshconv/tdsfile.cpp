@@ -190,9 +190,11 @@ class TdsReader {
   void DebugName(const ChunkName* names, uint32_t tag);
   // A zero-terminated name within [pos, end); pos moves behind its zero (or to end).
   std::string Name(size_t& pos, size_t end) const;
-  // A count of items of the given size that a chunk claims, cut to what the chunk holds.
+  // A count of items of the given size that a chunk claims, cut to what the chunk holds. A list
+  // of the model's own items (points, faces) that runs past its chunk would take the bytes
+  // behind it for items: with fatal set the file is damaged.
   uint32_t Count(uint32_t claimed, size_t first, size_t end, size_t itemSize, const char* what,
-                 size_t chunk);
+                 size_t chunk, bool fatal = false);
 
   bool Editor(uint32_t tag, size_t start, size_t end);
   bool Object(uint32_t tag, size_t start, size_t end);
@@ -215,6 +217,7 @@ class TdsReader {
   int textureBase = 0;   // first point of its latest point array
   int faceListBase = 0;  // first face of the face list being read
   int faceListCount = 0;
+  bool damaged = false;  // a chunk's own fields contradict it: the file is refused (logged)
   bool cut = false;  // cutTag, cutPos and cutLength name the innermost chunk the file's end cuts
   uint32_t cutTag = 0;
   size_t cutPos = 0;
@@ -239,14 +242,15 @@ void TdsReader::DebugName(const ChunkName* names, uint32_t tag) {
 }
 
 void TdsReader::Walk(size_t pos, size_t end, const ChunkName* names, Handler handle) {
-  while (pos + kHeader <= end) {
+  while (!damaged && pos + kHeader <= end) {
     const uint32_t tag = U16(pos);
     const uint32_t length = U32(pos + 2);
     if (length < kHeader) {
-      file.Log("\nTDS_READ - Warning!\n");
-      file.Log(
-          "  Chunk %04X at position %lu claims %lu bytes; the rest of its section is skipped.\n",
-          tag, (unsigned long)pos, (unsigned long)length);
+      // Nothing behind it can be found: what the rest of the file holds is not known.
+      file.Log("\nTDS_READ - Error!\n");
+      file.Log("  Chunk %04X at position %lu claims %lu bytes, less than its own header.\n", tag,
+               (unsigned long)pos, (unsigned long)length);
+      damaged = true;
       return;
     }
     const bool fits = length <= end - pos;
@@ -272,10 +276,11 @@ std::string TdsReader::Name(size_t& pos, size_t end) const {
 }
 
 uint32_t TdsReader::Count(uint32_t claimed, size_t first, size_t end, size_t itemSize,
-                          const char* what, size_t chunk) {
+                          const char* what, size_t chunk, bool fatal) {
   const size_t room = first <= end ? (end - first) / itemSize : 0;
   if (claimed <= room) return claimed;
-  file.Log("\nTDS_READ - Warning!\n");
+  damaged = damaged || fatal;
+  file.Log(fatal ? "\nTDS_READ - Error!\n" : "\nTDS_READ - Warning!\n");
   file.Log("  %s at position %lu claims %lu items; it holds %lu.\n", what, (unsigned long)chunk,
            (unsigned long)claimed, (unsigned long)room);
   return uint32_t(room);
@@ -325,10 +330,10 @@ bool TdsReader::Read() {
       return false;
     }
     if (chunk < kHeader) {
-      file.Log("\nTDS_READ - Warning!\n");
-      file.Log(
-          "  Chunk %04X at position %lu claims %lu bytes; the rest of its section is skipped.\n",
-          tag, (unsigned long)pos, (unsigned long)chunk);
+      file.Log("\nTDS_READ - Error!\n");
+      file.Log("  Chunk %04X at position %lu claims %lu bytes, less than its own header.\n", tag,
+               (unsigned long)pos, (unsigned long)chunk);
+      damaged = true;
       break;
     }
     const size_t end = chunk <= length - pos ? pos + chunk : length;
@@ -351,7 +356,7 @@ bool TdsReader::Read() {
         (unsigned long)size, cutTag, (unsigned long)cutPos, (unsigned long)cutLength);
     return false;
   }
-  return true;
+  return !damaged;
 }
 
 bool TdsReader::Editor(uint32_t tag, size_t start, size_t end) {
@@ -404,18 +409,31 @@ bool TdsReader::FaceArrayPart(uint32_t tag, size_t start, size_t end) {
   const size_t first = start + kHeader + 2;
   const uint32_t claimed = first <= end ? U16(start + kHeader) : 0;
   if (tag == kPointArray) {
-    const uint32_t n = Count(claimed, first, end, 12, "POINT_ARRAY", start);
+    const uint32_t n = Count(claimed, first, end, 12, "POINT_ARRAY", start, true);
     textureBase = c.numPoints;
     for (uint32_t i = 0; i < n; i++) {
       const size_t at = first + 12 * i;
       c.AddPoint(Float(at), Float(at + 4), Float(at + 8));
     }
   } else if (tag == kFaceArray) {
-    const uint32_t n = Count(claimed, first, end, 8, "FACE_ARRAY", start);
+    const uint32_t n = Count(claimed, first, end, 8, "FACE_ARRAY", start, true);
     faceListBase = c.numFaces;
     faceListCount = int(n);
-    for (uint32_t i = 0; i < n; i++) {
+    // A corner counts within its own object's points: one beyond them would take another
+    // object's point, or none.
+    const uint32_t objectPoints = uint32_t(c.numPoints - meshBase);
+    for (uint32_t i = 0; i < n && !damaged; i++) {
       const size_t at = first + 8 * i;
+      for (int k = 0; k < 3; k++) {
+        if (U16(at + 2 * size_t(k)) < objectPoints) continue;
+        file.Log("\nTDS_READ - Error!\n");
+        file.Log("  Face %lu of FACE_ARRAY at position %lu names point %lu; its object has %lu.\n",
+                 (unsigned long)i, (unsigned long)start, (unsigned long)U16(at + 2 * size_t(k)),
+                 (unsigned long)objectPoints);
+        damaged = true;
+        break;
+      }
+      if (damaged) break;
       // The file's corners run counter-clockwise seen from outside, as the model's do.
       const int corners[3] = {meshBase + int(U16(at)), meshBase + int(U16(at + 2)),
                               meshBase + int(U16(at + 4))};
@@ -784,6 +802,12 @@ bool TdsFormat::Write(nxModelFile& file, FILE* output) const {
   // A face list holds triangles: each polygon goes out as the triangles that cover it, and a
   // face of fewer than three corners has none.
   const nxModelTriangles& cut = nxTriangulateModel(file.model);
+  if (cut.slots.empty() && file.model.numPoints > 0) {
+    // Points without a triangle are no mesh to the programs that read the format.
+    file.Log("\nTDS_WRITE - Error!\n");
+    file.Log("  The model has no faces to write: a 3DS file holds triangle meshes.\n");
+    return false;
+  }
   std::vector<int> triangles;  // face, then three of its corner slots
   triangles.reserve(cut.slots.size() / 3 * 4);
   for (int f = 0; f < file.model.numFaces; f++)

@@ -1,5 +1,6 @@
 // VLA polylines: "P" starts a polyline at a point, "L" continues it; "set" lines are settings.
 #include <string>
+#include <vector>
 
 #include "meshconv/model.h"
 #include "meshconv/modelfile.h"
@@ -63,6 +64,29 @@ bool VlaFormat::Read(nxModelFile& file, FILE* input) const {
 }
 
 bool VlaFormat::Write(nxModelFile& file, FILE* output) const {
+  // A point on no polyline and no face is a polyline of its own, one "P" record; the points of
+  // faces go with them.
+  const nxModel& model = file.model;
+  std::vector<bool> used(size_t(model.numPoints), false);
+  bool polyline = false;
+  for (int i = 0; i < model.numLines; i++) {
+    const int p = model.lineIndex[i];
+    if (p >= 0 && p < model.numPoints) used[size_t(p)] = polyline = true;
+  }
+  for (int f = 0; f < model.numFaces; f++)
+    for (int j = 0; j < model.faceOrder[f]; j++) {
+      const int p = model.faceVertex[j][f];
+      if (p >= 0 && p < model.numPoints) used[size_t(p)] = true;
+    }
+  int lonePoints = 0;
+  for (int p = 0; p < model.numPoints; p++) lonePoints += used[size_t(p)] ? 0 : 1;
+  if (!polyline && lonePoints == 0) {
+    file.Log("\nVLA_WRITE - Error!\n");
+    file.Log(
+        "  The model has no polylines or lone points to write: a VLA file holds polylines "
+        "only.\n");
+    return false;
+  }
   fprintf(output, "set comment %s created by MORPHEX.\n", file.outputName.c_str());
   fprintf(output, "set comment Original data in %s.\n", file.inputName.c_str());
   fprintf(output,
@@ -85,6 +109,13 @@ bool VlaFormat::Write(nxModelFile& file, FILE* output) const {
             nxCoordinateText(file.model.pointXYZ[2][p]).Text());
     lines++;
     letter = 'L';
+  }
+  for (int p = 0; p < model.numPoints; p++) {
+    if (used[size_t(p)]) continue;
+    fprintf(output, "P %s %s %s 1.00\n", nxCoordinateText(model.pointXYZ[0][p]).Text(),
+            nxCoordinateText(model.pointXYZ[1][p]).Text(),
+            nxCoordinateText(model.pointXYZ[2][p]).Text());
+    lines++;
   }
   file.Log("\nVLA_WRITE - Wrote %d text lines.\n", lines);
   if (file.model.numFaces > 0) {

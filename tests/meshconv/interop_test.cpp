@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "meshconv/meshconv_helpers.h"
+#include "meshconv/textformats.h"
 #include "meshconv/triangulate.h"
 
 namespace {
@@ -729,8 +729,8 @@ TEST_F(InteropTest, TdsNodePlacesThePointsWhereTheyAre) {
   }
 }
 
-// A drawing's points are one-point polylines, which OBJ cannot hold as lines: they stay points,
-// and the file's lines are still read.
+// A drawing's points are one-point polylines, which OBJ cannot hold as lines: they are point
+// elements, and the file's lines are still read.
 TEST_F(InteropTest, ObjWrittenFromDrawingPointsIsRead) {
   Loaded l = Load(scratch, "drawing.dxf",
                   "  0\nSECTION\n  2\nENTITIES\n"
@@ -746,12 +746,233 @@ TEST_F(InteropTest, ObjWrittenFromDrawingPointsIsRead) {
   EXPECT_NE(written.find("\nl 2 3\n"), std::string::npos) << written;
   EXPECT_EQ(written.find("\nl 1\n"), std::string::npos) << written;
   EXPECT_EQ(written.find("\nl 4\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\np 1\np 4\n"), std::string::npos) << written;
   const std::string info = Assimp("info here.obj");
-  EXPECT_EQ(InfoCount(info, "Vertices:"), 2) << info;
+  EXPECT_EQ(InfoCount(info, "Vertices:"), 4) << info;
   std::unique_ptr<nxModelConverter> back(new nxModelConverter);
   ASSERT_TRUE(back->LoadModel("here.obj").ok);
   EXPECT_EQ(back->numPoints, 4);
   EXPECT_EQ(back->numLines, 3);  // the line's two points and its end
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nxmeshtest;
+
+// A polyface mesh made by the independent library is read as the faces it reads there.
+TEST_F(InteropTest, DxfPolyfaceMeshMadeByEzdxfIsReadAsEzdxfReadsIt) {
+  RequireTool("/usr/bin/python3", "python3");
+  scratch.Write("make.py",
+                "import ezdxf\n"
+                "doc = ezdxf.new('R2000')\n"
+                "mesh = doc.modelspace().add_polyface()\n"
+                "mesh.append_face([(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0)])\n"
+                "mesh.append_face([(0, 0, 0), (2, 0, 0), (1, 1, 3)])\n"
+                "mesh.append_face([(2, 0, 0), (2, 2, 0), (1, 1, 3)])\n"
+                "mesh.append_face([(2, 2, 0), (0, 2, 0), (1, 1, 3)])\n"
+                "mesh.optimize()\n"
+                "doc.modelspace().add_line((5, 5, 5), (6, 6, 6))\n"
+                "doc.saveas('mesh.dxf')\n"
+                "for face in doc.modelspace().query('POLYLINE')[0].faces():\n"
+                "    print(' / '.join('%.6f %.6f %.6f' % tuple(v.dxf.location) for v in "
+                "face[:-1]))\n");
+  int status;
+  const std::string out = RunCommand("/usr/bin/python3 make.py", &status);
+  ASSERT_EQ(status, 0) << "python3-ezdxf is missing (scripts/setup.sh)\n" << out;
+  std::multiset<std::string> expected;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) expected.insert(line);
+  ASSERT_EQ(expected.size(), 4u) << out;
+
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  const nxModelLoadResult loaded = c->LoadModel("mesh.dxf");
+  ASSERT_TRUE(loaded.ok) << ReadLog(scratch);
+  EXPECT_EQ(loaded.warnings.find("not read"), std::string::npos) << loaded.warnings;
+  std::multiset<std::string> faces;
+  for (int f = 0; f < c->numFaces; f++) {
+    std::string text;
+    for (int j = 0; j < c->faceOrder[f]; j++) {
+      const int p = c->faceVertex[j][f];
+      text += (j ? " / " : "") + Corner(c->pointXYZ[0][p], c->pointXYZ[1][p], c->pointXYZ[2][p]);
+    }
+    faces.insert(text);
+  }
+  EXPECT_EQ(faces, expected);
+}
+
+// Where the model's points, lines and faces can be found in the independent readers' view.
+struct ToolView {
+  bool read = false;
+  std::string why;
+  std::set<std::string> points;  // every corner of every element, printed as Corner prints
+  TriangleSet triangles;
+};
+
+class WrittenFormatTest : public InteropTest {
+ protected:
+  // What the format's independent reader makes of the file.
+  ToolView Tool(const std::string& type, const std::string& file) {
+    ToolView view;
+    int status;
+    if (type == "dxf") {
+      scratch.Write(
+          "view.py",
+          "import ezdxf\n"
+          "doc = ezdxf.readfile('" +
+              file +
+              "')\n"
+              "print('errors', len(doc.audit().errors))\n"
+              "for e in doc.modelspace():\n"
+              "    t = e.dxftype()\n"
+              "    if t == 'POINT': ps = [e.dxf.location]\n"
+              "    elif t == 'LINE': ps = [e.dxf.start, e.dxf.end]\n"
+              "    elif t == '3DFACE': ps = list(e.wcs_vertices(close=False))\n"
+              "    else: ps = []\n"
+              "    print(t + ' ' + ' / '.join('%.6f %.6f %.6f' % tuple(v) for v in ps))\n");
+      const std::string out = RunCommand("/usr/bin/python3 view.py", &status);
+      view.read = status == 0 && out.find("errors 0\n") != std::string::npos;
+      view.why = out;
+      std::istringstream lines(out);
+      std::string line;
+      while (std::getline(lines, line)) {
+        const size_t blank = line.find(' ');
+        if (line.rfind("errors", 0) == 0 || blank == std::string::npos) continue;
+        std::vector<std::string> corners;
+        std::istringstream numbers(line.substr(blank + 1));
+        float x, y, z;
+        std::string slash;
+        while (numbers >> x >> y >> z) {
+          corners.push_back(Corner(x, y, z));
+          numbers >> slash;
+        }
+        view.points.insert(corners.begin(), corners.end());
+        for (size_t k = 1; line.rfind("3DFACE", 0) == 0 && k + 1 < corners.size(); k++)
+          view.triangles.insert({corners[0], corners[k], corners[k + 1]});
+      }
+    } else if (type == "iv") {
+      view.why = RunCommand("ivcat -o again.iv " + file + " 2>&1", &status);
+      view.read = status == 0;
+      if (view.read) {
+        std::unique_ptr<nxModelConverter> again(new nxModelConverter);
+        view.read = again->LoadModel("again.iv").ok;
+        for (const std::string& p : Points(*again)) view.points.insert(p);
+        view.triangles = Triangles(*again);
+      }
+    } else if (type == "pov") {
+      view.why = RunCommand("(povray +I" + file + " +Oview.ppm +FP +W16 +H12 -D) 2>&1", &status);
+      view.read = status == 0 && scratch.Exists("view.ppm");
+      view.triangles = {};  // the scene's triangles are checked by the round-trip test
+    } else if (type == "stl") {
+      view.why = RunCommand("admesh " + file, &status);
+      view.read = status == 0;
+      // admesh checks the facets; assimp gives their corners.
+    }
+    if (type == "3ds" || type == "ase" || type == "obj" || type == "stl") {
+      view.why += RunCommand("assimp export " + file + " view.obj 2>&1", &status);
+      view.read = status == 0 && (type != "stl" || view.read);
+      const bool zUp = type == "3ds" || type == "ase";
+      if (view.read) {
+        const std::string text = scratch.Read("view.obj");
+        view.triangles = ObjTriangles(text, zUp);
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+          float x, y, z;
+          if (sscanf(line.c_str(), "v %f %f %f", &x, &y, &z) != 3) continue;
+          view.points.insert(zUp ? Corner(x, -z, y) : Corner(x, y, z));
+        }
+      }
+    }
+    return view;
+  }
+};
+
+std::set<std::string> PointSet(const nxModel& m) {
+  const std::vector<std::string> points = Points(m);
+  return std::set<std::string>(points.begin(), points.end());
+}
+
+// Every format written from every kind of model the converter loads reads back whole, in the
+// converter and in the format's independent reader, or the write is refused and says why.
+TEST_F(WrittenFormatTest, EveryWriteReadsBackWholeOrIsRefusedWithAReason) {
+  RequireTool("admesh", "admesh");
+  RequireTool("ivcat", "inventor-clients");
+  RequireTool("povray", "povray and povray-includes");
+  Md2Model md2;
+  md2.skins = {"skin.pcx"};
+  md2.texCoords = {{0, 0}};
+  md2.numVertices = 4;
+  md2.triangles = {{0, 2, 1, 0, 0, 0}, {0, 1, 3, 0, 0, 0}, {0, 3, 2, 0, 0, 0}, {1, 2, 3, 0, 0, 0}};
+  md2.frames = {{{1, 1, 1}, {0, 0, 0}, "stand", {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 4}}}};
+  const std::string polyface =
+      "  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n 66\n1\n 70\n64\n"
+      "  0\nVERTEX\n 10\n0\n 20\n0\n 30\n0\n 70\n192\n  0\nVERTEX\n 10\n2\n 20\n0\n 30\n0\n "
+      "70\n192\n"
+      "  0\nVERTEX\n 10\n2\n 20\n2\n 30\n0\n 70\n192\n  0\nVERTEX\n 10\n1\n 20\n1\n 30\n3\n "
+      "70\n192\n"
+      "  0\nVERTEX\n 70\n128\n 71\n1\n 72\n2\n 73\n3\n  0\nVERTEX\n 70\n128\n 71\n1\n 72\n2\n "
+      "73\n4\n"
+      "  0\nSEQEND\n  0\nENDSEC\n  0\nEOF\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } models[] = {
+      {"box.obj", CubeObj(true) + "l 1 7\n"},
+      {"cloud.obj", "v 0 0 0\nv 1.5 0 0\nv 1.5 2 -3\nv 0.25 0.5 8\n"},
+      {"points.dxf",
+       "  0\nSECTION\n  2\nENTITIES\n  0\nPOINT\n  8\n0\n 10\n1.5\n 20\n2\n 30\n3\n"
+       "  0\nPOINT\n  8\n0\n 10\n-4\n 20\n0\n 30\n0.25\n"
+       "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n1\n 31\n1\n  0\nENDSEC\n  "
+       "0\nEOF\n"},
+      {"lines.vla", "set comment x\nP 0 0 0\nL 1 0 0\nL 1 1 0\nP 5 5 5\nL 0 0 0\n"},
+      {"tetra.md2", Md2File(md2)},
+      {"mesh.dxf", polyface},
+  };
+  for (const auto& model : models) {
+    scratch.Write(model.name, model.bytes);
+    std::unique_ptr<nxModelConverter> source(new nxModelConverter);
+    ASSERT_TRUE(source->LoadModel(model.name).ok) << model.name << ReadLog(scratch);
+    const bool faces = source->numFaces > 0;
+    for (const char* type : {"3ds", "ase", "dxf", "hrc", "iv", "obj", "pov", "smf", "stl", "vla"}) {
+      SCOPED_TRACE(std::string(model.name) + " as " + type);
+      const std::string name = std::string("out.") + type;
+      const nxModelLoadResult written = source->WriteModel(name.c_str());
+      if (!written.ok) {
+        EXPECT_NE(written.message.find("_WRITE - Error!\n  The model has no "), std::string::npos)
+            << written.message;
+        continue;
+      }
+      const std::string t = type;
+      // A VLA file holds polylines: the faces are left out, and the writer says so.
+      const bool holdsFaces = t != "vla";
+      if (!holdsFaces && faces) {
+        EXPECT_NE(written.warnings.find("Left out"), std::string::npos) << written.warnings;
+      }
+      if (t != "pov") {
+        std::unique_ptr<nxModelConverter> back(new nxModelConverter);
+        ASSERT_TRUE(back->LoadModel(name.c_str()).ok) << ReadLog(scratch);
+        if (holdsFaces) {
+          EXPECT_EQ(Triangles(*back), Triangles(*source));
+          EXPECT_EQ(PointSet(*back), PointSet(*source));
+        } else {
+          EXPECT_EQ(back->numFaces, 0);
+          for (const std::string& p : PointSet(*back)) EXPECT_EQ(PointSet(*source).count(p), 1u);
+        }
+      }
+      if (t == "hrc" || t == "smf" || t == "vla") continue;  // no independent reader
+      const ToolView view = Tool(t, name);
+      ASSERT_TRUE(view.read) << view.why << scratch.Read(name);
+      if (t == "pov") continue;
+      EXPECT_EQ(view.triangles, Triangles(*source)) << view.why;
+      // The triangle formats keep the points of faces alone.
+      if (t == "dxf" || t == "iv" || t == "obj") {
+        EXPECT_EQ(view.points, PointSet(*source)) << view.why;
+      }
+    }
+  }
 }
 
 }  // namespace

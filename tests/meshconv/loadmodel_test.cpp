@@ -308,7 +308,7 @@ TEST_F(LoadModelTest, ModelsLoadAndWriteBackWhole) {
 TEST_F(LoadModelTest, FacesWithMissingPointsAreRemovedAndLinesEnded) {
   Loaded l = Load(scratch, "bad.obj",
                   "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
-                  "f 1 2 3\nf 1 2 9\nf 0 1 2\nf -1 2 3\nf 3 2 1\n"
+                  "f 1 2 3\nf 1 2 9\nf 0 1 2\nf -4 2 3\nf 3 2 1\n"
                   "l 1 2 7 3\n");
   ASSERT_EQ(l.result, 1);
   const nxModel& c = *l.conv;
@@ -571,9 +571,13 @@ TEST_F(LoadModelTest, DamagedAndExtremeInputsAreRefusedOrLoadWhole) {
     const char* line;           // in the log
     int points = 0, faces = 0;  // when it loads
   } cases[] = {
-      {"face.obj", three + "f -2147483648 1 2\n", 0,
-       "OBJ_READ - Error!\n  The index -2147483649 on line 4 is out of range.\n"},
-      {"line.obj", three + "l -2147483648 1\n", 0, "  The index -2147483649 on line 4"},
+      // Counted back from the last point, these reach before the first: they name none.
+      {"face.obj", three + "f -2147483648 1 2\n", 1,
+       "INDEX_CHECK - Warning!\n  Removed 1 faces with a vertex outside the 3 points.\n", 3, 0},
+      {"line.obj", three + "l -2147483648 1\n", 1,
+       "  Ended 1 polylines at a line item naming a missing point.\n", 3, 0},
+      {"far.obj", three + "f -3000000000 1 2\n", 0,
+       "OBJ_READ - Error!\n  The index -2999999997 on line 4 is out of range.\n"},
       {"normal.obj", three + "vn 0 0 1\nf 1//-2147483648 2//1 3//1\n", 1, "", 3, 1},
       {"face.smf", "v 0 0 0\nf -2147483648\n", 0, "SMF_READ - Error!\n  The index -2147483649"},
       {"vertex.ase", ase("*MESH_VERTEX 2147483647 5 5 5\n", "", ""), 1,
@@ -643,6 +647,20 @@ TEST_F(LoadModelTest, CutFilesAreRefusedNamingWhereTheyEnd) {
       " 12\n1\n 22\n1\n 32\n0\n 13\n1\n 23\n1\n 33\n0\n"
       "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 30\n0\n 11\n5\n 21\n5\n 31\n5\n"
       "  0\nENDSEC\n  0\nEOF\n";
+  // The nested formats as the converter writes them: a box of quadrilaterals and a polyline.
+  std::string iv, hrc;
+  {
+    std::string box =
+        "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 0 1 0\nv 0 0 3\nv 2 0 3\nv 2 1 3\nv 0 1 3\n"
+        "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\nl 1 7 3\n";
+    Loaded source = Load(scratch, "box.obj", box);
+    ASSERT_EQ(source.result, 1);
+    // A bracket in the name the scene's information quotes is no bracket.
+    ASSERT_TRUE(source.conv->WriteModel("box{1].iv").ok);
+    ASSERT_TRUE(source.conv->WriteModel("box.hrc").ok);
+    iv = scratch.Read("box{1].iv");
+    hrc = scratch.Read("box.hrc");
+  }
   struct Case {
     const char* name;
     std::string whole;
@@ -654,6 +672,8 @@ TEST_F(LoadModelTest, CutFilesAreRefusedNamingWhereTheyEnd) {
       {"m.ase", ase, ase.rfind('}'), "ASE_READ - Error!\n", " inside '"},
       {"m.stl", stl, stl.rfind("endsolid") + 8, "STLA_READ - Error!\n", " inside the "},
       {"m.dxf", dxf, dxf.rfind("EOF") + 3, "DXF_READ - Error!\n", "  The file ends on line "},
+      {"m.iv", iv, iv.rfind('}'), "IV_READ - Error!\n", "  The file ends on line "},
+      {"m.hrc", hrc, hrc.rfind('}'), "HRC_READ - Error!\n", "  The file ends on line "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Load(scratch, c.name, c.whole).result, 1) << c.name << ReadLog(scratch);
@@ -664,7 +684,8 @@ TEST_F(LoadModelTest, CutFilesAreRefusedNamingWhereTheyEnd) {
       // A cut within the first line or two leaves no model to speak of.
       if (log.find("holds no points") != std::string::npos ||
           log.find("Unrecognized first word") != std::string::npos ||
-          log.find("main section tag") != std::string::npos)
+          log.find("main section tag") != std::string::npos ||
+          log.find("a bad header") != std::string::npos)
         continue;
       EXPECT_NE(log.find(c.reader), std::string::npos) << c.name << " cut at " << size << log;
       EXPECT_NE(log.find(c.where), std::string::npos) << c.name << " cut at " << size << log;
@@ -684,6 +705,27 @@ TEST_F(LoadModelTest, CutFilesAreRefusedNamingWhereTheyEnd) {
   EXPECT_NE(ReadLog(scratch).find("  The file ends on line 6 inside the facet begun on line 2.\n"),
             std::string::npos)
       << ReadLog(scratch);
+  // Without only its last brace, or cut inside its points, a nested file says which block it
+  // ends in and where that began.
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* line;
+  } nestedCuts[] = {
+      {"m.iv", iv.substr(0, iv.rfind('}')),
+       "  The file ends on line 90 inside 'Separator', opened on line 3.\n"},
+      {"m.iv", iv.substr(0, iv.find("2.000000 1.000000 3.000000")),
+       "  The file ends on line 40 inside 'point', opened on line 33.\n"},
+      {"m.hrc", hrc.substr(0, hrc.rfind('}')),
+       "  The file ends on line 143 inside 'model', opened on line 5.\n"},
+      {"m.hrc", hrc.substr(0, hrc.find("[1] nodes")),
+       "  The file ends on line 46 inside 'polygons', opened on line 29.\n"},
+  };
+  for (const auto& cut : nestedCuts) {
+    Loaded l = Load(scratch, cut.name, cut.bytes);
+    EXPECT_EQ(l.result, 0) << cut.line;
+    EXPECT_NE(l.message.find(cut.line), std::string::npos) << l.message;
+  }
   // A drawing ends inside its section, on a code without its value, or between its sections.
   const struct {
     size_t size;
@@ -772,9 +814,8 @@ TEST_F(LoadModelTest, LineEndsMarksIndicesAndEntitiesOfOtherWriters) {
        bom + "#Inventor V2.0 ascii\nCoordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
              "IndexedFaceSet { coordIndex [0, 1, 2, -1] }\n",
        1, 3, 1, nullptr},
-      {"polyface.dxf", polyface, 1, 4, 0,
-       "DXF_READ - Warning!\n  Entities not read; only their points are kept, each a polyline of "
-       "its own:\n    POLYLINE (polyface mesh): 1\n    VERTEX: 4\n"},
+      // The mesh's own place is none of its points; its face is a face.
+      {"polyface.dxf", polyface, 1, 4, 1, "  Faces                      1\n"},
   };
   for (const Case& c : cases) {
     Loaded l = Load(scratch, c.name, c.bytes);
@@ -829,6 +870,83 @@ TEST_F(LoadModelTest, ConcurrentLoadsLeaveWholeLogLinesAndOneWholeDump) {
   const std::string dump = scratch.Read("morphout.txt");
   EXPECT_EQ(dumpLines.count(long(std::count(dump.begin(), dump.end(), '\n'))), 1u);
   EXPECT_EQ(Names(scratch).size(), 4u);
+}
+
+// What a writer says reaches the caller and the log, however the write is asked for: the log of
+// the load is closed by then, and the write adds to it.
+TEST_F(LoadModelTest, WritersWarningsReachTheCallerAndTheLog) {
+  Loaded l = Load(scratch, "m.obj", std::string(kTriangleObj) + "l 1 2\n");
+  ASSERT_EQ(l.result, 1);
+  EXPECT_EQ(l.warnings, "");
+  const char* const leftOut =
+      "VLA_WRITE - Warning!\n  Left out 1 faces: a VLA file holds "
+      "polylines only.\n";
+  const nxModelLoadResult written = l.conv->WriteModel("out.vla");
+  ASSERT_TRUE(written.ok) << written.message;
+  EXPECT_NE(written.warnings.find(leftOut), std::string::npos) << written.warnings;
+  EXPECT_EQ(written.message, "");
+  const std::string log = ReadLog(scratch);
+  EXPECT_NE(log.find("NubrixSpace"), std::string::npos) << log;  // the load's lines stay
+  EXPECT_NE(log.find(leftOut), std::string::npos) << log;
+  // Step by step, as the programs that drive the converter do.
+  unlink("morphex.log");
+  l.conv->outputName = "again.vla";
+  ASSERT_EQ(l.conv->DATA_WRITE(), 1);
+  EXPECT_NE(ReadLog(scratch).find(leftOut), std::string::npos) << ReadLog(scratch);
+  EXPECT_NE(l.conv->warnings.find(leftOut), std::string::npos);
+  // A load's own warnings are in its result.
+  Loaded bad = Load(scratch, "bad.obj", std::string(kTriangleObj) + "f 1 2 9\n");
+  ASSERT_EQ(bad.result, 1);
+  EXPECT_NE(bad.warnings.find("INDEX_CHECK - Warning!\n"), std::string::npos) << bad.warnings;
+}
+
+// A format that cannot hold anything of the model refuses the write, saying why; the file is
+// left as it was.
+TEST_F(LoadModelTest, WritesThatWouldHoldNothingAreRefusedWithAReason) {
+  const std::string faces = kTriangleObj;
+  const std::string points = "v 0 0 0\nv 1 0 0\nv 5 5 5\n";
+  const std::string lines = points + "l 1 2 3\n";
+  struct Case {
+    const char* model;
+    std::string text;
+    const char* type;
+    const char* line;  // the refusal; null: written
+  } cases[] = {
+      {"points", points, "pov",
+       "POV_WRITE - Error!\n  The model has no faces to write: a POV mesh holds triangles only.\n"},
+      {"lines", lines, "pov", "POV_WRITE - Error!\n"},
+      {"points", points, "stl",
+       "STLA_WRITE - Error!\n  The model has no faces to write: an STL file holds facets only.\n"},
+      {"lines", lines, "stl", "STLA_WRITE - Error!\n"},
+      {"faces", faces, "vla",
+       "VLA_WRITE - Error!\n  The model has no polylines or lone points to write: a VLA file "
+       "holds polylines only.\n"},
+      {"points", points, "vla", nullptr},
+      {"points", points, "hrc", nullptr},
+      {"points", points, "dxf", nullptr},
+      {"faces", faces, "pov", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " as " + c.type);
+    Loaded l = Load(scratch, "m.obj", c.text);
+    ASSERT_EQ(l.result, 1);
+    const std::string name = std::string("out.") + c.type;
+    scratch.Write(name, "before");
+    const nxModelLoadResult written = l.conv->WriteModel(name.c_str());
+    if (!c.line) {
+      ASSERT_TRUE(written.ok) << written.message;
+      std::unique_ptr<nxModelConverter> back(new nxModelConverter);
+      if (std::string(c.type) != "pov") {
+        ASSERT_TRUE(back->LoadModel(name.c_str()).ok) << ReadLog(scratch);
+        EXPECT_EQ(back->numPoints, l.conv->numPoints);
+      }
+      continue;
+    }
+    EXPECT_FALSE(written.ok);
+    EXPECT_NE(written.message.find(c.line), std::string::npos) << written.message;
+    EXPECT_NE(ReadLog(scratch).find(c.line), std::string::npos) << ReadLog(scratch);
+    EXPECT_EQ(scratch.Read(name), "before");
+  }
 }
 
 }  // namespace

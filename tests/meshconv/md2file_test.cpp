@@ -96,18 +96,6 @@ TEST_F(Md2FileTest, NormalsAreThoseOfTheSelectedFrame) {
   }
 }
 
-TEST_F(Md2FileTest, ModelWithoutFramesSelectsNothing) {
-  Md2Model m = Quad();
-  m.frames.clear();
-  Loaded l = Load(scratch, "none.md2", Md2File(m));
-  ASSERT_EQ(l.result, 1);
-  EXPECT_EQ(l.conv->SelectFrame(0), -1);
-  EXPECT_STREQ(l.conv->objectName, "MORPHEX");
-  // Without a frame the points have no places: they stay at the origin.
-  EXPECT_NE(scratch.Read("morphout.txt").find(" 4 0.000000 0.000000 0.000000\n"),
-            std::string::npos);
-}
-
 TEST_F(Md2FileTest, DamagedFilesAreRefusedWithAReason) {
   const std::string good = Md2File(Quad());
   struct Case {
@@ -136,6 +124,8 @@ TEST_F(Md2FileTest, DamagedFilesAreRefusedWithAReason) {
        "  Triangle 0 names vertex 2 of 2 and texture coordinate 2 of 4.\n"},
       {"texture index", 7, 3, 0,
        "  Triangle 1 names vertex 1 of 4 and texture coordinate 3 of 3.\n"},
+      // Without a frame every point would lie at the origin.
+      {"no frames", 10, 0, 0, "  The file holds no frames: its 4 vertices have no places.\n"},
   };
   for (const Case& c : cases) {
     std::string bytes = c.cut ? good.substr(0, c.cut) : good;

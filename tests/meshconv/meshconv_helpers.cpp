@@ -127,7 +127,10 @@ Loaded Load(const nxtest::ScratchDir& dir, const std::string& name, const std::s
   Loaded loaded;
   loaded.conv.reset(new nxModelConverter);
   loaded.conv->dumpOnLoad = 1;
-  loaded.result = loaded.conv->LoadModel(name.c_str()).ok ? 1 : 0;
+  const nxModelLoadResult result = loaded.conv->LoadModel(name.c_str());
+  loaded.result = result.ok ? 1 : 0;
+  loaded.message = result.message;
+  loaded.warnings = result.warnings;
   return loaded;
 }
 

@@ -59,6 +59,8 @@ void SetWord(std::string& bytes, int field, int32_t value);
 struct Loaded {
   std::unique_ptr<nxModelConverter> conv;
   int result;
+  std::string message;   // the load's error blocks
+  std::string warnings;  // and its warning blocks
 };
 Loaded Load(const nxtest::ScratchDir& dir, const std::string& name, const std::string& bytes);
 

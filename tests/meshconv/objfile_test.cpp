@@ -96,7 +96,9 @@ TEST_F(ObjFileTest, WrittenModelReadsBackAndKeepsTheLayout) {
   EXPECT_EQ(back.conv->vertexNormal[2][3][0], c.vertexNormal[2][3][0]);
 }
 
-TEST_F(ObjFileTest, ModelWithoutFacesWritesHeaderPointsAndOneEmptyLine) {
+// Points that no face or line holds are point elements: other readers keep no vertex that no
+// element names.
+TEST_F(ObjFileTest, ModelWithoutFacesWritesHeaderPointsPointElementsAndOneEmptyLine) {
   Loaded l = Load(scratch, "p.obj", "v 1 2 3\nv 4 5 6\n");
   ASSERT_EQ(l.result, 1);
   l.conv->outputName = "out.obj";
@@ -107,9 +109,49 @@ TEST_F(ObjFileTest, ModelWithoutFacesWritesHeaderPointsAndOneEmptyLine) {
   fread(log, 1, sizeof log - 1, l.conv->logFile);
   fclose(l.conv->logFile);
   l.conv->logFile = nullptr;
-  EXPECT_STREQ(log, "\nOBJ_WRITE - Wrote 8 text lines.\n");
+  EXPECT_STREQ(log, "\nOBJ_WRITE - Wrote 11 text lines.\n");
   const std::string text = scratch.Read("out.obj");
-  EXPECT_EQ(text.substr(text.size() - 39), "v 4.000000 5.000000 6.000000 1.000000\n\n");
+  EXPECT_EQ(text.substr(text.size() - 48), "v 4.000000 5.000000 6.000000 1.000000\n\np 1\np 2\n\n");
+}
+
+// A negative index counts back from the last point (or normal) read so far: -1 is the last.
+TEST_F(ObjFileTest, RelativeIndicesCountBackFromTheLastItemRead) {
+  const std::string points = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::vector<int>> faces;
+    std::vector<int> lines;
+  } cases[] = {
+      {"a triangle", points + "f -3 -2 -1\n", {{0, 1, 2}}, {}},
+      {"absolute and relative mixed",
+       points + "f 1 -2 -1\nv 0 0 1\nf -4 -1 2\n",
+       {{0, 1, 2}, {0, 3, 1}},
+       {}},
+      {"with normals", points + "vn 0 0 1\nf -3//-1 -2//-1 -1//-1\n", {{0, 1, 2}}, {}},
+      {"a polyline", points + "f 1 2 3\nl -1 -3\n", {{0, 1, 2}}, {2, 0, -1}},
+      // Before the first point there is none: the face is dropped.
+      {"reaching before the first", points + "f 1 2 3\nf -4 -2 -1\n", {{0, 1, 2}}, {}},
+  };
+  for (const Case& c : cases) {
+    Loaded l = Load(scratch, "rel.obj", c.text);
+    ASSERT_EQ(l.result, 1) << c.what << ReadLog(scratch);
+    std::vector<std::vector<int>> faces;
+    for (int f = 0; f < l.conv->numFaces; f++) {
+      faces.emplace_back();
+      for (int j = 0; j < l.conv->faceOrder[f]; j++)
+        faces.back().push_back(l.conv->faceVertex[j][f]);
+    }
+    EXPECT_EQ(faces, c.faces) << c.what;
+    EXPECT_EQ(std::vector<int>(l.conv->lineIndex.begin(), l.conv->lineIndex.end()), c.lines)
+        << c.what;
+  }
+  // The normal named by -1 is the file's last so far, not one made up.
+  Loaded l = Load(scratch, "rel.obj", points + "vn 1 0 0\nvn 0 0 -1\nf -3//-2 -2//-1 -1//-2\n");
+  ASSERT_EQ(l.result, 1);
+  EXPECT_EQ(l.conv->vertexNormal[0][0][0], 1.0f);
+  EXPECT_EQ(l.conv->vertexNormal[2][1][0], -1.0f);
+  EXPECT_EQ(l.conv->vertexNormal[0][2][0], 1.0f);
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ TEST_F(TdsFileTest, VersionComesFromTheVersionChunks) {
   EXPECT_NE(ReadLog(scratch).find("  The input file is version 2.\n"), std::string::npos);
 }
 
-TEST_F(TdsFileTest, DamagedChunksEndTheirSectionCleanly) {
+TEST_F(TdsFileTest, DamagedChunksAreRefusedWithWhereTheDamageIs) {
   const std::string good = TdsObject("ok", kSquare, kSquareFaces);
   std::string points;
   PutU16(points, 60000);  // claims far more points than the chunk holds
@@ -215,35 +215,68 @@ TEST_F(TdsFileTest, DamagedChunksEndTheirSectionCleanly) {
   std::string faces;
   PutU16(faces, 1);
   for (int v : {0, 1, 9, 0}) PutU16(faces, uint32_t(v));  // corner 9 names no point
+  // A face list whose count runs on into its smoothing groups, which would read as faces.
+  std::string longList;
+  PutU16(longList, 0xFFFF);
+  for (int v : {0, 1, 2, 0, 0, 2, 3, 0}) PutU16(longList, uint32_t(v));
+  std::string groups;
+  for (int g = 0; g < 2; g++) PutU32(groups, 1);
+  const std::string squarePoints = [] {
+    std::string p;
+    PutU16(p, 4);
+    for (const auto& v : kSquare)
+      for (float c : v) PutFloat(p, c);
+    return p;
+  }();
+  // A corner naming a point of the object before it.
+  std::string otherObject;
+  PutU16(otherObject, 1);
+  for (int v : {0, 1, 5, 0}) PutU16(otherObject, uint32_t(v));
   struct Case {
     const char* what;
     std::string editor;
-    int points, faces;
     const char* line;
-    int result = 1;
+    int result = 0;
   } cases[] = {
-      {"zero length", good + Chunk(0x4000, "z", 0) + good, 4, 2, "claims 0 bytes"},
-      // Nothing behind the damage is read: no points, so no model.
-      {"length 3", Chunk(0x1100, "", 3) + good, 0, 0, "claims 3 bytes", 0},
+      {"zero length", good + Chunk(0x4000, "z", 0) + good, "  Chunk 4000 at position "},
+      {"length 3", Chunk(0x1100, "", 3) + good, "  Chunk 1100 at position "},
+      // Behind such a chunk nothing can be found.
+      {"face list of length 0",
+       Chunk(0x4000, std::string("f\0", 2) +
+                         Chunk(0x4100, Chunk(0x4110, squarePoints) + Chunk(0x4120, "", 0))),
+       "claims 0 bytes, less than its own header.\n"},
       {"overlong",
        good + Chunk(0x4000, std::string("x\0", 2) + Chunk(0x4100, Chunk(0x4110, points)), 1000000),
-       4, 2, "POINT_ARRAY at position"},
+       "POINT_ARRAY at position"},
+      {"face count past its chunk",
+       Chunk(0x4000, std::string("c\0", 2) +
+                         Chunk(0x4100, Chunk(0x4110, squarePoints) +
+                                           Chunk(0x4120, longList + Chunk(0x4150, groups)))),
+       " claims 65535 items; it holds 3.\n"},
       {"bad corner",
        Chunk(0x4000,
              std::string("b\0", 2) +
                  Chunk(0x4100, Chunk(0x4110, std::string("\3\0", 2) + std::string(36, '\0')) +
                                    Chunk(0x4120, faces))),
-       3, 0, "  Removed 1 faces with a vertex outside the 3 points.\n"},
-      {"unknown chunks", Chunk(0x7777, std::string(50, '\x41')) + good + Chunk(0x8888, ""), 4, 2,
-       ""},
+       " names point 9; its object has 3.\n"},
+      {"corner beyond its own object",
+       good + Chunk(0x4000, std::string("o\0", 2) + Chunk(0x4100, Chunk(0x4110, squarePoints) +
+                                                                      Chunk(0x4120, otherObject))),
+       " names point 5; its object has 4.\n"},
+      {"unknown chunks", Chunk(0x7777, std::string(50, '\x41')) + good + Chunk(0x8888, ""), "", 1},
   };
   for (const Case& c : cases) {
     std::string file = TdsFile(c.editor);
     Loaded l = Load(scratch, "damaged.3ds", file);
     EXPECT_EQ(l.result, c.result) << c.what << ReadLog(scratch);
-    EXPECT_EQ(l.conv->numPoints, c.points) << c.what;
-    EXPECT_EQ(l.conv->numFaces, c.faces) << c.what;
-    EXPECT_NE(ReadLog(scratch).find(c.line), std::string::npos) << c.what << ReadLog(scratch);
+    if (c.result == 1) {
+      EXPECT_EQ(l.conv->numFaces, 2) << c.what;
+      continue;
+    }
+    const std::string log = ReadLog(scratch);
+    EXPECT_NE(log.find("TDS_READ - Error!\n"), std::string::npos) << c.what << log;
+    EXPECT_NE(log.find(c.line), std::string::npos) << c.what << log;
+    EXPECT_NE(l.message.find(c.line), std::string::npos) << c.what << l.message;
   }
   // Cut anywhere, the file still reads without touching bytes it does not have.
   const std::string whole = TdsFile(good + good);
