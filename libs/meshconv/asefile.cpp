@@ -665,6 +665,7 @@ bool AseFormat::Write(nxModelFile& file, FILE* output) const {
                            "  *PROP_RECVSHADOW 1\n", "}\n"})
     put(line);
   file.Log("\nASE_WRITE - Wrote %d text lines;\n", lines);
+  WarnPolylinesLeftOut(file, "ASE_WRITE", "an ASE file holds triangle meshes only");
   return true;
 }
 

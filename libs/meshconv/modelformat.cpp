@@ -1,5 +1,6 @@
 #include "meshconv/modelformat.h"
 
+#include "meshconv/model.h"
 #include "meshconv/modelfile.h"
 
 bool nxModelFormat::Read(nxModelFile&, FILE*) const { return false; }
@@ -7,6 +8,23 @@ bool nxModelFormat::Read(nxModelFile&, FILE*) const { return false; }
 void nxModelFormat::AfterRead(nxModelFile&) const {}
 
 bool nxModelFormat::Write(nxModelFile&, FILE*) const { return false; }
+
+void nxModelFormat::WarnPolylinesLeftOut(nxModelFile& file, const char* writer, const char* holds) {
+  const nxModel& model = file.model;
+  int polylines = 0, run = 0;
+  for (int i = 0; i <= model.numLines; i++) {
+    const int p = i < model.numLines ? model.lineIndex[size_t(i)] : -1;
+    if (p >= 0 && p < model.numPoints) {
+      run++;
+      continue;
+    }
+    if (run >= 2) polylines++;
+    run = 0;
+  }
+  if (polylines == 0) return;
+  file.Log("\n%s - Warning!\n", writer);
+  file.Log("  Left out %d polylines: %s.\n", polylines, holds);
+}
 
 bool nxModelFormat::HasType(const char* type) const {
   const char* const other = GetOtherType();

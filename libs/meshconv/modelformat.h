@@ -39,6 +39,12 @@ class nxModelFormat {
 
   // True when type names this format, compared as the converter compares file types.
   bool HasType(const char* type) const;
+
+ protected:
+  // For a writer whose format holds no lines: logs a warning of the writer's name that the
+  // model's polylines (runs of two or more line items naming points) were left out, when it
+  // has any; holds tells what the format holds instead.
+  static void WarnPolylinesLeftOut(nxModelFile& file, const char* writer, const char* holds);
 };
 
 // Every format the converter knows, in a fixed order.

@@ -93,6 +93,7 @@ bool PovFormat::Write(nxModelFile& file, FILE* output) const {
   fprintf(output, "}\n");
   lines++;
   file.Log("\nPOV_WRITE - Wrote %d text lines.\n", lines);
+  WarnPolylinesLeftOut(file, "POV_WRITE", "a POV mesh holds triangles only");
   return true;
 }
 

@@ -82,6 +82,7 @@ bool SmfFormat::Write(nxModelFile& file, FILE* output) const {
     out.Put("\n");
   }
   file.Log("\nSMF_WRITE - Wrote %d text lines.\n", out.Lines());
+  WarnPolylinesLeftOut(file, "SMF_WRITE", "an SMF file holds vertices and faces only");
   return true;
 }
 

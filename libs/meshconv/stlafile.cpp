@@ -392,6 +392,7 @@ bool StlaFormat::Write(nxModelFile& file, FILE* output) const {
   fprintf(output, "endsolid MYSOLID\n");
   lines++;
   file.Log("\nSTLA_WRITE - Wrote %d text lines.\n", lines);
+  WarnPolylinesLeftOut(file, "STLA_WRITE", "an STL file holds facets only");
   return true;
 }
 

@@ -925,6 +925,7 @@ bool TdsFormat::Write(nxModelFile& file, FILE* output) const {
   w.Close(main);
   fwrite(w.bytes.data(), 1, w.bytes.size(), output);
   file.Log("TDS_WRITE wrote %d bytes.\n", int(w.bytes.size()));
+  WarnPolylinesLeftOut(file, "TDS_WRITE", "a 3DS file holds triangle meshes only");
   return true;
 }
 

@@ -936,6 +936,12 @@ TEST_F(WrittenFormatTest, EveryWriteReadsBackWholeOrIsRefusedWithAReason) {
     std::unique_ptr<nxModelConverter> source(new nxModelConverter);
     ASSERT_TRUE(source->LoadModel(model.name).ok) << model.name << ReadLog(scratch);
     const bool faces = source->numFaces > 0;
+    int polylines = 0;
+    for (int i = 0, run = 0; i <= source->numLines; i++) {
+      const bool item = i < source->numLines && source->lineIndex[size_t(i)] >= 0;
+      if (!item && run >= 2) polylines++;
+      run = item ? run + 1 : 0;
+    }
     for (const char* type : {"3ds", "ase", "dxf", "hrc", "iv", "obj", "pov", "smf", "stl", "vla"}) {
       SCOPED_TRACE(std::string(model.name) + " as " + type);
       const std::string name = std::string("out.") + type;
@@ -950,6 +956,15 @@ TEST_F(WrittenFormatTest, EveryWriteReadsBackWholeOrIsRefusedWithAReason) {
       const bool holdsFaces = t != "vla";
       if (!holdsFaces && faces) {
         EXPECT_NE(written.warnings.find("Left out"), std::string::npos) << written.warnings;
+      }
+      // The formats of faces alone leave the polylines out, and say so.
+      const bool holdsLines = t == "dxf" || t == "hrc" || t == "iv" || t == "obj" || t == "vla";
+      if (holdsLines || polylines == 0) {
+        EXPECT_EQ(written.warnings.find("polylines: "), std::string::npos) << written.warnings;
+      } else {
+        EXPECT_NE(written.warnings.find("  Left out " + std::to_string(polylines) + " polylines: "),
+                  std::string::npos)
+            << written.warnings;
       }
       if (t != "pov") {
         std::unique_ptr<nxModelConverter> back(new nxModelConverter);

@@ -93,7 +93,11 @@ TEST_F(SmfFileTest, ModelWithoutFacesIsTheHeadAndItsVertices) {
   const std::string text = scratch.Read("out.smf");
   EXPECT_EQ(LineCount(text), 7 + 3);
   EXPECT_EQ(text.find("\n\n"), std::string::npos) << text;
-  EXPECT_EQ(log, "\nSMF_WRITE - Wrote 10 text lines.\n");
+  // The polyline is not in the file, and the writer says so.
+  EXPECT_EQ(
+      log,
+      "\nSMF_WRITE - Wrote 10 text lines.\n\nSMF_WRITE - Warning!\n  Left out 1 polylines: an "
+      "SMF file holds vertices and faces only.\n");
 }
 
 }  // namespace
