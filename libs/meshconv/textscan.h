@@ -98,24 +98,49 @@ __attribute__((always_inline)) inline NumberRead ReadFloatAt(const char*& p, con
   if (unsigned(count - 1) >= 15 &&
       (unsigned(count - 1) >= 19 || places > 22 || digits >= (uint64_t(1) << 53)))
     return ReadFloatFully(p, start, end, value);
+  // Exporters write exponents of a few digits ("1.500000e+01"): the digits are then scaled by
+  // the power of ten that exponent and places make together.
+  int power = -places;
+  if ((kEndsInLineEnd || q < end) && (*q | 0x20) == 'e') {
+    const char* e = q + 1;  // within the text that ends in a line end: q is no line end
+    const bool inText = kEndsInLineEnd || e < end;
+    const bool down = inText && *e == '-';
+    e += inText && (*e == '-' || *e == '+') ? 1 : 0;
+    const char* const exponentFirst = e;
+    int exponent = 0;
+    while ((kEndsInLineEnd || e < end) && unsigned(*e - '0') < 10 && e - exponentFirst < 3)
+      exponent = exponent * 10 + (*e++ - '0');
+    if (e == exponentFirst) return ReadFloatFully(p, start, end, value);
+    power += down ? -exponent : exponent;
+    q = e;
+  }
   // A line end or a blank behind the number is the usual case: only a byte above a space can be
-  // a letter or a point that makes it something else.
+  // a letter or a point that makes it something else (or a fourth digit of an exponent).
   if (kEndsInLineEnd || q < end) {
     const char c = *q;
     if (static_cast<unsigned char>(c) > ' ' &&
-        (unsigned((c | 0x20) - 'a') < 26 || c == '.' || c == '_'))
+        (unsigned((c | 0x20) - 'a') < 26 || c == '.' || c == '_' || unsigned(c - '0') < 10))
       return ReadFloatFully(p, start, end, value);
   }
+  // Beyond 10^22 the powers are no exact doubles.
+  if (power < -22 || power > 22) return ReadFloatFully(p, start, end, value);
   // How far the double lies from a midpoint between floats, in its last places.
   auto fromMidpoint = [](const double d) {
     uint64_t bits;
     memcpy(&bits, &d, sizeof bits);
     return (bits & ((uint64_t(1) << 29) - 1)) - (uint64_t(1) << 28);
   };
-  double d = double(int64_t(digits)) * kInversePowers[places];
-  if (fromMidpoint(d) + 4 <= 8) {
-    d = double(int64_t(digits)) / kPowers[places];
+  double d;
+  if (power > 0) {
+    // Both factors exact: the product is the nearest double.
+    d = double(int64_t(digits)) * kPowers[power];
     if (fromMidpoint(d) == 0) return ReadFloatFully(p, start, end, value);
+  } else {
+    d = double(int64_t(digits)) * kInversePowers[-power];
+    if (fromMidpoint(d) + 4 <= 8) {
+      d = double(int64_t(digits)) / kPowers[-power];
+      if (fromMidpoint(d) == 0) return ReadFloatFully(p, start, end, value);
+    }
   }
   const float f = float(d);
   *value = negative ? -f : f;
