@@ -583,7 +583,7 @@ void nxModelConverter::SET_VERTEX_NORMAL() {
       const double spans = (double(dx1) * dx1 + double(dy1) * dy1 + double(dz1) * dz1) *
                            (double(dx2) * dx2 + double(dy2) * dy2 + double(dz2) * dz2);
       if (across <= 1e-12 * spans) straight.push_back(Straight{k, {0, 0, 0}});
-      else turned.push_back(k);
+      else if (order > 3) turned.push_back(k);
     }
     // The face's own normal is wanted only where its corners may disagree with it: a triangle's
     // corners turn as the triangle does. It is worked out once for the face, whatever its size.
