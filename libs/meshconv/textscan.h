@@ -74,6 +74,30 @@ __attribute__((always_inline)) inline void TakeDigits(const char*& q, const char
   *digits = value;
 }
 
+// The exponent at q (its 'e' or 'E') of one to three digits, added to *power, and q moved behind
+// it; false, and nothing moved, for any other, or where the power would pass 10^22 either way
+// (no exact double beyond).
+template <bool kEndsInLineEnd>
+__attribute__((always_inline)) inline bool TakeExponent(const char*& q, const char* const end,
+                                                        int* power) {
+  const char* e = q + 1;  // in text that ends in a line end, q is none
+  const bool inText = kEndsInLineEnd || e < end;
+  const bool down = inText && *e == '-';
+  e += inText && (*e == '-' || *e == '+') ? 1 : 0;
+  const char* const first = e;
+  int exponent = 0;
+  while ((kEndsInLineEnd || e < end) && unsigned(*e - '0') < 10) {
+    if (e - first == 3) return false;
+    exponent = exponent * 10 + (*e++ - '0');
+  }
+  if (e == first) return false;
+  const int scaled = *power + (down ? -exponent : exponent);
+  if (scaled < -22 || scaled > 22) return false;
+  *power = scaled;
+  q = e;
+  return true;
+}
+
 // A number right at p, which is no white space (or is end). With kEndsInLineEnd the text goes
 // on from p at least to a line end, so that p is within it.
 template <bool kEndsInLineEnd>
@@ -101,29 +125,17 @@ __attribute__((always_inline)) inline NumberRead ReadFloatAt(const char*& p, con
   // Exporters write exponents of a few digits ("1.500000e+01"): the digits are then scaled by
   // the power of ten that exponent and places make together.
   int power = -places;
-  if ((kEndsInLineEnd || q < end) && (*q | 0x20) == 'e') {
-    const char* e = q + 1;  // within the text that ends in a line end: q is no line end
-    const bool inText = kEndsInLineEnd || e < end;
-    const bool down = inText && *e == '-';
-    e += inText && (*e == '-' || *e == '+') ? 1 : 0;
-    const char* const exponentFirst = e;
-    int exponent = 0;
-    while ((kEndsInLineEnd || e < end) && unsigned(*e - '0') < 10 && e - exponentFirst < 3)
-      exponent = exponent * 10 + (*e++ - '0');
-    if (e == exponentFirst) return ReadFloatFully(p, start, end, value);
-    power += down ? -exponent : exponent;
-    q = e;
-  }
+  if ((kEndsInLineEnd || q < end) && (*q | 0x20) == 'e' &&
+      !TakeExponent<kEndsInLineEnd>(q, end, &power))
+    return ReadFloatFully(p, start, end, value);
   // A line end or a blank behind the number is the usual case: only a byte above a space can be
-  // a letter or a point that makes it something else (or a fourth digit of an exponent).
+  // a letter or a point that makes it something else.
   if (kEndsInLineEnd || q < end) {
     const char c = *q;
     if (static_cast<unsigned char>(c) > ' ' &&
-        (unsigned((c | 0x20) - 'a') < 26 || c == '.' || c == '_' || unsigned(c - '0') < 10))
+        (unsigned((c | 0x20) - 'a') < 26 || c == '.' || c == '_'))
       return ReadFloatFully(p, start, end, value);
   }
-  // Beyond 10^22 the powers are no exact doubles.
-  if (power < -22 || power > 22) return ReadFloatFully(p, start, end, value);
   // How far the double lies from a midpoint between floats, in its last places.
   auto fromMidpoint = [](const double d) {
     uint64_t bits;
