@@ -9,8 +9,20 @@
 // ASE is a skeleton of small boxes, one per bone, each with a position and a rotation key at
 // every frame: nearly all of its lines are animation keys. The grid is also written as a nested
 // scene (IV) and a hierarchy (HRC) by the converter's own writers, which assimp does not read.
+// The grid's STL is written once more with its numbers in exponent form ("%e"), as many
+// exporters write them.
+//
+// Growth/<format>/<shape>/<corners> loads one shape at n, 2n and 4n corners in each format the
+// converter reads, and reports the time per corner, which stays the same from n to 4n when the
+// load is linear: many small faces (strips of triangles; in MD2 a grid of points), and in the
+// formats whose faces have any number of corners one face with straight corners (a unit square
+// whose sides are cut into many pieces) and one round face (a circle, whose corners rounded to
+// floats mostly look straight as well). The files are the OBJ made here, rewritten by the
+// converter's own writer of each format.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,28 +48,38 @@ const int kMd2Frames = 198;  // a character's stand, run, attack, pain and death
 const int kBones = 24;          // a motion-capture skeleton
 const int kMocapFrames = 1500;  // 50 s at 30 frames a second
 
-const char* const kFiles[] = {"big.obj",  "big.stl",   "big.ase",   "big.3ds", "big.dxf",
-                              "anim.md2", "small.obj", "mocap.ase", "big.iv",  "big.hrc"};
+const char* const kFiles[] = {"big.obj", "big.stl",  "big.ase",   "big.3ds",
+                              "big.dxf", "anim.md2", "small.obj", "mocap.ase",
+                              "big.iv",  "big.hrc",  "bigexp.stl"};
 
 std::string scratch;
+std::vector<std::string> grown;  // the growth rows' files, made as the rows first need them
 
 void RemoveScratch() {
   for (const char* name : kFiles) remove((scratch + "/" + name).c_str());
+  for (const std::string& name : grown) remove((scratch + "/" + name).c_str());
   for (const char* name : {"morphex.log", "morphout.txt"}) remove((scratch + "/" + name).c_str());
   rmdir(scratch.c_str());
 }
 
 float Height(int i, int j) { return float(((i * 7 + j * 3) % 11) * 0.1); }
 
-// The two triangles of each grid cell, corners counted from 0, counter-clockwise from above.
+// The two triangles of each cell of a grid of cells across x cells down, its points counted
+// from 0 row by row, counter-clockwise from above.
 template <typename Emit>
-void GridTriangles(int side, Emit emit) {
-  for (int j = 0; j + 1 < side; j++)
-    for (int i = 0; i + 1 < side; i++) {
+void StripTriangles(int across, int down, Emit emit) {
+  const int side = across + 1;
+  for (int j = 0; j < down; j++)
+    for (int i = 0; i < across; i++) {
       const int a = j * side + i, b = a + 1, c = a + side, d = c + 1;
       emit(a, b, d);
       emit(a, d, c);
     }
+}
+
+template <typename Emit>
+void GridTriangles(int side, Emit emit) {
+  StripTriangles(side - 1, side - 1, emit);
 }
 
 // Little-endian bytes; a 3DS chunk's length is filled in when it is closed.
@@ -108,15 +130,17 @@ bool WriteObj(const char* name, int side) {
   return fclose(out) == 0;
 }
 
-bool WriteStl(const char* name) {
+bool WriteStl(const char* name, bool exponents) {
   FILE* out = fopen(name, "w");
   if (!out) return false;
   fprintf(out, "solid grid\n");
+  const char* const vertex = exponents ? "      vertex %e %e %e\n" : "      vertex %f %f %f\n";
   GridTriangles(kGrid, [&](int a, int b, int c) {
-    fprintf(out, "  facet normal 0 0 1\n    outer loop\n");
+    fprintf(out, exponents
+                     ? "  facet normal 0.000000e+00 0.000000e+00 1.000000e+00\n    outer loop\n"
+                     : "  facet normal 0 0 1\n    outer loop\n");
     for (int p : {a, b, c})
-      fprintf(out, "      vertex %f %f %f\n", (p % kGrid) * 0.5, (p / kGrid) * 0.5,
-              Height(p % kGrid, p / kGrid));
+      fprintf(out, vertex, (p % kGrid) * 0.5, (p / kGrid) * 0.5, Height(p % kGrid, p / kGrid));
     fprintf(out, "    endloop\n  endfacet\n");
   });
   fprintf(out, "endsolid grid\n");
@@ -278,36 +302,37 @@ bool WriteDxf(const char* name) {
   return fclose(out) == 0;
 }
 
-// A grid that waves from frame to frame; each point has its own texture coordinate.
-bool WriteMd2(const char* name) {
-  const int points = kMd2Side * kMd2Side;
-  const int triangles = 2 * (kMd2Side - 1) * (kMd2Side - 1);
+// A grid of kMd2Side x rows points that waves from frame to frame; each point has its own
+// texture coordinate.
+bool WriteMd2(const char* name, const int rows = kMd2Side, const int frames = kMd2Frames) {
+  const int points = kMd2Side * rows;
+  const int triangles = 2 * (kMd2Side - 1) * (rows - 1);
   const int frameSize = 40 + 4 * points;
   const int ofsSkins = 68, ofsTexCoords = ofsSkins + 64, ofsTriangles = ofsTexCoords + 4 * points;
   const int ofsFrames = ofsTriangles + 12 * triangles;
-  const int ofsGlCommands = ofsFrames + frameSize * kMd2Frames;  // one word: the list's end
+  const int ofsGlCommands = ofsFrames + frameSize * frames;  // one word: the list's end
   const int ofsEnd = ofsGlCommands + 4;
   Bytes w;
   w.Text("IDP2", 4);
-  for (int v : {8, 256, 256, frameSize, 1, points, points, triangles, 1, kMd2Frames, ofsSkins,
+  for (int v : {8, 256, 256, frameSize, 1, points, points, triangles, 1, frames, ofsSkins,
                 ofsTexCoords, ofsTriangles, ofsFrames, ofsGlCommands, ofsEnd})
     w.U32(uint32_t(v));
   w.Text("skin.pcx", 64);
   for (int p = 0; p < points; p++) {
     w.U16(uint32_t(p % kMd2Side * 9));
-    w.U16(uint32_t(p / kMd2Side * 9));
+    w.U16(uint32_t(p / kMd2Side % 29 * 9));
   }
-  GridTriangles(kMd2Side, [&](int a, int b, int c) {
+  StripTriangles(kMd2Side - 1, rows - 1, [&](int a, int b, int c) {
     for (int p : {a, c, b}) w.U16(uint32_t(p));  // the file's triangles run clockwise
     for (int p : {a, c, b}) w.U16(uint32_t(p));
   });
-  for (int f = 0; f < kMd2Frames; f++) {
+  for (int f = 0; f < frames; f++) {
     for (float v : {0.5f, 0.5f, 0.05f}) w.Float(v);
     for (float v : {-6.0f, -6.0f, 0.0f}) w.Float(v);
     w.Text("frame" + std::to_string(f), 16);
     for (int p = 0; p < points; p++) {
       w.U8(uint32_t(p % kMd2Side));
-      w.U8(uint32_t(p / kMd2Side));
+      w.U8(uint32_t(p / kMd2Side % 256));
       w.U8(uint32_t((p * 7 + f * 13) % 200));
       w.U8(0);
     }
@@ -333,9 +358,9 @@ bool MakeFiles() {
   if (!mkdtemp(dir) || chdir(dir) != 0) return (made = 0) == 1;
   scratch = dir;
   atexit(RemoveScratch);
-  made = WriteObj("big.obj", kGrid) && WriteObj("small.obj", 26) && WriteStl("big.stl") &&
-                 WriteAse("big.ase") && Write3ds("big.3ds") && WriteDxf("big.dxf") &&
-                 WriteMd2("anim.md2") && WriteMocapAse("mocap.ase") &&
+  made = WriteObj("big.obj", kGrid) && WriteObj("small.obj", 26) && WriteStl("big.stl", false) &&
+                 WriteStl("bigexp.stl", true) && WriteAse("big.ase") && Write3ds("big.3ds") &&
+                 WriteDxf("big.dxf") && WriteMd2("anim.md2") && WriteMocapAse("mocap.ase") &&
                  Rewrite("big.obj", "big.iv") && Rewrite("big.obj", "big.hrc")
              ? 1
              : 0;
@@ -390,6 +415,7 @@ void Assimp(benchmark::State& state, const char* file) {
 
 NX_SIDE_BY_SIDE(obj, "big.obj");
 NX_SIDE_BY_SIDE(stl, "big.stl");
+NX_SIDE_BY_SIDE(stl_exponents, "bigexp.stl");
 NX_SIDE_BY_SIDE(ase, "big.ase");
 NX_SIDE_BY_SIDE(tds, "big.3ds");
 NX_SIDE_BY_SIDE(dxf, "big.dxf");
@@ -399,6 +425,131 @@ BENCHMARK_CAPTURE(Converter, iv, "big.iv")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converter, hrc, "big.hrc")->Unit(benchmark::kMillisecond);
 // A model of 26 x 26 points, 1250 triangles, the size of most that worlds load.
 NX_SIDE_BY_SIDE(small_obj, "small.obj");
+
+// The growth rows' shapes.
+enum Shape { kSmallFaces, kStraight, kRound };
+const char* const kShapeNames[] = {"small_faces", "straight", "round"};
+
+// An OBJ of the shape with about the given number of corners: strips 100 cells across of two
+// triangles a cell, or one face.
+bool WriteShapeObj(const char* name, const Shape shape, const int corners) {
+  FILE* out = fopen(name, "w");
+  if (!out) return false;
+  if (shape == kSmallFaces) {
+    const int across = 100, down = corners / (6 * across);
+    for (int j = 0; j <= down; j++)
+      for (int i = 0; i <= across; i++)
+        fprintf(out, "v %f %f %f\n", i * 0.5, j * 0.5, Height(i, j));
+    StripTriangles(across, down,
+                   [&](int a, int b, int c) { fprintf(out, "f %d %d %d\n", a + 1, b + 1, c + 1); });
+  } else {
+    for (int k = 0; k < corners; k++) {
+      double x, y;
+      if (shape == kRound) {
+        x = std::cos(2 * M_PI * k / corners);
+        y = std::sin(2 * M_PI * k / corners);
+      } else {
+        const int side = k / (corners / 4);
+        const double t = double(k % (corners / 4)) / (corners / 4);
+        const double xs[4] = {t, 1, 1 - t, 0}, ys[4] = {0, t, 1, 1 - t};
+        x = xs[side];
+        y = ys[side];
+      }
+      fprintf(out, "v %.9g %.9g 0\n", x, y);
+    }
+    fprintf(out, "f");
+    for (int k = 1; k <= corners; k++) fprintf(out, " %d", k);
+    fprintf(out, "\n");
+  }
+  return fclose(out) == 0;
+}
+
+// VLA holds polylines alone: each triangle of the strips is written as its closed outline.
+bool WriteStripVla(const char* name, const int corners) {
+  FILE* out = fopen(name, "w");
+  if (!out) return false;
+  const int across = 100, side = across + 1;
+  StripTriangles(across, corners / (6 * across), [&](int a, int b, int c) {
+    char letter = 'P';
+    for (int p : {a, b, c, a}) {
+      fprintf(out, "%c %f %f %f\n", letter, (p % side) * 0.5, (p / side) * 0.5,
+              Height(p % side, p / side));
+      letter = 'L';
+    }
+  });
+  return fclose(out) == 0;
+}
+
+// The file of the shape in the format, made on first use; empty when it could not be made.
+std::string GrowthFile(const char* type, const Shape shape, const int corners) {
+  const std::string base =
+      std::string("grow_") + kShapeNames[shape] + "_" + std::to_string(corners);
+  const std::string name = base + "." + type;
+  if (std::find(grown.begin(), grown.end(), name) != grown.end()) return name;
+  bool made;
+  if (strcmp(type, "md2") == 0) {
+    // The strips' triangles over 10 frames, kMd2Side points across.
+    made = WriteMd2(name.c_str(), corners / (6 * (kMd2Side - 1)) + 1, 10);
+  } else if (strcmp(type, "vla") == 0) {
+    made = WriteStripVla(name.c_str(), corners);
+  } else {
+    const std::string obj = base + ".obj";
+    if (std::find(grown.begin(), grown.end(), obj) == grown.end()) {
+      grown.push_back(obj);
+      if (!WriteShapeObj(obj.c_str(), shape, corners)) return "";
+    }
+    made = name == obj || Rewrite(obj.c_str(), name.c_str());
+  }
+  grown.push_back(name);
+  return made ? name : "";
+}
+
+void Growth(benchmark::State& state, const char* type, const Shape shape) {
+  if (!MakeFiles()) {
+    state.SkipWithError("the files could not be made");
+    return;
+  }
+  const std::string file = GrowthFile(type, shape, int(state.range(0)));
+  if (file.empty()) {
+    state.SkipWithError("the file could not be made");
+    return;
+  }
+  int64_t corners = 0;
+  for (auto _ : state) {
+    std::unique_ptr<nxModelConverter> conv(new nxModelConverter);
+    if (!conv->LoadModel(file.c_str())) state.SkipWithError("the converter refused the file");
+    // The line items of a format of polylines stand for its corners.
+    corners = conv->numFaces > 0 ? conv->faceStart[size_t(conv->numFaces)] : conv->numLines;
+    benchmark::DoNotOptimize(conv->numFaces);
+  }
+  state.counters["corners"] = double(corners);
+  state.counters["per_corner"] = benchmark::Counter(
+      double(corners), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// n, 2n and 4n: 60000 corners of small faces (20000 triangles), 5000 around one face.
+#define NX_GROWTH(type, shape, n)                         \
+  BENCHMARK_CAPTURE(Growth, type##_##shape, #type, shape) \
+      ->Arg(n)                                            \
+      ->Arg(2 * (n))                                      \
+      ->Arg(4 * (n))                                      \
+      ->Unit(benchmark::kMillisecond)
+
+#define NX_GROWTH_ALL(type)            \
+  NX_GROWTH(type, kSmallFaces, 60000); \
+  NX_GROWTH(type, kStraight, 5000);    \
+  NX_GROWTH(type, kRound, 5000)
+
+NX_GROWTH_ALL(obj);
+NX_GROWTH_ALL(iv);
+NX_GROWTH_ALL(hrc);
+NX_GROWTH_ALL(smf);
+NX_GROWTH(stl, kSmallFaces, 60000);
+NX_GROWTH(ase, kSmallFaces, 60000);
+NX_GROWTH(3ds, kSmallFaces, 60000);
+NX_GROWTH(dxf, kSmallFaces, 60000);
+NX_GROWTH(md2, kSmallFaces, 60000);
+NX_GROWTH(vla, kSmallFaces, 60000);
 
 }  // namespace
 

@@ -550,7 +550,13 @@ void nxModelConverter::SET_VERTEX_NORMAL() {
   const float* const xyz[3] = {pointXYZ[0].data(), pointXYZ[1].data(), pointXYZ[2].data()};
   // The cross products first, made unit length together afterwards.
   nxRuns made;
-  std::vector<std::pair<int, int>> degenerate;  // face and corner of each corner without a turn
+  // A corner without a turn takes its face's normal once the others are unit length.
+  struct Straight {
+    int corner;
+    float normal[3];
+  };
+  std::vector<Straight> straight;
+  std::vector<int> turned;  // the corners of the face at hand whose normals were made here
 #if defined(__SSE2__)
   const size_t corners = size_t(start[numFaces]);
 #endif
@@ -570,6 +576,8 @@ void nxModelConverter::SET_VERTEX_NORMAL() {
 #endif
     const int base = start[f];
     const int order = start[f + 1] - base;
+    const size_t straightBefore = straight.size();
+    turned.clear();
     for (int j = 0; j < order; j++) {
       const int k = base + j;
       if (HasLength(normal[0][k], normal[1][k], normal[2][k])) {
@@ -598,17 +606,32 @@ void nxModelConverter::SET_VERTEX_NORMAL() {
                             double(normal[2][k]) * normal[2][k];
       const double spans = (double(dx1) * dx1 + double(dy1) * dy1 + double(dz1) * dz1) *
                            (double(dx2) * dx2 + double(dy2) * dy2 + double(dz2) * dz2);
-      if (across <= 1e-12 * spans) degenerate.emplace_back(f, k);
+      if (across <= 1e-12 * spans) straight.push_back(Straight{k, {0, 0, 0}});
+      else if (order > 3) turned.push_back(k);
+    }
+    // The face's own normal is wanted only where its corners may disagree with it: a triangle's
+    // corners turn as the triangle does. It is worked out once for the face, whatever its size.
+    const bool anyStraight = straight.size() > straightBefore;
+    if (!anyStraight && (order <= 3 || turned.empty())) continue;
+    float area[3];
+    const bool has = AreaNormal(*this, f, area);
+    // Such a corner takes its face's normal, so that it turns neither the face's normal nor its
+    // point's away from the face; a face without area keeps the made-up one.
+    for (size_t s = straightBefore; s < straight.size(); s++)
+      for (int c = 0; c < 3; c++) straight[s].normal[c] = has ? area[c] : kUnitDiagonal;
+    if (!has || order <= 3) continue;
+    // Beside a reflex corner the triangle of the next two turns the other way round: its normal
+    // is turned back to the face's side (exactly: the sign alone changes).
+    for (const int k : turned) {
+      const double along = double(normal[0][k]) * area[0] + double(normal[1][k]) * area[1] +
+                           double(normal[2][k]) * area[2];
+      if (along < 0)
+        for (int c = 0; c < 3; c++) normal[c][k] = -normal[c][k];
     }
   }
   made.NormalizeRows(normal, kUnitDiagonal);
-  // Such a corner takes its face's normal, so that it turns neither the face's normal nor its
-  // point's away from the face; a face without area keeps the made-up one.
-  for (const auto& corner : degenerate) {
-    float n[3];
-    const bool has = AreaNormal(*this, corner.first, n);
-    for (int c = 0; c < 3; c++) normal[c][corner.second] = has ? n[c] : kUnitDiagonal;
-  }
+  for (const Straight& corner : straight)
+    for (int c = 0; c < 3; c++) normal[c][corner.corner] = corner.normal[c];
   if (count > 0) Log("\nSET_VERTEX_NORMAL: Recomputed %d face vertex normals.\n", count);
 }
 

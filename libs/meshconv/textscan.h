@@ -74,6 +74,30 @@ __attribute__((always_inline)) inline void TakeDigits(const char*& q, const char
   *digits = value;
 }
 
+// The exponent at q (its 'e' or 'E') of one to three digits, added to *power, and q moved behind
+// it; false, and nothing moved, for any other, or where the power would pass 10^22 either way
+// (no exact double beyond).
+template <bool kEndsInLineEnd>
+__attribute__((always_inline)) inline bool TakeExponent(const char*& q, const char* const end,
+                                                        int* power) {
+  const char* e = q + 1;  // in text that ends in a line end, q is none
+  const bool inText = kEndsInLineEnd || e < end;
+  const bool down = inText && *e == '-';
+  e += inText && (*e == '-' || *e == '+') ? 1 : 0;
+  const char* const first = e;
+  int exponent = 0;
+  while ((kEndsInLineEnd || e < end) && unsigned(*e - '0') < 10) {
+    if (e - first == 3) return false;
+    exponent = exponent * 10 + (*e++ - '0');
+  }
+  if (e == first) return false;
+  const int scaled = *power + (down ? -exponent : exponent);
+  if (scaled < -22 || scaled > 22) return false;
+  *power = scaled;
+  q = e;
+  return true;
+}
+
 // A number right at p, which is no white space (or is end). With kEndsInLineEnd the text goes
 // on from p at least to a line end, so that p is within it.
 template <bool kEndsInLineEnd>
@@ -98,6 +122,12 @@ __attribute__((always_inline)) inline NumberRead ReadFloatAt(const char*& p, con
   if (unsigned(count - 1) >= 15 &&
       (unsigned(count - 1) >= 19 || places > 22 || digits >= (uint64_t(1) << 53)))
     return ReadFloatFully(p, start, end, value);
+  // Exporters write exponents of a few digits ("1.500000e+01"): the digits are then scaled by
+  // the power of ten that exponent and places make together.
+  int power = -places;
+  if ((kEndsInLineEnd || q < end) && (*q | 0x20) == 'e' &&
+      !TakeExponent<kEndsInLineEnd>(q, end, &power))
+    return ReadFloatFully(p, start, end, value);
   // A line end or a blank behind the number is the usual case: only a byte above a space can be
   // a letter or a point that makes it something else.
   if (kEndsInLineEnd || q < end) {
@@ -112,10 +142,17 @@ __attribute__((always_inline)) inline NumberRead ReadFloatAt(const char*& p, con
     memcpy(&bits, &d, sizeof bits);
     return (bits & ((uint64_t(1) << 29) - 1)) - (uint64_t(1) << 28);
   };
-  double d = double(int64_t(digits)) * kInversePowers[places];
-  if (fromMidpoint(d) + 4 <= 8) {
-    d = double(int64_t(digits)) / kPowers[places];
+  double d;
+  if (power > 0) {
+    // Both factors exact: the product is the nearest double.
+    d = double(int64_t(digits)) * kPowers[power];
     if (fromMidpoint(d) == 0) return ReadFloatFully(p, start, end, value);
+  } else {
+    d = double(int64_t(digits)) * kInversePowers[-power];
+    if (fromMidpoint(d) + 4 <= 8) {
+      d = double(int64_t(digits)) / kPowers[-power];
+      if (fromMidpoint(d) == 0) return ReadFloatFully(p, start, end, value);
+    }
   }
   const float f = float(d);
   *value = negative ? -f : f;

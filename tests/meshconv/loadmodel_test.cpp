@@ -427,6 +427,118 @@ TEST_F(LoadModelTest, CornersBesideEdgesOfNoLengthTurnNoNormal) {
   EXPECT_EQ(facets, 2 * 144);
 }
 
+// One flat face with corners that turn either way or go straight on, as an OBJ of one face:
+// its outline in the plane, turned about the x axis by tilt degrees.
+struct OutlineCase {
+  const char* name;
+  std::vector<std::array<double, 2>> outline;
+  double tilt;
+};
+
+std::string OutlineObj(const OutlineCase& shape) {
+  const double c = std::cos(shape.tilt * M_PI / 180), s = std::sin(shape.tilt * M_PI / 180);
+  std::string text;
+  char line[128];
+  for (const auto& p : shape.outline) {
+    snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", p[0], p[1] * c, p[1] * s);
+    text += line;
+  }
+  text += "f";
+  for (size_t i = 1; i <= shape.outline.size(); i++) text += " " + std::to_string(i);
+  return text + "\n";
+}
+
+std::vector<OutlineCase> OutlineCases() {
+  std::vector<OutlineCase> cases;
+  const std::vector<std::array<double, 2>> l = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+  cases.push_back({"L", l, 0});
+  cases.push_back({"L clockwise", {l.rbegin(), l.rend()}, 0});
+  cases.push_back({"L tilted", l, 30});
+  OutlineCase star = {"star of 500 points", {}, 0};
+  for (int k = 0; k < 1000; k++) {
+    const double r = k % 2 ? 0.5 : 1, a = 2 * M_PI * k / 1000;
+    star.outline.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  cases.push_back(star);
+  // Two turns of a band: out along its outer edge, back along its inner one.
+  OutlineCase spiral = {"spiral", {}, 0};
+  for (int k = 0; k <= 300; k++) {
+    const double a = 4 * M_PI * k / 300, r = 1 + a / (2 * M_PI) + 0.4;
+    spiral.outline.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  for (int k = 300; k >= 0; k--) {
+    const double a = 4 * M_PI * k / 300, r = 1 + a / (2 * M_PI);
+    spiral.outline.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  cases.push_back(spiral);
+  // A round head on a slot: the two corners where they meet are reflex.
+  OutlineCase keyhole = {"keyhole", {{-0.3, -2}, {0.3, -2}}, 0};
+  const double meet = std::asin(-0.954);
+  for (int k = 0; k < 10; k++) {
+    const double a = meet + (M_PI - 2 * meet) * k / 9;
+    keyhole.outline.push_back({std::cos(a), std::sin(a)});
+  }
+  cases.push_back(keyhole);
+  // Corners where the outline goes straight on: every side cut in 2500 (one face walk each
+  // made loading these take seconds); a circle's, rounded to floats, mostly look straight too.
+  OutlineCase square = {"square of 10000 corners", {}, 0};
+  for (int side = 0; side < 4; side++)
+    for (int k = 0; k < 2500; k++) {
+      const double t = k / 2500.0;
+      const std::array<double, 2> p[4] = {{t, 0}, {1, t}, {1 - t, 1}, {0, 1 - t}};
+      square.outline.push_back(p[side]);
+    }
+  cases.push_back(square);
+  OutlineCase circle = {"circle of 20000 corners", {}, 0};
+  for (int k = 0; k < 20000; k++) {
+    const double a = 2 * M_PI * k / 20000;
+    circle.outline.push_back({std::cos(a), std::sin(a)});
+  }
+  cases.push_back(circle);
+  return cases;
+}
+
+// A face's normal is its outline's area normal, and no corner's or point's normal points
+// against it, whichever way the corners turn; the facets written carry it.
+TEST_F(LoadModelTest, NormalsOfConcaveAndStraightCornersFollowTheFace) {
+  for (const OutlineCase& shape : OutlineCases()) {
+    SCOPED_TRACE(shape.name);
+    Loaded l = Load(scratch, "outline.obj", OutlineObj(shape));
+    ASSERT_EQ(l.result, 1) << ReadLog(scratch);
+    const nxModelConverter& c = *l.conv;
+    ASSERT_EQ(c.numFaces, 1);
+    ASSERT_EQ(c.faceOrder[0], int(shape.outline.size()));
+    const Vector geometry = AreaVector(Polygons(c)[0]);
+    const Vector face = {c.faceNormal[0][0], c.faceNormal[1][0], c.faceNormal[2][0]};
+    EXPECT_LT(Degrees(face, geometry), 1.0);
+    int against = 0, pointsAgainst = 0;
+    for (int j = 0; j < c.faceOrder[0]; j++) {
+      const Vector corner = {c.vertexNormal[0][j][0], c.vertexNormal[1][j][0],
+                             c.vertexNormal[2][j][0]};
+      if (Degrees(corner, geometry) >= 1.0) against++;
+    }
+    for (int i = 0; i < c.numPoints; i++) {
+      const Vector point = {c.pointNormal[0][i], c.pointNormal[1][i], c.pointNormal[2][i]};
+      if (Degrees(point, geometry) >= 1.0) pointsAgainst++;
+    }
+    EXPECT_EQ(against, 0);
+    EXPECT_EQ(pointsAgainst, 0);
+    l.conv->outputName = "outline.stl";
+    ASSERT_EQ(l.conv->DATA_WRITE(), 1);
+    const std::string stl = scratch.Read("outline.stl");
+    int facets = 0, facetsAgainst = 0;
+    for (size_t at = stl.find("facet normal"); at != std::string::npos;
+         at = stl.find("facet normal", at + 1)) {
+      Vector normal;
+      sscanf(stl.c_str() + at, "facet normal %lf %lf %lf", &normal[0], &normal[1], &normal[2]);
+      if (Degrees(normal, geometry) >= 1.0) facetsAgainst++;
+      facets++;
+    }
+    EXPECT_GT(facets, 0);
+    EXPECT_EQ(facetsAgainst, 0);
+  }
+}
+
 TEST_F(LoadModelTest, ADumpThatCannotBeWrittenIsLoggedAndTheLoadStands) {
   mkdir("morphout.txt", 0777);
   Loaded l = Load(scratch, "tri.obj", kTriangleObj);

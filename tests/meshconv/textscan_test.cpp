@@ -95,4 +95,28 @@ TEST(TextScanTest, FloatsAreReadAsTheFullReadersReadThem) {
     ExpectReadAsInFull(text + tails[size_t(i) % (sizeof tails / sizeof tails[0])]);
     if (HasFailure()) break;
   }
+  // Exponents as exporters write them, of one to four digits with or without a sign, each
+  // followed by one of the tails: those that scale the digits by 10^-22 to 10^22 are read the
+  // quick way, the others in full.
+  for (const char* text : {"1.5e", "1.5e+", "1.5e-", "1.5E+01x", "2e-0", "-0.000000e+00",
+                           "1.000000e+00\n", "9.999999e+22", "1e23", "1e-23", "5e-324"})
+    ExpectReadAsInFull(text);
+  for (int i = 0; i < 200000; i++) {
+    const int digits = 1 + int(random() % 17), places = int(random() % (digits + 1));
+    std::string text = random() % 2 ? "-" : "";
+    for (int d = 0; d < digits; d++) {
+      if (d == digits - places && places > 0) text += '.';
+      text += char('0' + random() % 10);
+    }
+    text += random() % 2 ? 'e' : 'E';
+    const int sign = int(random() % 3);
+    if (sign < 2) text += sign ? '-' : '+';
+    // 0 to 39 (less upwards, where the number would pass a float's range), written in as many
+    // digits as it takes, or padded with zeros to four.
+    const int most = sign == 1 ? 39 : 38 - (digits - places);
+    const std::string exponent = std::to_string(random() % uint64_t(most + 1));
+    text += std::string(random() % (5 - exponent.size()), '0') + exponent;
+    ExpectReadAsInFull(text + tails[size_t(i) % (sizeof tails / sizeof tails[0])]);
+    if (HasFailure()) break;
+  }
 }
