@@ -33,7 +33,9 @@ constexpr int kConnectWaitMs = 2000;
 // A send waits this long for room in a full socket buffer; the wait starts over whenever the
 // peer takes some bytes, so only a stalled peer makes a large send fail.
 constexpr int kSendWaitMs = 2000;
-constexpr int kBacklog = 16;
+// Connections the kernel completes and holds until the program accepts them: room for a burst
+// of clients started at once, taken when the program next accepts (the kernel may cap it lower).
+constexpr int kBacklog = 256;
 
 const char* const kLoopback = "127.0.0.1";
 
