@@ -1,8 +1,9 @@
 // The network driver on TCP sockets. Programs call it from their frame loop, so every socket is
 // non-blocking and the only waits are bounded ones: a connect and a send that has to drain. A
 // receive never waits: a program that serves many connections asks each one every frame, and a
-// wait on one that has nothing to say would hold all the others. Endpoints are handles into a table, never pointers the caller could make dangle: a
-// handle that is unknown, or already disconnected, fails with EBADF.
+// wait on one that has nothing to say would hold all the others. Endpoints are handles into a
+// table, never pointers the caller could make dangle: a handle that is unknown, or already
+// disconnected, fails with EBADF.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
