@@ -1177,8 +1177,8 @@ TEST_F(NetDemoPrograms, SetupFailuresEndWithOneAndTheirCause) {
 }
 
 // Clients that stay silent, one that stops halfway through its line and one that goes away
-// without a word are all ahead of a real client in the server's queue: the client is answered
-// all the same, within its own bound, while they wait their time out.
+// without a word are all ahead of a client that asks in the server's queue: that client is
+// answered while the server still holds them all, and they are given up at their own time.
 TEST_F(NetDemoPrograms, SilentAndSlowClientsDoNotKeepTheServerFromTheOthers) {
   const int port = FreePort();
   ASSERT_GT(port, 0);
@@ -1199,10 +1199,12 @@ TEST_F(NetDemoPrograms, SilentAndSlowClientsDoNotKeepTheServerFromTheOthers) {
   ASSERT_GE(slow, 0);
   const std::string half = "Where do ";
   ASSERT_EQ(static_cast<ssize_t>(half.size()), send(slow, half.data(), half.size(), MSG_NOSIGNAL));
-
-  const nxRunResult client = RunProgram("client", {}, kWaitSeconds);
-  EXPECT_EQ(0, client.status) << client.output;
-  EXPECT_EQ(1, CountOf(client.output, kReceivedLine)) << client.output;
+  const int asking = ConnectTo(port);
+  ASSERT_GE(asking, 0);
+  ASSERT_EQ(static_cast<ssize_t>(kQuestion.size()),
+            send(asking, kQuestion.data(), kQuestion.size(), MSG_NOSIGNAL));
+  EXPECT_EQ(kQuestion, ReceiveAll(asking));
+  close(asking);
 
   // The others are given up at their own time: the silent ones closed, the slow one answered
   // with what came.
@@ -1220,6 +1222,9 @@ TEST_F(NetDemoPrograms, SilentAndSlowClientsDoNotKeepTheServerFromTheOthers) {
   const std::string output = server.Output();
   EXPECT_EQ(5, CountOf(output, "Connection Accepted\n")) << output;
   EXPECT_EQ(1, CountOf(output, kQuestionLine)) << output;
+  // The question was answered before any of those ahead of it was given up.
+  EXPECT_LT(output.find(kQuestionLine), output.find("Nothing received")) << output;
+  EXPECT_LT(output.find(kQuestionLine), output.find("No line end")) << output;
   EXPECT_EQ(1, CountOf(output, "No line end within 5000 ms: answering what came\n" + half + "\n"))
       << output;
   EXPECT_EQ(0, CountOf(output, "error")) << output;
