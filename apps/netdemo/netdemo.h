@@ -27,15 +27,20 @@ const int kNetdemoBufferSize = 512;
 // that sends more without ending its line is refused, and more of an answer is cut off, so that
 // no peer holds the other's memory or its console.
 const int kNetdemoQuestionMax = 65536;
+// The most clients the server holds at once: each may hold a question of up to
+// kNetdemoQuestionMax bytes, so this bounds the server's memory (about 4 MiB) and its
+// connections. More clients wait in the network driver's queue until some are done.
+const int kNetdemoClientsMax = 64;
 // Least time between two connect (client) or accept (server) attempts, in ms.
 const int kNetdemoRetryMs = 1000;
 // Connect attempts the client makes before it gives up: about half a minute to start the
 // server in.
 const int kNetdemoConnectTries = 30;
-// How long the server waits for an accepted client's message to end its line, in ms.
+// How long the server waits for an accepted client's message to end its line, in ms. Other
+// clients are served meanwhile.
 const int kNetdemoSilenceMs = 5000;
-// How long the client waits for the answer once it has asked, in ms: long enough for a server
-// that first waits out one silent client ahead of it.
+// How long the client waits for the answer once it has asked, in ms: the server takes it within
+// its accept interval; the rest is room for a busy machine.
 const int kNetdemoAnswerMs = 2 * kNetdemoSilenceMs;
 
 // The demos' configuration file, read in full: whether it could be read, and the first line

@@ -1,6 +1,7 @@
 #include "netdemo/server.h"
 
 #include <string>
+#include <utility>
 
 #include "system/system.h"
 
@@ -24,26 +25,27 @@ void nxNetDemoServer::StartEndpoint(const int now) {
 }
 
 void nxNetDemoServer::Exchange(const int now) {
-  if (connected) {
-    ReceiveAnswer(now);
-  } else if (TimeToTry(now)) {
+  if (TimeToTry(now)) {
     lastTry = now;
     AcceptClient(now);
   }
+  ReceiveAnswer(now);
 }
 
 void nxNetDemoServer::AcceptClient(const int now) {
   if (!net) return;
-  nxNetAcceptAddress peer = {};
-  if (net->Accept(endpoint, &connection, &peer) != kNetOk) {
-    connection = nullptr;
-    // No client waiting is the usual state of a server, not an error.
-    if (!NothingYet()) ReportError("Accept");
-    return;
+  while (clients.size() < static_cast<size_t>(kNetdemoClientsMax)) {
+    nxNetAcceptAddress peer = {};
+    nxNetEndpoint* connection = nullptr;
+    if (net->Accept(endpoint, &connection, &peer) != kNetOk) {
+      // No client waiting is the usual state of a server, not an error.
+      if (!NothingYet()) ReportError("Accept");
+      break;
+    }
+    clients.push_back({connection, std::string(), now});
+    SystemPrintf(kMsgInitialization, "Connection Accepted\n");
   }
-  connected = true;
-  acceptTime = now;
-  SystemPrintf(kMsgInitialization, "Connection Accepted\n");
+  connected = !clients.empty();
 }
 
 namespace {
@@ -59,58 +61,68 @@ bool EndsLine(const std::string& bytes) {
 }  // namespace
 
 void nxNetDemoServer::ReceiveAnswer(const int now) {
+  // Every client in the order they came; one that is done with leaves the others in it.
+  size_t kept = 0;
+  for (size_t i = 0; i < clients.size(); i++) {
+    if (!Serve(clients[i], now)) continue;
+    if (kept != i) clients[kept] = std::move(clients[i]);
+    kept++;
+  }
+  clients.resize(kept);
+  connected = !clients.empty();
+}
+
+bool nxNetDemoServer::Serve(Client& client, const int now) {
   // TCP carries a stream: a question may come in several pieces, over several frames. A piece
   // that fills the buffer has more behind it, taken at once.
   int length = kNetdemoBufferSize;
   while (length == kNetdemoBufferSize) {
-    if (!ReceivePiece(connection, question, length)) {
+    if (!ReceivePiece(client.connection, client.question, length)) {
       if (NothingYet()) break;
       ReportError("Receive");
-      // Whatever the client does next, this connection brings nothing more: listen again.
-      EndConnection();
-      return;
+      // Whatever the client does next, this connection brings nothing more.
+      Close(client.connection);
+      return false;
     }
-    if (question.size() > static_cast<size_t>(kNetdemoQuestionMax)) {
+    if (client.question.size() > static_cast<size_t>(kNetdemoQuestionMax)) {
       SystemPrintf(kMsgInitialization,
                    "More than %i bytes received without a line end: connection closed\n",
                    kNetdemoQuestionMax);
-      EndConnection();
-      return;
+      Close(client.connection);
+      return false;
     }
     // The line has ended, or the stream has (the client has said all it will say).
-    if (length == 0 || EndsLine(question)) {
-      Answer();
-      return;
+    if (length == 0 || EndsLine(client.question)) {
+      Answer(client);
+      return false;
     }
   }
-  if (Elapsed(acceptTime, now) < kNetdemoSilenceMs) return;
-  if (question.empty()) {
+  if (Elapsed(client.acceptTime, now) < kNetdemoSilenceMs) return true;
+  if (client.question.empty()) {
     SystemPrintf(kMsgInitialization, "Nothing received for %i ms: connection closed\n",
                  kNetdemoSilenceMs);
-    EndConnection();
-    return;
+    Close(client.connection);
+    return false;
   }
   SystemPrintf(kMsgInitialization, "No line end within %i ms: answering what came\n",
                kNetdemoSilenceMs);
-  Answer();
+  Answer(client);
+  return false;
 }
 
-void nxNetDemoServer::Answer() {
-  if (!net || net->Send(connection, static_cast<int>(question.size()), question.data()) != kNetOk)
+void nxNetDemoServer::Answer(Client& client) {
+  const std::string& question = client.question;
+  if (!net ||
+      net->Send(client.connection, static_cast<int>(question.size()), question.data()) != kNetOk)
     ReportError("Send");
-  const std::string text = PrintableText(question);
-  EndConnection();
+  Close(client.connection);
   // Every byte the client sent, shown as text (never used as a format).
-  PrintText(text);
-}
-
-void nxNetDemoServer::EndConnection() {
-  Close(connection);
-  connected = false;
-  question.clear();
+  PrintText(PrintableText(question));
 }
 
 void nxNetDemoServer::Finish() {
-  EndConnection();
+  for (Client& client : clients) Close(client.connection);
+  clients.clear();
+  connected = false;
   Close(endpoint);
 }

@@ -1,7 +1,9 @@
 // The network driver on TCP sockets. Programs call it from their frame loop, so every socket is
-// non-blocking and the only waits are bounded ones: a connect, a receive and a send that has to
-// drain. Endpoints are handles into a table, never pointers the caller could make dangle: a
-// handle that is unknown, or already disconnected, fails with EBADF.
+// non-blocking and the only waits are bounded ones: a connect and a send that has to drain. A
+// receive never waits: a program that serves many connections asks each one every frame, and a
+// wait on one that has nothing to say would hold all the others. Endpoints are handles into a
+// table, never pointers the caller could make dangle: a handle that is unknown, or already
+// disconnected, fails with EBADF.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -29,13 +31,12 @@ constexpr nxCLSID CLSID_nxSocketNetDriver = {
 // Long enough for a peer on another machine of the same network, short enough that a frame
 // loop calling Connect on an absent host stays responsive.
 constexpr int kConnectWaitMs = 2000;
-// The programs poll for data once a frame; a short wait lets data in flight arrive without
-// stalling the loop.
-constexpr int kReceiveWaitMs = 250;
 // A send waits this long for room in a full socket buffer; the wait starts over whenever the
 // peer takes some bytes, so only a stalled peer makes a large send fail.
 constexpr int kSendWaitMs = 2000;
-constexpr int kBacklog = 16;
+// Connections the kernel completes and holds until the program accepts them: room for a burst
+// of clients started at once, taken when the program next accepts (the kernel may cap it lower).
+constexpr int kBacklog = 256;
 
 const char* const kLoopback = "127.0.0.1";
 
@@ -201,8 +202,6 @@ class nxSocketNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriv
     if (!length || room < 0 || (room > 0 && !buffer)) return Fail(EINVAL);
     if (found->state != Endpoint::kConnected) return Fail(ENOTCONN);
     if (room == 0) return kNetOk;
-    const int error = Wait(found->fd, POLLIN, kReceiveWaitMs);
-    if (error != 0) return Fail(error);
     for (;;) {
       // Zero bytes is the end of the stream: a success the caller tells by the length.
       const ssize_t got = recv(found->fd, buffer, static_cast<size_t>(room), 0);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,8 +48,12 @@ class ScriptedNet : public nxNetDriver {
 
   std::vector<std::string> calls;
   int spawnError = 0, listenError = 0, connectError = 0, sendError = 0;
-  std::deque<int> acceptErrors;       // one a call; success when empty
+  // One a call: 0 takes a client, anything else fails with it; no client waiting when empty.
+  std::deque<int> acceptResults;
   std::deque<Result> receiveResults;  // one a call; "nothing yet" when empty
+  // For the endpoints named by their number: one a call on that endpoint, taken before the
+  // shared ones above; "nothing yet" when empty.
+  std::map<uintptr_t, std::deque<Result>> receiveResultsOf;
   std::string sent;
 
   nxResult QueryInterface(const nxIID&, void**) override { return kEFail; }
@@ -69,8 +74,8 @@ class ScriptedNet : public nxNetDriver {
   nxResult Accept(nxNetEndpoint* listener, nxNetEndpoint** connection,
                   nxNetAcceptAddress*) override {
     calls.push_back("Accept " + Name(listener));
-    const int error = acceptErrors.empty() ? 0 : acceptErrors.front();
-    if (!acceptErrors.empty()) acceptErrors.pop_front();
+    const int error = acceptResults.empty() ? EWOULDBLOCK : acceptResults.front();
+    if (!acceptResults.empty()) acceptResults.pop_front();
     if (error) return Fail(error);
     *connection = NewHandle();
     return kNetOk;
@@ -88,9 +93,11 @@ class ScriptedNet : public nxNetDriver {
   }
   nxResult Receive(nxNetEndpoint* endpoint, int* length, void* buffer) override {
     calls.push_back("Receive " + Name(endpoint) + " " + std::to_string(*length));
-    if (receiveResults.empty()) return Fail(EWOULDBLOCK);
-    const Result result = receiveResults.front();
-    receiveResults.pop_front();
+    const auto own = receiveResultsOf.find(reinterpret_cast<uintptr_t>(endpoint));
+    std::deque<Result>& results = own != receiveResultsOf.end() ? own->second : receiveResults;
+    if (results.empty()) return Fail(EWOULDBLOCK);
+    const Result result = results.front();
+    results.pop_front();
     if (result.error) return Fail(result.error);
     // The bytes themselves always fit: only the reported length may be wrong.
     std::memcpy(buffer, result.bytes.data(), std::min<size_t>(result.bytes.size(), *length));
@@ -310,7 +317,7 @@ TEST_F(NetDemoSteps, ClientAsksAgainOnANewConnectionAfterAFailedSendOrABrokenOne
   EXPECT_EQ(Calls({"Disconnect #3"}), net.Take());
 }
 
-TEST_F(NetDemoSteps, ServerEchoesOneClientAtATimeOnTheConfiguredPort) {
+TEST_F(NetDemoSteps, ServerEchoesEachClientOnTheConfiguredPort) {
   scratch.Write(kNetdemoConfig, "[NetDemo]\nPORT = 3333\n");
   nxConfigFile config(kNetdemoConfig, ';');
   SystemConfig = &config;
@@ -319,15 +326,18 @@ TEST_F(NetDemoSteps, ServerEchoesOneClientAtATimeOnTheConfiguredPort) {
   server.StartEndpoint(0);
   EXPECT_EQ(Calls({"Spawn", "Listen #1 3333"}), net.Take());
 
-  // No client waiting is nothing to report; a failing accept is.
-  net.acceptErrors = {EWOULDBLOCK, EBADF};
+  // Clients are looked for once more than a second has passed since the last look. No client
+  // waiting is nothing to report; a failing accept is.
+  net.acceptResults = {EWOULDBLOCK, EBADF};
   EXPECT_EQ("", Printed([&] { server.Exchange(1001); }));
   EXPECT_EQ("", Printed([&] { server.Exchange(2001); }));
   EXPECT_EQ("Accept error 9\n", Printed([&] { server.Exchange(2002); }));
   EXPECT_EQ(Calls({"Accept #1", "Accept #1"}), net.Take());
 
+  // A client taken is asked at once, and every frame until its line has come.
+  net.acceptResults = {0};
   EXPECT_EQ("Connection Accepted\n", Printed([&] { server.Exchange(3003); }));
-  EXPECT_EQ(Calls({"Accept #1"}), net.Take());
+  EXPECT_EQ(Calls({"Accept #1", "Accept #1", "Receive #2 512"}), net.Take());
   ASSERT_TRUE(server.IsConnected());
   EXPECT_EQ("", Printed([&] { server.Exchange(3004); }));
   net.receiveResults.push_back(Reply(kQuestion));
@@ -336,25 +346,27 @@ TEST_F(NetDemoSteps, ServerEchoesOneClientAtATimeOnTheConfiguredPort) {
   EXPECT_EQ(kQuestion, net.sent) << "the very bytes go back";
   EXPECT_FALSE(server.IsConnected());
 
-  // The next client is accepted after the interval; text with a format in it is printed as
+  // The next client is looked for after the interval; text with a format in it is printed as
   // it came, and a length past the buffer is cut to it.
+  net.acceptResults = {0};
   EXPECT_EQ("", Printed([&] { server.Exchange(4003); }));
   EXPECT_EQ(Calls(), net.Take());
-  Printed([&] { server.Exchange(4004); });
   net.receiveResults.push_back({0, "%s%n%s" + std::string(505, 'x') + "\n", 600});
-  const std::string printed = Printed([&] { server.Exchange(4005); });
-  EXPECT_EQ(0, printed.compare(0, 5, "%s%n%")) << printed;
-  EXPECT_EQ(Calls({"Accept #1", "Receive #3 512", "Send #3 512", "Disconnect #3"}), net.Take());
+  const std::string printed = Printed([&] { server.Exchange(4004); });
+  EXPECT_EQ("Connection Accepted\n%s%n%", printed.substr(0, 25)) << printed;
+  EXPECT_EQ(Calls({"Accept #1", "Accept #1", "Receive #3 512", "Send #3 512", "Disconnect #3"}),
+            net.Take());
   EXPECT_FALSE(SystemShutdownFlag) << "the server serves on";
 
   server.Finish();
   EXPECT_EQ(Calls({"Disconnect #1"}), net.Take());
 }
 
-TEST_F(NetDemoSteps, ServerGivesUpSilentAndBrokenClientsAndListensAgain) {
+TEST_F(NetDemoSteps, ServerGivesUpSilentAndBrokenClients) {
   nxNetDemoServer server;
   server.SetDriver(&net);
   server.StartEndpoint(0);
+  net.acceptResults = {0};
   Printed([&] { server.Exchange(1001); });
   net.Take();
 
@@ -368,17 +380,102 @@ TEST_F(NetDemoSteps, ServerGivesUpSilentAndBrokenClientsAndListensAgain) {
   EXPECT_FALSE(server.IsConnected());
   EXPECT_EQ("Disconnect #2", net.Take().back());
 
-  // Broken: one error line, the connection closed, the next client accepted.
-  Printed([&] { server.Exchange(7002); });
+  // Broken: one error line and the connection closed.
+  net.acceptResults = {0};
   net.receiveResults.push_back({ECONNRESET, "", 0});
-  EXPECT_EQ("Receive error 104\n", Printed([&] { server.Exchange(7003); }));
-  EXPECT_EQ(Calls({"Accept #1", "Receive #3 512", "Disconnect #3"}), net.Take());
-  EXPECT_EQ("Connection Accepted\n", Printed([&] { server.Exchange(8004); }));
+  EXPECT_EQ("Connection Accepted\nReceive error 104\n", Printed([&] { server.Exchange(7002); }));
+  EXPECT_EQ(Calls({"Accept #1", "Accept #1", "Receive #3 512", "Disconnect #3"}), net.Take());
+  EXPECT_FALSE(server.IsConnected());
 
   // A client that closes without a word is an empty exchange, not an error.
+  net.acceptResults = {0};
   net.receiveResults.push_back(Reply(""));
-  EXPECT_EQ("\n", Printed([&] { server.Exchange(8005); }));
-  EXPECT_EQ(Calls({"Accept #1", "Receive #4 512", "Send #4 0", "Disconnect #4"}), net.Take());
+  EXPECT_EQ("Connection Accepted\n\n", Printed([&] { server.Exchange(8003); }));
+  EXPECT_EQ(Calls({"Accept #1", "Accept #1", "Receive #4 512", "Send #4 0", "Disconnect #4"}),
+            net.Take());
+}
+
+// Every client held is asked each frame and none is waited for: one that is silent or slow
+// holds no other, and others come, are answered, break and go while it waits.
+TEST_F(NetDemoSteps, ServerServesEveryClientItHoldsAndNoneHoldsTheOthers) {
+  nxNetDemoServer server;
+  server.SetDriver(&net);
+  server.StartEndpoint(0);
+  net.Take();
+
+  // Three clients waiting are taken at once: #2 stays silent, #3 asks in one piece, #4 in two.
+  net.acceptResults = {0, 0, 0};
+  net.receiveResultsOf[3] = {Reply("hi\n")};
+  net.receiveResultsOf[4] = {Reply("hel")};
+  EXPECT_EQ("Connection Accepted\nConnection Accepted\nConnection Accepted\nhi\n",
+            Printed([&] { server.Exchange(1001); }));
+  EXPECT_EQ(Calls({"Accept #1", "Accept #1", "Accept #1", "Accept #1", "Receive #2 512",
+                   "Receive #3 512", "Send #3 3", "Disconnect #3", "Receive #4 512"}),
+            net.Take());
+  EXPECT_EQ(2, server.Clients());
+
+  net.receiveResultsOf[4] = {Reply("lo\n")};
+  EXPECT_EQ("hello\n", Printed([&] { server.Exchange(1002); }));
+  EXPECT_EQ(Calls({"Receive #2 512", "Receive #4 512", "Send #4 6", "Disconnect #4"}), net.Take());
+  EXPECT_EQ("hello\n", net.sent);
+
+  // While the silent one waits, the next ones are taken; one that breaks goes alone.
+  net.acceptResults = {0, 0, 0};
+  net.receiveResultsOf[5] = {Reply("next\n")};
+  net.receiveResultsOf[6] = {{ECONNRESET, "", 0}};
+  net.receiveResultsOf[7] = {Reply("after\n")};
+  EXPECT_EQ(
+      "Connection Accepted\nConnection Accepted\nConnection Accepted\nnext\nReceive error "
+      "104\nafter\n",
+      Printed([&] { server.Exchange(2003); }));
+  EXPECT_EQ(Calls({"Accept #1", "Accept #1", "Accept #1", "Accept #1", "Receive #2 512",
+                   "Receive #5 512", "Send #5 5", "Disconnect #5", "Receive #6 512",
+                   "Disconnect #6", "Receive #7 512", "Send #7 6", "Disconnect #7"}),
+            net.Take());
+  EXPECT_EQ(1, server.Clients());
+  EXPECT_TRUE(server.IsConnected());
+
+  // The silent one is closed at its own time.
+  EXPECT_EQ("", Printed([&] { server.Exchange(6000); }));
+  EXPECT_EQ("Nothing received for 5000 ms: connection closed\n",
+            Printed([&] { server.Exchange(6001); }));
+  EXPECT_EQ("Disconnect #2", net.Take().back());
+  EXPECT_EQ(0, server.Clients());
+  EXPECT_FALSE(server.IsConnected());
+}
+
+// The server holds at most kNetdemoClientsMax clients: the rest wait in the driver's queue and
+// are looked for again once some have gone.
+TEST_F(NetDemoSteps, ServerHoldsNoMoreClientsThanItsLimit) {
+  nxNetDemoServer server;
+  server.SetDriver(&net);
+  server.StartEndpoint(0);
+  net.Take();
+  const auto accepts = [](const Calls& calls) {
+    return std::count(calls.begin(), calls.end(), std::string("Accept #1"));
+  };
+
+  net.acceptResults.assign(kNetdemoClientsMax + 2, 0);
+  EXPECT_EQ(kNetdemoClientsMax,
+            CountOf(Printed([&] { server.Exchange(1001); }), "Connection Accepted\n"));
+  EXPECT_EQ(kNetdemoClientsMax, accepts(net.Take()));
+  EXPECT_EQ(kNetdemoClientsMax, server.Clients());
+
+  // Full: nobody is looked for.
+  EXPECT_EQ("", Printed([&] { server.Exchange(2002); }));
+  EXPECT_EQ(0, accepts(net.Take()));
+
+  // One leaves: the next look takes one more, and the last still waits.
+  net.receiveResultsOf[2] = {Reply("bye\n")};
+  EXPECT_EQ("bye\n", Printed([&] { server.Exchange(2003); }));
+  EXPECT_EQ("Connection Accepted\n", Printed([&] { server.Exchange(3004); }));
+  EXPECT_EQ(1, accepts(net.Take()));
+  EXPECT_EQ(kNetdemoClientsMax, server.Clients());
+  EXPECT_EQ(1u, net.acceptResults.size());
+
+  server.Finish();
+  EXPECT_EQ(kNetdemoClientsMax + 1, static_cast<int>(net.Take().size()));
+  EXPECT_EQ(0, server.Clients());
 }
 
 // A question is a stream's bytes up to the end of its line: it may come in pieces over several
@@ -418,6 +515,7 @@ TEST_F(NetDemoSteps, ServerTakesTheQuestionInPiecesUntilItsLineEnds) {
     nxNetDemoServer server;
     server.SetDriver(&driver);
     server.StartEndpoint(0);
+    driver.acceptResults = {0};
     Printed([&] { server.Exchange(1001); });
     driver.Take();
     std::string printed, bytes;
@@ -443,6 +541,7 @@ TEST_F(NetDemoSteps, ServerAnswersAnUnendedLineAtTheLimitAndRefusesOneTooLong) {
   nxNetDemoServer server;
   server.SetDriver(&driver);
   server.StartEndpoint(0);
+  driver.acceptResults = {0};
   Printed([&] { server.Exchange(1001); });
 
   // A line that never ends is answered with what came once the time is out.
@@ -456,6 +555,7 @@ TEST_F(NetDemoSteps, ServerAnswersAnUnendedLineAtTheLimitAndRefusesOneTooLong) {
   EXPECT_FALSE(server.IsConnected());
 
   // Past the longest question the client is refused, without an answer.
+  driver.acceptResults = {0};
   Printed([&] { server.Exchange(7002); });
   driver.Take();
   const std::string full(kNetdemoBufferSize, 'a');
@@ -1076,36 +1176,57 @@ TEST_F(NetDemoPrograms, SetupFailuresEndWithOneAndTheirCause) {
   close(taken);
 }
 
-TEST_F(NetDemoPrograms, SilentAndVanishingClientsDoNotKeepTheServerFromTheNext) {
+// Clients that stay silent, one that stops halfway through its line and one that goes away
+// without a word are all ahead of a client that asks in the server's queue: that client is
+// answered while the server still holds them all, and they are given up at their own time.
+TEST_F(NetDemoPrograms, SilentAndSlowClientsDoNotKeepTheServerFromTheOthers) {
   const int port = FreePort();
   ASSERT_GT(port, 0);
   Configure(port);
   nxBackgroundProgram server("server", {}, scratch.File("server.txt"));
   ASSERT_TRUE(server.Started());
+  ASSERT_TRUE(WaitUntilListening(port)) << server.Output();
 
-  // Waiting in the server's queue: one that goes away without a word, one that never speaks.
-  int vanishing = -1;
-  for (const time_t deadline = time(nullptr) + kWaitSeconds;
-       vanishing < 0 && time(nullptr) <= deadline;)
-    if ((vanishing = ConnectTo(port)) < 0) poll(nullptr, 0, 100);
-  ASSERT_GE(vanishing, 0) << server.Output();
+  const int vanishing = ConnectTo(port);
+  ASSERT_GE(vanishing, 0);
   close(vanishing);
-  const int silent = ConnectTo(port);
-  ASSERT_GE(silent, 0);
-  // The client asks only once the server holds the silent one: from then on the client waits at
-  // most the silence and one accept interval, whatever the machine's load was before.
-  ASSERT_TRUE(server.WaitForOutput("Connection Accepted\n", 2, kWaitSeconds)) << server.Output();
+  std::vector<int> silent;
+  for (int i = 0; i < 2; i++) {
+    silent.push_back(ConnectTo(port));
+    ASSERT_GE(silent.back(), 0);
+  }
+  const int slow = ConnectTo(port);
+  ASSERT_GE(slow, 0);
+  const std::string half = "Where do ";
+  ASSERT_EQ(static_cast<ssize_t>(half.size()), send(slow, half.data(), half.size(), MSG_NOSIGNAL));
+  const int asking = ConnectTo(port);
+  ASSERT_GE(asking, 0);
+  ASSERT_EQ(static_cast<ssize_t>(kQuestion.size()),
+            send(asking, kQuestion.data(), kQuestion.size(), MSG_NOSIGNAL));
+  EXPECT_EQ(kQuestion, ReceiveAll(asking));
+  close(asking);
 
-  const nxRunResult client = RunProgram("client", {}, kWaitSeconds);
-  close(silent);
-  EXPECT_EQ(0, client.status) << client.output;
-  EXPECT_EQ(1, CountOf(client.output, kReceivedLine)) << client.output;
-  ASSERT_TRUE(server.WaitForOutput(kQuestionLine, 1, kWaitSeconds)) << server.Output();
+  // The others are given up at their own time: the silent ones closed, the slow one answered
+  // with what came.
+  EXPECT_TRUE(
+      server.WaitForOutput("Nothing received for 5000 ms: connection closed\n", 2, kWaitSeconds))
+      << server.Output();
+  EXPECT_EQ(half, ReceiveAll(slow));
+  for (const int fd : silent) {
+    EXPECT_EQ("", ReceiveAll(fd));
+    close(fd);
+  }
+  close(slow);
   EXPECT_EQ(0, server.Stop(SIGTERM, kWaitSeconds)) << server.Output();
 
   const std::string output = server.Output();
-  EXPECT_EQ(3, CountOf(output, "Connection Accepted\n")) << output;
-  EXPECT_EQ(1, CountOf(output, "Nothing received for 5000 ms: connection closed\n")) << output;
+  EXPECT_EQ(5, CountOf(output, "Connection Accepted\n")) << output;
+  EXPECT_EQ(1, CountOf(output, kQuestionLine)) << output;
+  // The question was answered before any of those ahead of it was given up.
+  EXPECT_LT(output.find(kQuestionLine), output.find("Nothing received")) << output;
+  EXPECT_LT(output.find(kQuestionLine), output.find("No line end")) << output;
+  EXPECT_EQ(1, CountOf(output, "No line end within 5000 ms: answering what came\n" + half + "\n"))
+      << output;
   EXPECT_EQ(0, CountOf(output, "error")) << output;
 }
 

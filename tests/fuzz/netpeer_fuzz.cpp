@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -60,9 +61,9 @@ class ScriptedPeer final : public nxNetDriver {
     const uint8_t k = in.U8();
     if (in.AtEnd() || k < 64) return Fail(EWOULDBLOCK);
     if (k < 80) return Fail(ECONNABORTED);
-    open = ++connections + 1;
-    echoed.clear();
-    *connection = Handle(open);
+    const int made = ++connections + 1;
+    echoed[made].clear();
+    *connection = Handle(made);
     nxNetPeerAddress peer = {};
     std::snprintf(peer.host, sizeof peer.host, "127.0.0.1");
     peer.port = 40000;
@@ -73,20 +74,22 @@ class ScriptedPeer final : public nxNetDriver {
   nxResult Connect(nxNetEndpoint* endpoint, const nxNetConnectAddress* address) override {
     if (endpoint != Handle(1) || !address) Abort("connects an endpoint it was not given");
     if (Refuses()) return Fail(ECONNREFUSED);
-    open = 1;
-    echoed.clear();
+    echoed[1].clear();
     return kNetOk;
   }
   nxResult Send(nxNetEndpoint* endpoint, int length, const void* data) override {
-    if (endpoint != Handle(open) || open == 0) Abort("sends on a connection that is not open");
+    const auto found = echoed.find(Number(endpoint));
+    if (found == echoed.end()) Abort("sends on a connection that is not open");
     if (length < 0 || (length > 0 && !data)) Abort("sends a length it does not have");
     // The server's answer is the echo of all it received on this connection.
-    if (open > 1 && std::string(static_cast<const char*>(data), size_t(length)) != echoed)
+    if (found->first > 1 &&
+        std::string(static_cast<const char*>(data), size_t(length)) != found->second)
       Abort("the server's echo is not what it received");
     return Refuses() ? Fail(EPIPE) : kNetOk;
   }
   nxResult Receive(nxNetEndpoint* endpoint, int* length, void* buffer) override {
-    if (endpoint != Handle(open) || open == 0) Abort("receives on a connection that is not open");
+    const auto found = echoed.find(Number(endpoint));
+    if (found == echoed.end()) Abort("receives on a connection that is not open");
     const int room = *length;
     *length = 0;
     if (room < 0 || (room > 0 && !buffer)) Abort("receives into no room");
@@ -103,19 +106,20 @@ class ScriptedPeer final : public nxNetDriver {
     for (; got < want && !in.AtEnd(); got++) {
       const uint8_t byte = in.U8();
       static_cast<uint8_t*>(buffer)[got] = byte;
-      echoed.push_back(char(byte));
+      found->second.push_back(char(byte));
     }
     *length = got;
     return kNetOk;
   }
   nxResult Disconnect(nxNetEndpoint* endpoint) override {
-    if (endpoint == Handle(open)) open = 0;
+    echoed.erase(Number(endpoint));
     return kNetOk;
   }
   nxResult GetLastError() override { return error; }
 
  private:
   static nxNetEndpoint* Handle(int n) { return reinterpret_cast<nxNetEndpoint*>(uintptr_t(n)); }
+  static int Number(nxNetEndpoint* endpoint) { return int(reinterpret_cast<uintptr_t>(endpoint)); }
   [[noreturn]] static void Abort(const char* what) {
     std::fprintf(stderr, "network demo: %s\n", what);
     std::abort();
@@ -127,9 +131,10 @@ class ScriptedPeer final : public nxNetDriver {
   }
 
   ByteStream& in;
-  int open = 0, connections = 0;
+  int connections = 0;
   int error = 0;
-  std::string echoed;
+  // The connections open, each with all it has received (a server holds several at once).
+  std::map<int, std::string> echoed;
 };
 
 // Milliseconds to the next frame: mostly a frame's worth, sometimes past one of the demo's

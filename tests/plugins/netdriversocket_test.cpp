@@ -127,16 +127,28 @@ class NetDriverSocket : public ::testing::Test {
     EXPECT_EQ(kNetOk, net->Disconnect(listener));
   }
 
+  // A receive that is asked again while nothing has come yet (a receive never waits), up to a
+  // bound that only a lost byte reaches.
+  nxResult ReceiveOnceThere(nxNetEndpoint* endpoint, int* length, void* buffer) {
+    const int room = *length;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      *length = room;
+      const nxResult result = net->Receive(endpoint, length, buffer);
+      if (result == kNetOk || net->GetLastError() != EWOULDBLOCK ||
+          std::chrono::steady_clock::now() > deadline)
+        return result;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
   // Receives until count bytes came or the stream ended or failed.
   std::vector<char> ReceiveAll(nxNetEndpoint* endpoint, size_t count) {
     std::vector<char> got;
     char buffer[4096];
-    int idle = 0;
     while (got.size() < count) {
       int length = sizeof(buffer);
-      if (net->Receive(endpoint, &length, buffer) != kNetOk) {
-        // The sender may not have started yet; a few empty waits are not a fault.
-        if (net->GetLastError() == EWOULDBLOCK && ++idle < 20) continue;
+      if (ReceiveOnceThere(endpoint, &length, buffer) != kNetOk) {
         ADD_FAILURE() << "receive error " << net->GetLastError() << " after " << got.size();
         break;
       }
@@ -190,7 +202,7 @@ TEST_F(NetDriverSocket, CarriesBytesBothWaysAndReportsThePeer) {
     EXPECT_EQ(kNetOk, net->Disconnect(client));
     char buffer[16];
     int length = sizeof(buffer);
-    EXPECT_EQ(kNetOk, net->Receive(server, &length, buffer));
+    EXPECT_EQ(kNetOk, ReceiveOnceThere(server, &length, buffer));
     EXPECT_EQ(0, length);
     EXPECT_EQ(kNetOk, net->Disconnect(server));
   }
@@ -213,7 +225,7 @@ TEST_F(NetDriverSocket, ConnectRetriesOnTheSameEndpointUntilAListenerComes) {
   EXPECT_EQ(kNetOk, net->Send(server, 1, &byte));
   char got = 0;
   int length = 1;
-  EXPECT_EQ(kNetOk, net->Receive(client, &length, &got));
+  EXPECT_EQ(kNetOk, ReceiveOnceThere(client, &length, &got));
   EXPECT_EQ(1, length);
   EXPECT_EQ('x', got);
   // A connected endpoint does not connect again.
@@ -221,7 +233,9 @@ TEST_F(NetDriverSocket, ConnectRetriesOnTheSameEndpointUntilAListenerComes) {
   EXPECT_EQ(EISCONN, net->GetLastError());
 }
 
-TEST_F(NetDriverSocket, WaitsAreBoundedAndNothingYetIsWouldBlock) {
+// Nothing there yet is a failure with EWOULDBLOCK, given at once: a program asks every connection
+// it serves each frame.
+TEST_F(NetDriverSocket, NothingYetIsWouldBlock) {
   uint32_t port = 0;
   nxNetEndpoint* const listener = Listen(&port);
   nxNetEndpoint* connection = Spawn();
@@ -240,7 +254,7 @@ TEST_F(NetDriverSocket, WaitsAreBoundedAndNothingYetIsWouldBlock) {
   // The endpoint is still good after a receive that found nothing.
   EXPECT_EQ(kNetOk, net->Send(client, 3, "abc"));
   length = sizeof(buffer);
-  EXPECT_EQ(kNetOk, net->Receive(server, &length, buffer));
+  EXPECT_EQ(kNetOk, ReceiveOnceThere(server, &length, buffer));
   EXPECT_EQ("abc", std::string(buffer, length));
 }
 
