@@ -32,6 +32,17 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
   const uint32_t maxU = filter && clampUV ? static_cast<uint32_t>(s.maxU * 65536.0) : 0;
   const uint32_t maxV = filter && clampUV ? static_cast<uint32_t>(s.maxV * 65536.0) : 0;
   int i = 0;
+  if constexpr (Textured && !Gouraud && Fogged && sizeof(T) == 4) {
+    // A run the fog leaves alone copies its texels, the frame's colours in 32 bits.
+    if (rgb && static_cast<const void*>(rgb) == static_cast<const void*>(source) && !hidden &&
+        !filter && !alpha && !scaled && FogLeavesAlone(st.f, st.df, len)) {
+      const RunStart start = {st.z, st.dz, st.u, st.du, st.v, st.dv};
+      const CopySource<T> from = {source, nullptr, s.uMask, s.vMask, shift};
+      if (depthTest) CopyRun<T, true, false>(d, zd, len, start, from);
+      else CopyRun<T, false, false>(d, zd, len, start, from);
+      return;
+    }
+  }
 #if NX_RASTER_WIDE
   if constexpr (Textured && !Gouraud && Fogged) {
     if (len >= 8 && (rgb || sizeof(T) == 1) && !hidden && !filter && !alpha && !scaled &&

@@ -4,6 +4,7 @@
 #ifndef NX_SOFT3D_RASTER_FOGSPAN_H
 #define NX_SOFT3D_RASTER_FOGSPAN_H
 
+#include "copyspan.h"
 #include "runends.h"
 
 namespace nx_raster {
@@ -276,6 +277,15 @@ __attribute__((target("avx2"), noinline)) void FogSpanWide(const WideSpan& c, co
       uint32_t* const zd = depth + x;
       uint32_t z = t.z[k], u = t.u[k], v = t.v[k];
       const uint32_t dz = t.dz[k], ud = t.du[k], vd = t.dv[k];
+      // In 32 bits the texels are the frame's colours: where the fog changes none of them, they
+      // are copied.
+      if (sizeof(T) == 4 && static_cast<const void*>(rgb) == static_cast<const void*>(source) &&
+          FogLeavesAlone(f, df, length)) {
+        CopyRun<T, ZTest, false>(d, zd, length, RunStart{z, dz, u, ud, v, vd},
+                                 CopySource<T>{source, nullptr, c.uMask, c.vMask, c.shift});
+        x += length;
+        continue;
+      }
       int i = 0;
       if (sixteen && (rgb || sizeof(T) == 1) && FogSumsFit(f, df, length)) {
         FogBlocks16<T, ZTest>(d, zd, length, z, dz, u, ud, v, vd, f, df, rgb, source, c.uMask,

@@ -116,6 +116,12 @@ inline bool FogSumsFit(const int64_t* const f, const int64_t* const df, const in
   return true;
 }
 
+// Whether the fog of sums f, stepped by df over len pixels, leaves every one of them as it is:
+// its weight (ThroughFog's) stays below 1 all along, as before the distance where fog begins.
+inline bool FogLeavesAlone(const int64_t* const f, const int64_t* const df, const int len) {
+  return std::max(f[3], f[3] + (len - 1) * df[3]) < (int64_t(1) << 16);
+}
+
 // A colour seen through the fog of sums f (colour 255 << 16, weight 256 << 16).
 inline uint32_t ThroughFog(const uint32_t colour, const int64_t* const f) {
   if (f[3] <= 0) return colour;
