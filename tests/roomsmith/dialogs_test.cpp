@@ -788,6 +788,18 @@ TEST_F(nxRoomsmithDialogTest, ALightPlacedWithSnapOnSitsOnTheGrid) {
   EXPECT_FLOAT_EQ(std::rint(p.x * 4) / 4, light->x) << p.x;
   EXPECT_FLOAT_EQ(std::rint(p.y * 4) / 4, light->y) << p.y;
   EXPECT_FLOAT_EQ(std::rint(p.z * 4) / 4, light->z) << p.z;
+
+  // Moved by a drag of a few pixels, it moves by whole grid steps and stays on the grid.
+  app->beforeFrame = nullptr;
+  app->SetToolMode(nxcmdRsMoveLight, true);
+  const nxVec2 at = view->WorldToScreen(nxVec3(light->x, light->y, light->z));
+  const int lx = int(std::lround(at.x)), ly = int(std::lround(at.y));
+  app->script = ViewDrag(view, app->frame + 1, {{lx, ly}, {lx + 9, ly - 13}});
+  app->Run(4);
+  for (const float v : {light->x, light->y, light->z}) EXPECT_TRUE(onGrid(v)) << v;
+  EXPECT_FALSE(light->x == std::rint(p.x * 4) / 4 && light->y == std::rint(p.y * 4) / 4 &&
+               light->z == std::rint(p.z * 4) / 4)
+      << "the light moved";
 }
 
 }  // namespace

@@ -100,8 +100,9 @@ class nxSpinBox : public nxInputLine {
   int AddString(const char* text, int index = kAppend);
   // Clamps to the limits (or to the value texts) and shows the value.
   void SetValue(int32_t v);
-  // Steps by delta from the shown value (a typed number counts, within the limits), wrapping from one end of the
-  // range to the other when the box wraps, stopping at the end otherwise.
+  // Steps by delta from the shown value (a typed number counts, brought within the limits),
+  // wrapping from one end of the range to the other when the box wraps, stopping at the end
+  // otherwise.
   void Step(int32_t delta);
   void SetWrap(bool on) { wraps = on; }
   // The typed text as a value: one whole number within the limits, blanks around it allowed (a
