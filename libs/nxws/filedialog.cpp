@@ -29,6 +29,29 @@ const int kWindowW = 328, kWindowH = 300;
 
 bool IsSeparator(const char c) { return c == '/' || c == '\\'; }
 
+// The file-name line. A name the dialog offers is selected so that typing replaces it; the
+// first click into it keeps it so, or a path typed after the click would be added to the name.
+// Later clicks place the cursor as in any input line.
+class nxFileNameLine : public nxInputLine {
+ public:
+  bool offered = false;  // holds a selected name the dialog offered, untouched since
+
+  nxFileNameLine(nxComponent* parent, const int maxLength, const int frameStyle)
+      : nxInputLine(parent, maxLength, frameStyle) {}
+
+  bool HandleEvent(nxInputEvent& event) override {
+    const bool press = event.Type == kEvButtonDown && event.button == 1;
+    const bool keep = offered && press;
+    if (press || event.Type == kEvKeyDown) offered = false;
+    const bool handled = nxInputLine::HandleEvent(event);
+    if (keep) {
+      SetCursorPos(Length(), false);
+      SetSelection(0, Length());
+    }
+    return handled;
+  }
+};
+
 bool EndsWithSeparator(const std::string& s) { return !s.empty() && IsSeparator(s.back()); }
 
 bool SameText(const char* const a, const char* const b) { return a && b && std::strcmp(a, b) == 0; }
@@ -122,6 +145,7 @@ nxWindow* nxFileDialog::Create(nxComponent* const parent, const char* const titl
   for (const Control& c : controls) {
     nxComponent* control;
     if (c.list) control = new nxListBox(dialog, kLsHscroll | kLsVscroll, 2);
+    else if (c.id == kFdNameline) control = new nxFileNameLine(dialog, kMaxPath, 2);
     else control = new nxInputLine(dialog, kMaxPath, 2);
     control->id = c.id;
     control->SetRect(c.rect);
@@ -180,7 +204,12 @@ void nxFileDialog::GetFileName(nxComponent* const window, char* const buffer, co
 
 void nxFileDialog::SetFileText(const char* const text) {
   nxInputLine* const line = Line(kFdNameline);
-  if (line && text) line->SetText(text);
+  if (!line || !text) return;
+  line->SetText(text);
+  // Typing then replaces the name instead of adding to it.
+  line->SetCursorPos(line->Length(), false);
+  line->SetSelection(0, line->Length());
+  if (nxFileNameLine* const own = dynamic_cast<nxFileNameLine*>(line)) own->offered = *text != 0;
 }
 
 void nxFileDialog::Accept() {
@@ -201,11 +230,6 @@ void nxFileDialog::SetPath(const char* const path) {
   if (!busy && (currentDir.empty() || !SameText(dir, currentDir.c_str())) && !MoveTo(dir)) return;
   if (!*name) return;
   SetFileText(name);
-  // Typing then replaces the name instead of adding to it.
-  if (nxInputLine* const line = Line(kFdNameline)) {
-    line->SetCursorPos(line->Length(), false);
-    line->SetSelection(0, line->Length());
-  }
 }
 
 bool nxFileDialog::ChangeDir(const char* const directory) {

@@ -1,6 +1,7 @@
 #include "nxws/messagebox.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "nxws/skin.h"
 #include "nxws/static.h"
 #include "nxws/window.h"
+#include "system/iface/messagetype.h"
+#include "system/system.h"
 
 namespace {
 
@@ -47,6 +50,38 @@ std::vector<std::string> SplitLines(const char* const text) {
   return lines;
 }
 
+// What the font can show: bytes that do not print (a binary file quoted in an error, above all)
+// become \xNN; a tab becomes a blank.
+std::string Printable(const std::string& line) {
+  std::string shown;
+  for (const char c : line) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7f) {
+      shown += c;
+    } else if (b == '\t') {
+      shown += ' ';
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof(escape), "\\x%02x", b);
+      shown += escape;
+    }
+  }
+  return shown;
+}
+
+const char* const kEllipsis = "...";
+
+// The longest start of the line that fits the width with the ellipsis after it.
+std::string CutToWidth(nxComponent* const measure, const std::string& line, const int width) {
+  size_t low = 0, high = line.size();
+  while (low < high) {
+    const size_t mid = (low + high + 1) / 2;
+    if (measure->TextWidth((line.substr(0, mid) + kEllipsis).c_str()) <= width) low = mid;
+    else high = mid - 1;
+  }
+  return line.substr(0, low) + kEllipsis;
+}
+
 }  // namespace
 
 int MessageBox(nxComponent* const parent, const char* const title, const char* const text,
@@ -65,15 +100,11 @@ int MessageBox(nxComponent* const parent, const char* const title, const char* c
   const int iconW = icon ? icon->Width() : 0, iconH = icon ? icon->Height() : 0;
 
   const int textX = icon ? iconW + 16 : kMargin;
-  int y = kMargin, right = 0, lastBottom = kMargin;
-  for (const std::string& line : SplitLines(text)) {
-    nxStatic* const s = new nxStatic(dialog, nullptr, line.c_str(), kSsText);
-    s->SetPos(textX, y);
-    right = std::max(right, s->bound.xmax);
-    lastBottom = s->bound.ymax;
-    y = lastBottom + 1;
-  }
-
+  // The box never grows past the desktop: its title, icon and buttons stay in sight. Lines
+  // too wide end in an ellipsis, and lines below the last that fits give way to one.
+  int frameW = 0, frameH = 0;
+  window->ClientToWindowSize(frameW, frameH);
+  const int maxTextW = std::max(1, app->Width() - frameW - textX - kMargin);
   std::vector<nxButton*> buttons;
   int rowWidth = 0;
   for (const nxMessageButton& b : kButtons) {
@@ -85,6 +116,41 @@ int MessageBox(nxComponent* const parent, const char* const title, const char* c
     if (b.style & kBsDefault) button->Select();
     rowWidth += button->Width() + (buttons.empty() ? 0 : kButtonGap);
     buttons.push_back(button);
+  }
+
+  int buttonH = 0;
+  for (nxButton* const button : buttons) buttonH = std::max(buttonH, button->Height());
+  const int maxTextBottom = app->Height() - frameH - buttonH - 2 * kMargin;
+  const std::vector<std::string> pieces = SplitLines(text);
+  bool cut = false;
+  int y = kMargin, right = 0, lastBottom = kMargin;
+  for (size_t i = 0; i < pieces.size(); i++) {
+    std::string line = Printable(pieces[i]);
+    nxStatic* const s = new nxStatic(dialog, nullptr, line.c_str(), kSsText);
+    s->SetPos(textX, y);
+    // When more lines follow, this one shows only if the one after it would fit too (were it
+    // the last): otherwise it is the ellipsis.
+    const bool more = i + 1 < pieces.size();
+    if (more && y + 2 * s->Height() + 1 > maxTextBottom) {
+      s->SetText(kEllipsis);
+      s->ResizeToPreferred(0, 0);
+      cut = true;
+      i = pieces.size();
+    } else if (s->Width() > maxTextW) {
+      s->SetText(CutToWidth(s, line, maxTextW).c_str());
+      s->ResizeToPreferred(0, 0);
+      cut = true;
+    }
+    right = std::max(right, s->bound.xmax);
+    lastBottom = s->bound.ymax;
+    y = lastBottom + 1;
+  }
+  // The whole text stays in the log.
+  if (cut) {
+    std::string all;
+    for (const char* p = text; p && *p; p++)
+      all += *p == '\n' ? "\n" : Printable(std::string(1, *p));
+    SystemPrintf(kMsgDebug0, "%s: %s\n", title ? title : "", all.c_str());
   }
 
   const int contentW = std::max(right + kMargin, rowWidth);
@@ -102,7 +168,9 @@ int MessageBox(nxComponent* const parent, const char* const title, const char* c
   }
   int w = contentW, h = bottom + kMargin;
   window->ClientToWindowSize(w, h);
-  const int wx = (parent->Width() - w) / 2, wy = (parent->Height() - h) / 2;
+  // Over a parent smaller than the box its top left corner stays in the parent.
+  const int wx = std::max(0, (parent->Width() - w) / 2),
+            wy = std::max(0, (parent->Height() - h) / 2);
   window->SetRect(wx, wy, wx + w, wy + h);
   window->SetDragStyle(kDragMove);
 

@@ -364,6 +364,44 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"/", {kScanF, kScanD, kScanP, kScanN}, "fdpn", "/fdpn"},
         TypingCase{"/maps/", {kScanSlash, kScanP, kScanSlash, kScanD, kScanF}, "/p/df", "/p/df"}));
 
+// A click into the offered name keeps it selected, so that an absolute path typed after it
+// replaces it instead of being added to it; a second click places the cursor as usual.
+struct OfferedNameCase {
+  int clicks;
+  std::string name;
+  std::string chosen;
+  bool belowTree;  // chosen is below the tree
+};
+void PrintTo(const OfferedNameCase& c, std::ostream* os) { *os << c.clicks << " clicks"; }
+class FileDialogOfferedNameTest : public FileDialogTest,
+                                  public testing::WithParamInterface<OfferedNameCase> {};
+
+TEST_P(FileDialogOfferedNameTest, AClickIntoTheOfferedNameKeepsItSelectedForTyping) {
+  const OfferedNameCase& c = GetParam();
+  nxWindow* const window =
+      nxFileDialog::Create(app.get(), "Save", (tree + "/maps/b.map").c_str(), "OK");
+  nxInputLine* const nameLine = Line(window, kFdNameline);
+  const int result = RunDialog(*app, window, 14, [&](int frame) {
+    if (frame != 2) return;
+    std::vector<nxScriptStep> steps;
+    int f = 3;
+    for (int i = 0; i < c.clicks; i++) steps = Steps({steps, ClickOn(f++, nameLine)});
+    for (const int key : {kScanSlash, kScanA, kScanSlash, kScanB})
+      steps = Steps({steps, KeyTap(f++, key)});
+    app->script = Steps({steps, KeyTap(f, kScanEnter)});
+  });
+  EXPECT_EQ(nxcmdOK, result);
+  EXPECT_EQ(c.name, Text(nameLine));
+  char name[261];
+  nxFileDialog::GetFileName(window, name, sizeof name);
+  EXPECT_EQ(c.belowTree ? tree + c.chosen : c.chosen, name);
+  delete window;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, FileDialogOfferedNameTest,
+                         testing::Values(OfferedNameCase{1, "/a/b", "/a/b", false},
+                                         OfferedNameCase{2, "b.map/a/b", "/maps/b.map/a/b", true}));
+
 // A click into a list (the file list or the directory list), then a path typed: the first
 // character moves the typing to the name line, which starts afresh; no letter acts as a label's
 // hot key (p: File ~path, d, f, n).

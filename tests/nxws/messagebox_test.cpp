@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "nxws/button.h"
 #include "nxws/dialog.h"
@@ -15,6 +17,13 @@
 namespace {
 
 class MessageBoxTest : public nxWsAppTest {};
+
+// A desktop wide and tall enough for the longest line and the most lines a box keeps.
+class WideApp : public nxTestApp {
+ public:
+  WideApp() : nxTestApp(kBgFill, "1600x1400") {}
+};
+using MessageBoxWideTest = nxWsAppTestOf<WideApp>;
 
 // What the box held while it ran.
 struct Seen {
@@ -150,7 +159,7 @@ TEST_P(MessageBoxCloseTest, ClickAndCloseButton) {
 INSTANTIATE_TEST_SUITE_P(CancelAndClose, MessageBoxCloseTest, testing::Values(0, 1));
 
 // Two breaks in a row make an empty middle line; a long line keeps 199 characters.
-TEST_F(MessageBoxTest, LinesOfTheTextAndTheIcon) {
+TEST_F(MessageBoxWideTest, LinesOfTheTextAndTheIcon) {
   Seen seen;
   const std::string longLine(250, 'x');
   RunBox(*app, 0x11, "a\n\nb\n" + longLine, KeyTap(3, kScanEnter), &seen);
@@ -178,7 +187,7 @@ TEST_F(MessageBoxTest, ShortTextWithoutIconInACentredBox) {
 }
 
 // Lines beyond 101 are dropped.
-TEST_F(MessageBoxTest, LinesBeyondTheLastAreDropped) {
+TEST_F(MessageBoxWideTest, LinesBeyondTheLastAreDropped) {
   Seen seen;
   std::string many;
   for (int i = 0; i < 150; i++) many += "l" + std::to_string(i) + "\n";
@@ -186,5 +195,57 @@ TEST_F(MessageBoxTest, LinesBeyondTheLastAreDropped) {
   ASSERT_EQ(size_t(kMessageBoxMaxLines), seen.lines.size());
   EXPECT_EQ("l100", seen.lines.back());
 }
+
+// What a binary file quoted in an error would give: a line far wider than the desktop with
+// bytes that do not print, and more lines than it is tall. The box fits the desktop with its
+// title, icon and button; bytes that do not print show as \xNN; what does not fit ends in "...".
+struct FitCase {
+  std::string text;
+  std::string first;  // the first line shown
+  std::string last;   // the last line shown
+  bool fewer;         // fewer lines shown than the text has
+};
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.first; }
+class MessageBoxFitTest : public nxWsAppTest, public testing::WithParamInterface<FitCase> {};
+
+std::string Binary() {
+  std::string binary;
+  for (int i = 1; i < 300; i++) binary += char(i % 256 == 0 || i % 256 == 10 ? 1 : i % 256);
+  return binary;
+}
+std::string Tall() {
+  std::string tall;
+  for (int i = 0; i < 40; i++) tall += "line " + std::to_string(i) + "\n";
+  return tall;
+}
+
+TEST_P(MessageBoxFitTest, AMessageShowsWhatFitsTheDesktop) {
+  const FitCase& c = GetParam();
+  Seen seen;
+  RunBox(*app, 0x11, c.text, KeyTap(3, kScanEnter), &seen);
+  ASSERT_FALSE(seen.lines.empty());
+  EXPECT_GE(seen.window.xmin, 0);
+  EXPECT_GE(seen.window.ymin, 0);
+  EXPECT_LE(seen.window.xmax, 160);
+  EXPECT_LE(seen.window.ymax, 120);
+  EXPECT_TRUE(seen.icon);
+  EXPECT_EQ(1u, seen.buttons.size());
+  for (const std::string& line : seen.lines)
+    for (const char ch : line) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << int(ch) << " in " << line;
+  const std::string& first = seen.lines.front();
+  EXPECT_EQ(c.first, first.substr(0, c.first.size())) << first;
+  const std::string& last = seen.lines.back();
+  ASSERT_GE(last.size(), c.last.size());
+  EXPECT_EQ(c.last, last.substr(last.size() - c.last.size())) << last;
+  if (c.fewer) {
+    EXPECT_LT(seen.lines.size(), 40u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, MessageBoxFitTest,
+                         testing::Values(FitCase{Binary(), "\\x01", "...", false},
+                                         FitCase{Tall(), "line 0", "...", true},
+                                         FitCase{"\x01\x7f\xff\tok", "\\x01\\x7f\\xff ok",
+                                                 "\\x01\\x7f\\xff ok", false}));
 
 }  // namespace

@@ -1,8 +1,9 @@
-// The editor's own controls driven through the window callback: the spin box's wrapping,
-// clamping and held-arrow repeat under the test clock, check boxes toggled from their labels,
+// The editor's own controls driven through the window callback: the spin box's wrapping or
+// stopping, clamping, typed numbers and held-arrow repeat under the test clock, check boxes toggled from their labels,
 // radio groups, and the menu check marks set by command.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,10 +160,52 @@ TEST_F(EditorControlsTest, SpinBoxArrowRepeatsAtItsRates) {
   EXPECT_FALSE(spin->repeat->IsRunning());
 }
 
-TEST_F(EditorControlsTest, SpinBoxTakesOnlyItsArrowKeys) {
+// A box that does not wrap stops at its ends, by a step or by a held arrow's big steps.
+TEST_F(EditorControlsTest, ASpinBoxThatDoesNotWrapStopsAtItsEnds) {
+  nxSpinBox* const spin = NewSpinBox(255);
+  spin->SetWrap(false);
+  const struct {
+    int start, step, value;
+  } cases[] = {{3, -1, 3}, {255, 1, 255}, {250, 10, 255}, {8, -10, 3}, {100, 5, 105}};
+  for (const auto& c : cases) {
+    spin->SetValue(c.start);
+    spin->Step(c.step);
+    EXPECT_EQ(c.value, spin->GetValue()) << c.start << " " << c.step;
+    EXPECT_EQ(std::to_string(c.value), ShownText(spin)) << c.start << " " << c.step;
+  }
+  // Clicks on the down arrow at the minimum leave it there.
+  spin->SetValue(4);
+  int dx = spin->Width() - 2, dy = spin->Height() - 2;
+  spin->LocalToGlobal(dx, dy);
+  app->script = Steps({Click(1, dx, dy),
+                       {ClockStep(2, 5000)},
+                       Click(3, dx, dy),
+                       {ClockStep(4, 10000)},
+                       Click(5, dx, dy)});
+  app->Run(6);
+  EXPECT_EQ(3, spin->GetValue());
+  EXPECT_EQ("3", ShownText(spin));
+}
+
+int DigitScan(const char digit) { return digit == '0' ? 0x0B : 0x02 + (digit - '1'); }
+const int kScanBackspace = 0x0E, kScanEnd = 0x4F, kScanMinus = 0x0C;
+
+// Steps from the frame that empty the focused line and type the text into it.
+std::vector<nxScriptStep> TypeSteps(int frame, const std::string& text) {
+  std::vector<nxScriptStep> steps;
+  const auto add = [&](const int scan) {
+    for (const nxScriptStep& s : KeyTap(frame++, scan)) steps.push_back(s);
+  };
+  add(kScanEnd);
+  for (int i = 0; i < 4; i++) add(kScanBackspace);
+  for (const char c : text) add(c == '-' ? kScanMinus : DigitScan(c));
+  return steps;
+}
+
+TEST_F(EditorControlsTest, SpinBoxTakesTypedNumbersAndItsArrowKeys) {
   nxSpinBox* const spin = NewSpinBox(256);
   spin->Select();
-  // Down from the minimum wraps; held, it repeats; typed characters change nothing.
+  // Down from the minimum wraps; held, it repeats; a letter changes nothing.
   app->script = Steps({{KeyStep(1, kScanDown, true)},
                        {KeyStep(2, kScanDown, true)},
                        {KeyStep(3, kScanDown, false)},
@@ -178,14 +221,39 @@ TEST_F(EditorControlsTest, SpinBoxTakesOnlyItsArrowKeys) {
   EXPECT_EQ((std::vector<std::string>{"256", "255", "255", "255", "256"}), shown);
   EXPECT_EQ((std::vector<bool>{true, true, false, false, false}), captured);
   EXPECT_EQ(spin, dialog->GetFocused());
+  app->afterFrame = nullptr;
+
+  // Typed digits make the value at once; the arrows step on from what was typed, brought
+  // within the limits. What is not a value stays text, for the dialog's OK to refuse.
+  struct Case {
+    const char* typed;
+    int keyAfter;  // 0 none
+    const char* text;
+    bool isValue;
+  };
+  const Case cases[] = {
+      {"42", 0, "42", true},      {"42", kScanUp, "43", true}, {"7", kScanDown, "6", true},
+      {"999", 0, "999", false},   {"999", kScanUp, "3", true}, {"2", 0, "2", false},
+      {"-5", kScanUp, "4", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<nxScriptStep> steps = TypeSteps(app->frame + 1, c.typed);
+    if (c.keyAfter)
+      for (const nxScriptStep& s : KeyTap(steps.back().frame + 1, c.keyAfter)) steps.push_back(s);
+    app->script = steps;
+    app->Run(steps.back().frame - app->frame + 1);
+    EXPECT_EQ(c.text, ShownText(spin)) << c.typed;
+    int32_t read = -1;
+    EXPECT_EQ(c.isValue, spin->ReadTyped(read)) << c.typed;
+    if (c.isValue) {
+      EXPECT_EQ(read, spin->GetValue()) << c.typed;
+      EXPECT_EQ(std::atoi(c.text), read) << c.typed;
+    }
+  }
 }
 
-// The value is chosen with the arrows only: a focused spin box shows no text cursor, where a
-// focused input line shows one.
-TEST_F(EditorControlsTest, AFocusedSpinBoxShowsNoTextCursor) {
-  nxInputLine* const line = new nxInputLine(dialog, 10, 1);
-  line->SetRect(10, 40, 90, 56);
-  line->SetText("3");
+// The number can be typed: a focused spin box shows its text cursor, as an input line does.
+TEST_F(EditorControlsTest, AFocusedSpinBoxShowsItsTextCursor) {
   nxSpinBox* const spin = NewSpinBox(256);
   // The pixel in the middle of the cursor's place, and one of the empty line further right.
   const auto at = [this](nxInputLine* const c) {
@@ -194,18 +262,12 @@ TEST_F(EditorControlsTest, AFocusedSpinBoxShowsNoTextCursor) {
     return std::make_pair(PixelOf(*app, c, (r.xmin + r.xmax) / 2, y),
                           PixelOf(*app, c, r.xmax + 12, y));
   };
-  line->Select();
-  app->Run(2);
-  ASSERT_EQ(line, dialog->GetFocused());
-  ASSERT_TRUE(line->cursorShown && !line->cursorRect.IsEmpty());
-  const auto lineCursor = at(line);
-  EXPECT_FALSE(SameRgb(lineCursor.first, lineCursor.second)) << "the input line's cursor";
   spin->Select();
   app->Run(2);
   ASSERT_EQ(spin, dialog->GetFocused());
-  ASSERT_FALSE(spin->cursorRect.IsEmpty());
+  ASSERT_TRUE(spin->cursorShown && !spin->cursorRect.IsEmpty());
   const auto spinCursor = at(spin);
-  EXPECT_TRUE(SameRgb(spinCursor.first, spinCursor.second)) << "no cursor in the spin box";
+  EXPECT_FALSE(SameRgb(spinCursor.first, spinCursor.second)) << "the spin box's cursor";
 }
 
 TEST_F(EditorControlsTest, KeysASpinBoxLeavesReachTheDialog) {

@@ -627,6 +627,82 @@ TEST_F(nxRoomsmithDialogTest, LightDialogShowsColoursAsSpinValues) {
   EXPECT_FLOAT_EQ(3.0f / 255, color[2]);
 }
 
+// A click on one half of a spin box's arrow square: the upper left is up, the lower right down.
+void ClickArrow(nxEditorApp& app, const nxComponent* spin, const bool up) {
+  const int w = spin->Width(), h = spin->Height();
+  int x = up ? w - h + 2 : w - 2, y = up ? 2 : h - 2;
+  spin->LocalToGlobal(x, y);
+  app.system->scfiWindowCallback.MouseEvent(1, true, x, y, 0);
+  app.system->scfiWindowCallback.MouseEvent(1, false, x, y, 0);
+}
+
+// The light's spin boxes stop at their ends, and take typed numbers; OK refuses a radius of 0
+// (it would light nothing) and a colour past 255 with a message, and the dialog stays.
+TEST_F(nxRoomsmithDialogTest, LightDialogStopsAtItsEndsAndRefusesWhatLightsNothing) {
+  app->Run(1);
+  const char* const title = "Light Detail ";
+  float radius = 1;
+  float color[3] = {1, 0.5f, 3.0f / 255};
+  int result = -1;
+  std::vector<std::string> afterClicks, boxes, afterRefusal;
+  nxDialogScript script;
+  script.steps.push_back([&](nxComponent* modal) {
+    if (!modal || TextOf(modal) != title) return false;
+    ClickArrow(*app, Labelled<nxSpinBox>(modal, "Radius"), false);
+    ClickArrow(*app, Labelled<nxSpinBox>(modal, "RED"), true);
+    ClickArrow(*app, Labelled<nxSpinBox>(modal, "BLUE"), false);
+    return true;
+  });
+  script.steps.push_back([&](nxComponent* modal) {
+    if (!modal || TextOf(modal) != title) return false;
+    for (const char* l : {"Radius", "RED", "GREEN", "BLUE"})
+      afterClicks.push_back(TextOf(Labelled<nxSpinBox>(modal, l)));
+    return true;
+  });
+  TypeInto(script, *app, "Radius", "0");
+  script.steps.push_back(KeyIn(*app, title, kScanEnter));
+  const auto answer = [&](nxComponent* modal) {
+    if (!modal || TextOf(modal) == title) return false;
+    boxes.push_back(ModalTexts(modal));
+    Tap(*app, kScanEnter);
+    return true;
+  };
+  script.steps.push_back(answer);
+  TypeInto(script, *app, "Radius", "12");
+  TypeInto(script, *app, "GREEN", "300");
+  script.steps.push_back(KeyIn(*app, title, kScanEnter));
+  script.steps.push_back(answer);
+  script.steps.push_back([&](nxComponent* modal) {
+    if (!modal || TextOf(modal) != title) return false;
+    for (const char* l : {"Radius", "GREEN"})
+      afterRefusal.push_back(TextOf(Labelled<nxSpinBox>(modal, l)));
+    return true;
+  });
+  TypeInto(script, *app, "GREEN", "51");
+  script.steps.push_back(KeyIn(*app, title, kScanEnter));
+  script.Attach(*app);
+  // The dialog's own loop plays the script.
+  const std::function<void(int)> play = app->beforeFrame;
+  app->beforeFrame = [&](const int frame) {
+    if (frame == 2) result = LightDialog(app.get(), radius, color);
+    else play(frame);
+  };
+  app->Run(40);
+  ASSERT_TRUE(script.Done());
+  EXPECT_EQ(nxcmdOK, result);
+  EXPECT_EQ((std::vector<std::string>{"1", "255", "127", "3"}), afterClicks);
+  ASSERT_EQ(2u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[0].find("Value '0' of 'Radius' is not")) << boxes[0];
+  EXPECT_NE(std::string::npos, boxes[0].find("a whole number from 1 to 100")) << boxes[0];
+  EXPECT_NE(std::string::npos, boxes[1].find("Value '300' of 'GREEN' is not")) << boxes[1];
+  EXPECT_NE(std::string::npos, boxes[1].find("a whole number from 3 to 255")) << boxes[1];
+  EXPECT_EQ((std::vector<std::string>{"12", "300"}), afterRefusal);
+  EXPECT_FLOAT_EQ(12.0f, radius);
+  EXPECT_FLOAT_EQ(1.0f, color[0]);
+  EXPECT_FLOAT_EQ(51.0f / 255, color[1]);
+  EXPECT_FLOAT_EQ(3.0f / 255, color[2]);
+}
+
 TEST_F(nxRoomsmithDialogTest, ACancelledLightDialogAddsNothingAndOkAddsTheLightAtThePress) {
   app->Run(1);
   nxEditorModel* const annex = OpenEdited(*app, "annex");
@@ -672,6 +748,58 @@ TEST_F(nxRoomsmithDialogTest, ACancelledLightDialogAddsNothingAndOkAddsTheLightA
   EXPECT_FLOAT_EQ(p.y, chosen->y);
   EXPECT_FLOAT_EQ(p.z, chosen->z);
   EXPECT_EQ(std::to_string(lightsBefore + 1), InfoField(*app, kRsInfoLights));
+}
+
+// With Snap to grid on, a light goes where a vertex would: on the grid point nearest the press.
+TEST_F(nxRoomsmithDialogTest, ALightPlacedWithSnapOnSitsOnTheGrid) {
+  app->Run(1);
+  nxEditorModel* const annex = OpenEdited(*app, "annex");
+  ASSERT_NE(nullptr, annex);
+  editorSettings.show_grid = true;
+  editorSettings.snap_to_grid = true;
+  editorSettings.grid_spacing = 0.25f;
+  const int lightsBefore = annex->LightCount();
+  app->SetToolMode(nxcmdRsCreateLight, true);
+  nxDraftView* const view = DraftViewNumber(*app, 1);
+  ASSERT_NE(nullptr, view);
+  // A point off the grid.
+  int vx = view->Width() / 2 + 7, vy = view->Height() / 2 - 5;
+  nxVec3 p = view->ScreenToWorld(vx, vy, 0);
+  const auto onGrid = [](const float v) { return std::fabs(v * 4 - std::rint(v * 4)) < 1e-4f; };
+  for (int tries = 0; tries < 20 && onGrid(p.x) && onGrid(p.y) && onGrid(p.z); tries++)
+    p = view->ScreenToWorld(++vx, ++vy, 0);
+  ASSERT_FALSE(onGrid(p.x) && onGrid(p.y) && onGrid(p.z));
+  int sx = vx, sy = vy;
+  view->LocalToGlobal(sx, sy);
+  nxDialogScript script;
+  script.steps.push_back([&](nxComponent* modal) {
+    if (modal) return false;
+    app->system->scfiWindowCallback.MouseEvent(1, true, sx, sy, 0);
+    app->system->scfiWindowCallback.MouseEvent(1, false, sx, sy, 0);
+    return true;
+  });
+  script.steps.push_back(KeyIn(*app, "Light Detail ", kScanEnter));
+  script.steps.push_back([&](nxComponent* modal) { return !modal; });
+  script.Attach(*app);
+  app->Run(10);
+  ASSERT_TRUE(script.Done());
+  ASSERT_EQ(lightsBefore + 1, annex->LightCount());
+  const nxEditorLight* const light = annex->GetLight(lightsBefore);
+  EXPECT_FLOAT_EQ(std::rint(p.x * 4) / 4, light->x) << p.x;
+  EXPECT_FLOAT_EQ(std::rint(p.y * 4) / 4, light->y) << p.y;
+  EXPECT_FLOAT_EQ(std::rint(p.z * 4) / 4, light->z) << p.z;
+
+  // Moved by a drag of a few pixels, it moves by whole grid steps and stays on the grid.
+  app->beforeFrame = nullptr;
+  app->SetToolMode(nxcmdRsMoveLight, true);
+  const nxVec2 at = view->WorldToScreen(nxVec3(light->x, light->y, light->z));
+  const int lx = int(std::lround(at.x)), ly = int(std::lround(at.y));
+  app->script = ViewDrag(view, app->frame + 1, {{lx, ly}, {lx + 9, ly - 13}});
+  app->Run(4);
+  for (const float v : {light->x, light->y, light->z}) EXPECT_TRUE(onGrid(v)) << v;
+  EXPECT_FALSE(light->x == std::rint(p.x * 4) / 4 && light->y == std::rint(p.y * 4) / 4 &&
+               light->z == std::rint(p.z * 4) / 4)
+      << "the light moved";
 }
 
 }  // namespace

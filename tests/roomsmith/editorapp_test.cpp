@@ -528,10 +528,89 @@ TEST_F(nxRoomsmithAppTest, ToolWindowsToggleWithTheirMenuChecks) {
   app->Run(3);
   EXPECT_TRUE(app->GetChild(kRsIdToolBox) && app->GetChild(kRsIdWindowManager) &&
               app->GetChild(kRsIdInformation));
-  EXPECT_EQ(2, app->layout());
-  EXPECT_TRUE(ToolButton(*app, kRsIdWindowManager, nxcmdRsLayout3)->IsPressed());
-  EXPECT_FALSE(ToolButton(*app, kRsIdWindowManager, nxcmdRsLayout1)->IsPressed());
+  // The standard set is no layout's arrangement: the first layout button shows, as at start.
+  EXPECT_EQ(0, app->layout());
+  EXPECT_FALSE(ToolButton(*app, kRsIdWindowManager, nxcmdRsLayout3)->IsPressed());
+  EXPECT_TRUE(ToolButton(*app, kRsIdWindowManager, nxcmdRsLayout1)->IsPressed());
   EXPECT_EQ("Insert (create) vertice(-s)", InfoField(*app, kRsInfoHint));
+}
+
+// The information pane opened again, after Close all or as Reset opens it, shows the current
+// model's counts and the hint at once; Reset leaves only the first layout button pressed.
+TEST_F(nxRoomsmithAppTest, APaneOpenedAgainShowsWhatTheClosedOneShowed) {
+  const struct {
+    const char* how;
+    std::vector<int> commands;
+  } cases[] = {
+      {"close all, then Information", {nxcmdRsLayout4, nxcmdRsCloseAll, nxcmdRsInformation}},
+      {"layout 4, then Reset", {nxcmdRsLayout4, nxcmdRsResetLayout}}};
+  nxEditorModel* const model = app->document.NewModel(nxEditorModel::kRoom);
+  AddTopTriangle(model, 0, 0);
+  app->UpdateModelInfo();
+  app->Run(1);
+  const std::string hint = InfoField(*app, kRsInfoHint);
+  ASSERT_EQ("3", InfoField(*app, kRsInfoVertices));
+  ASSERT_FALSE(hint.empty());
+  for (const auto& c : cases) {
+    int f = app->frame;
+    app->script.clear();
+    for (const int command : c.commands) app->script.push_back(CommandStep(++f, command));
+    app->Run(int(c.commands.size()) + 2);
+    ASSERT_NE(nullptr, app->GetChild(kRsIdInformation)) << c.how;
+    EXPECT_EQ("3", InfoField(*app, kRsInfoVertices)) << c.how;
+    EXPECT_EQ("1", InfoField(*app, kRsInfoPolygons)) << c.how;
+    EXPECT_EQ("1/1", InfoField(*app, kRsInfoFrames)) << c.how;
+    EXPECT_EQ(hint, InfoField(*app, kRsInfoHint)) << c.how;
+  }
+  EXPECT_EQ(0, app->layout());
+  for (int n = 0; n < 4; n++)
+    EXPECT_EQ(n == 0, ToolButton(*app, kRsIdWindowManager, nxcmdRsLayout1 + n)->IsPressed()) << n;
+}
+
+// New models are named from the first number of their kind in each world: New world and Open
+// start the count again, passing over the names the world already uses; a merge goes on.
+TEST_F(nxRoomsmithAppTest, NewModelNamesCountAfreshInEachWorld) {
+  const auto name = [this](const int kind) {
+    nxEditorModel* const m = app->document.NewModel(kind);
+    return std::string(m ? m->GetName() : "<none>");
+  };
+  EXPECT_EQ("s0", name(nxEditorModel::kSector));
+  EXPECT_EQ("s1", name(nxEditorModel::kSector));
+  EXPECT_EQ("o0", name(nxEditorModel::kRoom));
+  app->document.NewWorld();
+  EXPECT_EQ("s0", name(nxEditorModel::kSector));
+  EXPECT_EQ("o0", name(nxEditorModel::kRoom));
+  // A world that holds s0 already: the new sector is s1.
+  scratch.Write("named.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
+  ASSERT_TRUE(app->document.Open(scratch.File("named.zip").c_str(), true));
+  app->document.GetModel(0)->SetName("s0");
+  const int kindOfFirst = app->document.GetModel(0)->GetKind();
+  EXPECT_EQ(kindOfFirst == nxEditorModel::kSector ? "s1" : "s0", name(nxEditorModel::kSector));
+  EXPECT_EQ("t0", name(nxEditorModel::kThing));
+  // A merge keeps the count of the world it merges into.
+  ASSERT_TRUE(app->document.Open(scratch.File("named.zip").c_str(), false));
+  EXPECT_EQ("t1", name(nxEditorModel::kThing));
+}
+
+// Small things a designer reads: a greyed Edit > Copy shows no key (Ctrl+Ins is Connect's).
+TEST_F(nxRoomsmithAppTest, TheGreyedCopyShowsNoKey) {
+  nxMenu* const bar = app->GetMenuBar();
+  ASSERT_NE(nullptr, bar);
+  nxMenuItem* edit = nullptr;
+  nxComponent* c = bar->firstItem;
+  for (int n = bar->ChildCount(); n > 0 && c; n--, c = c->next)
+    if (c->GetText() && std::string(c->GetText()) == "Edit") edit = static_cast<nxMenuItem*>(c);
+  ASSERT_NE(nullptr, edit);
+  nxMenu* const menu = edit->Submenu();
+  ASSERT_NE(nullptr, menu);
+  nxMenuItem* copy = nullptr;
+  c = menu->firstItem;
+  for (int n = menu->ChildCount(); n > 0 && c; n--, c = c->next)
+    if (c->GetText() && std::string(c->GetText()) == "Copy") copy = static_cast<nxMenuItem*>(c);
+  ASSERT_NE(nullptr, copy);
+  EXPECT_FALSE(copy->state & NXS_SELECTABLE);
+  EXPECT_EQ("", copy->shortcut);
+  EXPECT_EQ("Ctrl+Ins", bar->FindItem(nxcmdRsConnect)->shortcut);
 }
 
 TEST_F(nxRoomsmithAppTest, InformationFieldsFormatTheirNumbers) {

@@ -58,6 +58,23 @@ TEST_F(nxRoomsmithFileTest, CtrlOShowsTheCountsAndCtrlSWritesWhatTheWriterWrites
   delete[] member;
 }
 
+// A save that makes a new archive is the ordinary case: it says nothing on the standard output
+// about the world the archive does not hold yet.
+TEST_F(nxRoomsmithFileTest, SavingIntoANewArchiveSaysNothingOfTheMissingWorld) {
+  std::vector<std::string> boxes;
+  AnswerFileDialogs(*app, {scratch.File("edited.zip"), scratch.File("new.zip")}, boxes);
+  app->script = ChordSteps(2, {kScanO, false, true, false});
+  app->Run(5);
+  ASSERT_EQ(4, app->document.ModelCount());
+  testing::internal::CaptureStdout();
+  app->script = ChordSteps(app->frame + 1, {kScanS, false, true, false});
+  app->Run(5);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::vector<std::string>(), boxes);
+  ASSERT_TRUE(scratch.Exists("new.zip"));
+  EXPECT_EQ(std::string::npos, printed.find("doesn't exists")) << printed;
+}
+
 TEST_F(nxRoomsmithFileTest, ABrokenWorldGivesTheMessageAndKeepsTheModels) {
   app->document.SetFailurePause(0);
   {

@@ -275,10 +275,17 @@ TEST_F(nxModelDialogTest, PolygonInformationListsAndSetsTheTexture) {
 
   std::vector<nxListedItem> items;
   std::string selected;
+  // The label of the list shows whole, in its own font, left of the list.
+  bool labelWhole = false;
   app->beforeFrame = [&](const int frame) {
     nxComponent* const dialog = ModalDialog(*app);
     if (!dialog || !items.empty()) return;
     nxComponent* const list = dialog->GetChild(kDialogControlId + 3);
+    nxComponent* c = dialog->GetTop();
+    for (int n = dialog->ChildCount(); n > 0 && c; n--, c = c->next)
+      if (c->GetText() && std::string(c->GetText()) == "Texture name")
+        labelWhole =
+            c->Width() >= c->TextWidth("Texture name") && c->bound.xmax <= list->bound.xmin;
     items = ListedItems(list);
     const nxListBoxItem* const first =
         nxInfoPtr<nxListBoxItem>(dialog->SendCommand(list, nxcmdListFirstSelected));
@@ -297,6 +304,7 @@ TEST_F(nxModelDialogTest, PolygonInformationListsAndSetsTheTexture) {
   EXPECT_EQ((nxListedItem{"wood", stone + 2, true}), items.back());
   EXPECT_EQ("stone", selected);
   EXPECT_EQ(textures->Get(stone + 1), polygon->texture);
+  EXPECT_TRUE(labelWhole);
 }
 
 // Plays one action every other frame once a modal window is up, each given the modal window

@@ -371,6 +371,26 @@ TEST_F(nxRoomsmithPresetTest, A2DPresetIsMadeByADragOnlyAndARightClickDropsIt) {
   EXPECT_EQ(nullptr, app->GetMouseCapture());
 }
 
+// Once the polygon is built the drag's hint gives way to the tool's own again.
+TEST_F(nxRoomsmithPresetTest, AFlatPresetsHintEndsWithItsDrag) {
+  nxDraftView* const view = top;
+  nxEditorModel* const model = app->document.NewModel(nxEditorModel::kSector);
+  editorSettings.ngon_sides = 12;
+  app->SetToolMode(nxcmdRsCreateNGon, true);
+  const std::string toolHint = InfoField(*app, kRsInfoHint);
+  app->script = ViewDrag(view, app->frame + 1, {{120, 100}, {135, 90}, {150, 100}});
+  std::string dragHint;
+  app->afterFrame = [this, &dragHint](int) {
+    if (presetDrag.flat_preset_active) dragHint = InfoField(*app, kRsInfoHint);
+  };
+  app->Run(5);
+  app->afterFrame = nullptr;
+  EXPECT_EQ("Now enlarge and rotate the 12-gon", dragHint);
+  ASSERT_EQ(1, model->PolygonCount());
+  EXPECT_EQ(toolHint, InfoField(*app, kRsInfoHint));
+  EXPECT_NE(dragHint, toolHint);
+}
+
 TEST_F(nxRoomsmithPresetTest, ASphereDragShowsItsHintAlsoAfterATorusAndEscAbandonsABox) {
   nxDraftView* const view = top;
   nxEditorModel* const model = app->document.NewModel(nxEditorModel::kRoom);

@@ -1,6 +1,8 @@
 #include "roomsmith/app/controls.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/texturepixmap.h"
@@ -197,7 +199,8 @@ nxSpinBox::nxSpinBox(nxComponent* const parentComponent, const int frame)
       maximum(0),
       repeat(nullptr),
       arrowSize(0),
-      repeatCount(0) {
+      repeatCount(0),
+      wraps(true) {
   repeat = new nxTimer(this, 100);
   repeat->Pause();
   if (spinArrows.users++ == 0) {
@@ -248,9 +251,15 @@ void nxSpinBox::SetValue(int32_t v) {
 }
 
 void nxSpinBox::Step(const int32_t delta) {
-  int64_t v = int64_t(value) + delta;
+  // A number typed is where the step starts, brought within the limits first.
+  int64_t v = value;
+  if (strings.Length() == 0 && ReadInteger(GetText(), v))
+    v = v < minimum ? minimum : v > maximum ? maximum : v;
+  v += delta;
   const int count = strings.Length();
-  if (count > 0) {
+  if (!wraps) {
+    // SetValue stops it at the end.
+  } else if (count > 0) {
     if (v < 0) v = count - 1;
     else if (v >= count) v = 0;
   } else if (maximum >= minimum) {
@@ -258,7 +267,39 @@ void nxSpinBox::Step(const int32_t delta) {
     const int64_t range = int64_t(maximum) - minimum + 1;
     v = minimum + ((v - minimum) % range + range) % range;
   }
+  v = v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v;
   SetValue(int32_t(v));
+}
+
+bool nxSpinBox::ReadInteger(const char* const text, int64_t& v) {
+  const char* start = text ? text : "";
+  while (*start == ' ') start++;
+  if (!*start) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long n = std::strtoll(start, &end, 10);
+  if (end == start || errno == ERANGE) return false;
+  while (*end == ' ') end++;
+  if (*end) return false;
+  v = n;
+  return true;
+}
+
+bool nxSpinBox::ReadTyped(int32_t& v) const {
+  const char* const text = GetText() ? GetText() : "";
+  const int count = strings.Length();
+  if (count > 0) {
+    for (int i = 0; i < count; i++)
+      if (std::strcmp(text, static_cast<const char*>(strings.Get(i))) == 0) {
+        v = i;
+        return true;
+      }
+    return false;
+  }
+  int64_t n = 0;
+  if (!ReadInteger(text, n) || n < minimum || n > maximum) return false;
+  v = int32_t(n);
+  return true;
 }
 
 void nxSpinBox::Tick() {
@@ -281,6 +322,16 @@ void nxSpinBox::StartRepeat() {
   repeat->SetPeriod(kRepeatPeriod);
 }
 
+bool nxSpinBox::EditsNumber(const nxInputEvent& event) const {
+  // A box of value texts is only stepped: its values are words, not numbers.
+  if (strings.Length() > 0) return false;
+  const int key = event.key;
+  if ((key >= '0' && key <= '9') || key == '-' || key == '+')
+    return !(event.shift & (kModCtrl | kModAlt));
+  return key == kKeyLeft || key == kKeyRight || key == kKeyHome || key == kKeyEnd ||
+         key == kKeyDel || key == kKeyBackspace;
+}
+
 bool nxSpinBox::HandleKey(nxInputEvent& event) {
   const bool arrow = event.key == kKeyUp || event.key == kKeyDown;
   const bool holding = app->GetKeyboardCapture() == this;
@@ -291,9 +342,17 @@ bool nxSpinBox::HandleKey(nxInputEvent& event) {
     Invalidate();
     return true;
   }
-  // Nothing can be typed: other keys go on to the dialog (Tab, Enter, Esc, the hot keys of its
-  // labels and buttons) unless an arrow is held.
-  if (!arrow) return holding;
+  if (!arrow) {
+    if (holding) return true;
+    // A number is typed as into any input line; a number within the limits is the value at
+    // once, anything else stays text until the dialog's OK refuses it. Other keys go on to
+    // the dialog (Tab, Enter, Esc, the hot keys of its labels and buttons).
+    if (!EditsNumber(event)) return false;
+    nxInputLine::HandleEvent(event);
+    int32_t typed = value;
+    if (ReadTyped(typed)) value = typed;
+    return true;
+  }
   if (!holding) {
     if (app->GetMouseCapture()) return true;
     app->CaptureKeyboard(this);
@@ -311,11 +370,8 @@ bool nxSpinBox::HandleMouse(nxInputEvent& event) {
   case kEvDoubleClick: {
     if (event.button != 1 || app->GetKeyboardCapture()) return true;
     const int arrow = ArrowAt(event.x, event.y);
-    if (!arrow) {
-      // The text cannot be edited, but a press on it still moves the focus here.
-      Select();
-      return true;
-    }
+    // A press on the text places the cursor there, as in any input line.
+    if (!arrow) return nxInputLine::HandleEvent(event);
     if (!app->GetMouseCapture()) app->CaptureMouse(this);
     arrowState = arrow;
     StartRepeat();
@@ -386,11 +442,7 @@ void nxSpinBox::Draw() {
   // The input line draws itself as if it ended where the arrow square begins.
   const int fullRight = bound.xmax;
   bound.xmax = fullRight - h;
-  // The value is chosen with the arrows, never typed: no text cursor invites typing.
-  const bool blinkShown = cursorShown;
-  cursorShown = false;
   nxInputLine::Draw();
-  cursorShown = blinkShown;
   bound.xmax = fullRight;
   const bool holdingPaused = app && app->GetMouseCapture() == this && !repeat->IsRunning();
   const int shown = holdingPaused || arrowState < 0 || arrowState > 2 ? 0 : arrowState;

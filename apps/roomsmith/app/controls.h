@@ -1,5 +1,6 @@
 // The controls only the editor's dialogs use: a check box of two or three states, a radio
-// button, and a numeric spin box whose arrows step through its range with auto-repeat.
+// button, and a numeric spin box whose arrows step through its range with auto-repeat and whose
+// number may also be typed.
 #ifndef NX_ROOMSMITH_APP_CONTROLS_H
 #define NX_ROOMSMITH_APP_CONTROLS_H
 
@@ -85,6 +86,7 @@ class nxSpinBox : public nxInputLine {
   nxTimer* repeat;
   int32_t arrowSize;  // the control's height, taken when drawing
   int32_t repeatCount;
+  bool wraps;  // past one end the arrows go on from the other; otherwise they stop there
 
   nxSpinBox(nxComponent* parent, int frameStyle);
   ~nxSpinBox() override;
@@ -98,8 +100,14 @@ class nxSpinBox : public nxInputLine {
   int AddString(const char* text, int index = kAppend);
   // Clamps to the limits (or to the value texts) and shows the value.
   void SetValue(int32_t v);
-  // Steps by delta, wrapping from one end of the range to the other.
+  // Steps by delta from the shown value (a typed number counts, brought within the limits),
+  // wrapping from one end of the range to the other when the box wraps, stopping at the end
+  // otherwise.
   void Step(int32_t delta);
+  void SetWrap(bool on) { wraps = on; }
+  // The typed text as a value: one whole number within the limits, blanks around it allowed (a
+  // box of value texts: one of its texts). False, v unchanged, for anything else.
+  bool ReadTyped(int32_t& v) const;
   // One step of the held arrow: 1 for the first ten, then 5, then 10 from the twentieth on.
   void Tick();
   int32_t GetValue() const { return value; }
@@ -110,6 +118,10 @@ class nxSpinBox : public nxInputLine {
   // Which arrow a point of the arrow square is: 1 up, 2 down, 0 outside the square.
   int ArrowAt(int x, int y) const;
   void StartRepeat();
+  // One whole number, blanks around it allowed.
+  static bool ReadInteger(const char* text, int64_t& v);
+  // Whether a key edits the number: digits, a sign, and the keys that move and delete.
+  bool EditsNumber(const nxInputEvent& event) const;
 };
 
 #endif

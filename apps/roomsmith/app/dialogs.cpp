@@ -64,6 +64,7 @@ nxSpinBox* nxEditorDialog::AddSpinBox(const int id, const int xmin, const int ym
   spin->SetRect(xmin, ymin, xmax, ymax);
   spin->SetLimits(minimum, maximum, "%d");
   spin->SetValue(value);
+  CheckSpin(spin, label);
   // Right above the box: the skin's font is taller than the 10 pixels the layouts leave.
   nxStatic* const caption = new nxStatic(client, spin, label, kSsLabel);
   caption->SetPos(xmin, std::max(0, ymin - caption->Height()));
@@ -91,14 +92,34 @@ void nxEditorDialog::FitContents() {
   if (dw || dh) window->SetSize(window->Width() + dw, window->Height() + dh);
 }
 
-int nxEditorDialog::Run() {
+void nxEditorDialog::CheckSpin(nxSpinBox* const spin, const char* const name) {
+  std::string shown;
+  for (const char* p = name ? name : ""; *p; p++)
+    if (*p != '~') shown += *p;
+  checkedSpins.emplace_back(spin, shown);
+}
+
+int nxEditorDialog::Run(const std::function<bool()>& valid) {
   FitContents();
   const nxMouseInput* const mouse = app->system ? app->system->mouse.get() : nullptr;
   const int mx = mouse ? mouse->GetLastX() : app->Width() / 2;
   const int my = mouse ? mouse->GetLastY() : app->Height() / 2;
   window->SetPos(mx - window->Width() / 2, my - window->Height() / 2);
   app->FitIntoDesktop(window.get());
-  return app->Execute(window.get());
+  return Execute(valid);
+}
+
+int nxEditorDialog::Execute(const std::function<bool()>& valid) {
+  int code = app->Execute(window.get());
+  while (code == nxcmdOK && !(SpinsValid() && (!valid || valid())))
+    code = app->Execute(window.get());
+  return code;
+}
+
+bool nxEditorDialog::SpinsValid() {
+  for (const auto& [spin, name] : checkedSpins)
+    if (!CheckSpinValue(app, spin, name.c_str())) return false;
+  return true;
 }
 
 bool nxEditorDialog::Checked(const nxCheckBox* const box) const {
@@ -239,11 +260,22 @@ bool CheckNumber(nxEditorApp* const app, const char* const text, const char* con
   return false;
 }
 
-int RunChecked(nxEditorDialog& d, const std::function<bool()>& valid) {
-  int code = d.Run();
-  while (code == nxcmdOK && !valid()) code = d.app->Execute(d.window.get());
-  return code;
+bool CheckSpinValue(nxEditorApp* const app, nxSpinBox* const spin, const char* const name) {
+  int32_t v = 0;
+  if (spin->ReadTyped(v)) {
+    // Shown as the box shows its values.
+    spin->SetValue(v);
+    return true;
+  }
+  char message[400];
+  std::snprintf(
+      message, sizeof(message), "Value '%.40s' of '%s' is not\na whole number from %d to %d",
+      spin->GetText() ? spin->GetText() : "", name, int(spin->minimum), int(spin->maximum));
+  MessageBox(app, "Error", message, kMbOk | 1);
+  return false;
 }
+
+int RunChecked(nxEditorDialog& d, const std::function<bool()>& valid) { return d.Run(valid); }
 
 int DraftSetupDialog(nxEditorApp* const app) {
   nxEditorSettings& s = editorSettings;
@@ -288,7 +320,10 @@ int DraftSetupDialog(nxEditorApp* const app) {
 
 int LightDialog(nxEditorApp* const app, float& radius, float color[3]) {
   nxEditorDialog d(app, "Light Detail ", 180, 160);
-  nxSpinBox* const size = d.AddSpinBox(0, 5, 16, 84, 32, "~Radius", 0, 100, int32_t(radius));
+  // A radius of 0 would light nothing: the smallest is 1.
+  nxSpinBox* const size =
+      d.AddSpinBox(0, 5, 16, 84, 32, "~Radius", kLightRadiusMin, kLightRadiusMax, int32_t(radius));
+  size->SetWrap(false);
   struct Channel {
     const char* label;
     int ymin, ymax;
@@ -302,6 +337,8 @@ int LightDialog(nxEditorApp* const app, float& radius, float color[3]) {
     const Channel& c = channels[i];
     spins[i] =
         d.AddSpinBox(i + 1, 90, c.ymin, 169, c.ymax, c.label, 3, 255, int32_t(*c.value * 255));
+    // Brightness is a magnitude: a step past full red must not turn it nearly off.
+    spins[i]->SetWrap(false);
   }
   d.AddOkCancel(16, 100);
   const int code = d.Run();

@@ -6,6 +6,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 #include <cstdint>
 
 #include "geom/vector3.h"
@@ -36,6 +39,8 @@ class nxEditorDialog {
   nxDialog* client;  // a child of the window
   nxButton* ok = nullptr;
   nxButton* cancel = nullptr;
+  // The spin boxes OK checks, each with the name its message gives it.
+  std::vector<std::pair<nxSpinBox*, std::string>> checkedSpins;
 
   // width, height: of the whole window.
   nxEditorDialog(nxEditorApp* app, const char* title, int width, int height);
@@ -47,14 +52,25 @@ class nxEditorDialog {
   void AddOkCancel(int x, int y);
   // A check box at (x, y) with its label 16 pixels right and 2 lower.
   nxCheckBox* AddCheckBox(int id, int x, int y, const char* label, bool checked);
-  // A spin box in the rectangle (format "%d") with its label right above it.
+  // A spin box in the rectangle (format "%d") with its label right above it; OK refuses a
+  // typed value outside the limits.
   nxSpinBox* AddSpinBox(int id, int xmin, int ymin, int xmax, int ymax, const char* label,
                         int minimum, int maximum, int value);
+  // OK refuses what the spin box holds unless it is one of its values; name: for the message
+  // (a hot-key mark in it is dropped).
+  void CheckSpin(nxSpinBox* spin, const char* name);
   // A group frame with a caption.
   nxStatic* AddGroup(const char* caption, int xmin, int ymin, int xmax, int ymax);
   // Runs the dialog and returns the code that ended it: 12 OK, 13 Cancel (Esc, the close
-  // button), or a third button's command. The window first grows to hold every control.
-  int Run();
+  // button), or a third button's command. The window first grows to hold every control. OK
+  // ends it only when the checked spin boxes hold values and valid (when given) accepts the
+  // rest; otherwise the dialog stays after the message that says why.
+  int Run(const std::function<bool()>& valid = nullptr);
+  // As Run, where the window already is.
+  int Execute(const std::function<bool()>& valid = nullptr);
+  // Each checked spin box's text read as its value, or false after the message box for the
+  // first that holds none.
+  bool SpinsValid();
   void FitContents();
 
   // The state of a check box, the value of a spin box.
@@ -81,9 +97,12 @@ int SphereDialog(nxEditorApp* app, int32_t& detail);
 // follow; a pick distance or grid spacing that is not a number within its limits (below) is
 // refused with a message and the dialog stays.
 int DraftSetupDialog(nxEditorApp* app);
-// A light's radius (0 to 100) and colour (components 0..1, shown as 3 to 255).
+// A light's radius (1 to 100: a light of radius 0 lights nothing) and colour (components 0..1,
+// shown as 3 to 255). Its spin boxes stop at their ends.
 int LightDialog(nxEditorApp* app, float& radius, float color[3]);
 
+// The light dialog's radius: a light of radius 0 lights nothing.
+const int kLightRadiusMin = 1, kLightRadiusMax = 100;
 // The limits of the draft setup's numbers: pixels of the pick distance, world units of the grid.
 const float kPickDistanceMin = 1, kPickDistanceMax = 100;
 const float kGridSpacingMin = 0.001f, kGridSpacingMax = 1000;
@@ -93,6 +112,9 @@ const float kAxisPointMax = 100000;
 // box that names the value and its range.
 bool CheckNumber(nxEditorApp* app, const char* text, const char* name, float minimum, float maximum,
                  float& value);
+// The number typed into a spin box, a whole one within its limits; otherwise false after a
+// message box that names the value and its range.
+bool CheckSpinValue(nxEditorApp* app, nxSpinBox* spin, const char* name);
 // Runs the dialog until it ends with something other than OK or valid() accepts what it holds
 // (valid says what it refuses).
 int RunChecked(nxEditorDialog& d, const std::function<bool()>& valid);

@@ -683,7 +683,12 @@ bool nxDraftView::ButtonDown(nxInputEvent& event) {
     u[2] = p.z;
     BroadcastModelChanged();
   } else if (mode == nxcmdRsCreateLight) {
-    if (left) PlaceLight(editor, model, ScreenToWorld(x, y, 0));
+    if (left) {
+      // A light sits on the grid as a vertex put there would.
+      nxVec3 p = ScreenToWorld(x, y, 0);
+      SnapToGrid(p);
+      PlaceLight(editor, model, p);
+    }
   } else if (mode == nxcmdRsMoveLight || mode == nxcmdRsDeleteLight) {
     if (!left) return true;
     const int light = LightAt(model, x, y);
@@ -729,8 +734,10 @@ bool nxDraftView::ButtonUp(nxInputEvent& event) {
     nxEditorModel* const model = editor->document.GetCurrentModel();
     if (model && movingLight < model->LightCount()) {
       nxEditorLight* const light = model->GetLight(movingLight);
-      const nxVec3 shift = ScreenToWorld(drag_point[0], drag_point[1], 0) -
-                           ScreenToWorld(drag_anchor[0], drag_anchor[1], 0);
+      // By whole grid steps while the grid snaps, as the selection moves.
+      nxVec3 shift = ScreenToWorld(drag_point[0], drag_point[1], 0) -
+                     ScreenToWorld(drag_anchor[0], drag_anchor[1], 0);
+      SnapToGrid(shift);
       light->x += shift.x;
       light->y += shift.y;
       light->z += shift.z;

@@ -258,6 +258,7 @@ void nxEditorApp::SetHint(const char* const format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof(text), format, args);
   va_end(args);
+  hintText = text;
   SetInfoText(kRsInfoHint, text);
 }
 
@@ -286,6 +287,8 @@ void nxEditorApp::CloseAllWindows() {
 
 void nxEditorApp::CreateStandardWindows() {
   CloseAllWindows();
+  // The standard set is no layout's arrangement: the first button is pressed, as at start-up.
+  layoutNumber = 0;
   ToggleInformationPane();
   ToggleWindowManager();
   ToggleToolBox();

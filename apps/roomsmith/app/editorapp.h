@@ -108,6 +108,7 @@ class nxEditorApp : public nxApplication, private nxEditorDocumentListener {
   int lastModifyMode;
   int layoutNumber;
   int pressedToolButton;
+  std::string hintText;  // the last hint, for an information pane opened afresh
 
   // The free part of the desktop, at most half of it each way once it exceeds two thirds.
   bool FreeDesktopRect(nxIntRect& r);

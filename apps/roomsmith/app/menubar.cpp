@@ -50,7 +50,8 @@ const nxMenuLine kMenuTree[] = {
     Sub("~Edit"),
     Item("~Undo\tAlt+BackSpace", 0),
     kSep,
-    Item("~Copy\tCtrl+Ins", 0),
+    // Unavailable, and without a key: Ctrl+Ins is Connect's.
+    Item("~Copy", 0),
     Item("Cu~t\tShift+Del", 0),
     Item("~Paste\tShift+Ins", 0),
     kSep,

@@ -1,5 +1,6 @@
 #include "roomsmith/app/modeldialogs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -132,12 +133,18 @@ int PolygonInfoDialog(nxEditorApp* const app, nxEditorPolygon& polygon) {
   alpha->SetRect(145, 20, 224, 36);
   alpha->SetLimits(0, 100, "%d");
   alpha->SetValue(int32_t(polygon.alpha));
+  alpha->SetWrap(false);
+  d.CheckSpin(alpha, "Alpha");
   NewLabel(dialog, alpha, "Alpha", 95, 24);
 
   nxStatic* const textureLabel = new nxStatic(dialog, nullptr, "Texture name", kSsText);
   textureLabel->SetFont(0);
+  // Sized for its own font, and the list kept clear of it, so that the label shows whole.
+  textureLabel->ResizeToPreferred(0, 0);
   textureLabel->SetPos(5, 40);
-  nxListBox* const textures = NewList(dialog, kDialogControlId + 3, 100, 38, 250, 180);
+  const int listLeft = std::max(100, textureLabel->bound.xmax + 4);
+  nxListBox* const textures =
+      NewList(dialog, kDialogControlId + 3, listLeft, 38, listLeft + 150, 180);
   nxTextureList* const list = app->world ? app->world->GetTextures() : nullptr;
   // Without a texture of its own the polygon matches no item: all are marked, none selected.
   const char* const own = polygon.texture ? nxNamedObjVector::GetName(polygon.texture) : nullptr;
@@ -156,7 +163,8 @@ int PolygonInfoDialog(nxEditorApp* const app, nxEditorPolygon& polygon) {
   d.cancel->SetPos(80, 220);
 
   // Where new windows start, not under the pointer: the band that opened it stays in sight.
-  const int code = app->Execute(d.window.get());
+  d.FitContents();
+  const int code = d.Execute();
   if (code != nxcmdOK) return code;
   polygon.mirror = d.Checked(mirror) ? 1 : 0;
   if (polygon.mirror) polygon.portal = polygon.model ? polygon.model->GetName() : "";

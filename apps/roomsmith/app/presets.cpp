@@ -683,7 +683,11 @@ void PresetRelease(nxDraftView* view, const int mode) {
     if (d.flatView == view && dragged)
       CreateFlatPreset(view, view->drag_anchor[0], view->drag_anchor[1], view->drag_point[0],
                        view->drag_point[1], 0, false, nullptr);
-    if (nxEditorApp* const editor = EditorOf(view)) editor->NotifyModelChanged();
+    if (nxEditorApp* const editor = EditorOf(view)) {
+      // The drag is over: the hint is the tool's own again, as after a solid.
+      editor->SetToolMode(editor->tool_mode(), true);
+      editor->NotifyModelChanged();
+    }
   } else if (IsSolidPresetMode(mode) && d.solid_preset_active) {
     d.solid_stage++;
     view->Invalidate();

@@ -198,6 +198,9 @@ void nxEditorApp::CreateInformationPane() {
   pane->SetDragStyle(kDragMove);
   pane->ResizeToPreferred(0, 0);
   pane->SetPos(Width() - pane->Width(), Height() - pane->Height());
+  // A pane opened again (after Close all, or Reset) shows what the closed one showed.
+  UpdateModelInfo();
+  SetInfoText(kRsInfoHint, hintText.c_str());
 }
 
 void nxEditorApp::ToggleToolBox() {

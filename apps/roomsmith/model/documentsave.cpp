@@ -536,8 +536,11 @@ bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std
     nxZipArchive archive(fileName, false, "");
     size_t size = 0;
     if (!archive.FileExists(member, &size)) {
-      SystemPrintf(kMsgInitialization, world ? "world file doesn't exists in archive!\n"
-                                             : "model file doesn't exists in archive!\n");
+      // A new archive holds nothing yet, which is no news; an archive that was there without
+      // the member may be the wrong one.
+      SystemPrintf(existed ? kMsgInitialization : kMsgDebug0,
+                   world ? "world file doesn't exists in archive!\n"
+                         : "model file doesn't exists in archive!\n");
     } else {
       SystemPrintf(kMsgInitialization, "original world file size is %d\n", int(size));
     }

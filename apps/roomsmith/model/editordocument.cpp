@@ -171,6 +171,8 @@ void nxEditorDocument::DeleteModel(int index) {
 
 void nxEditorDocument::DeleteAllModels() {
   models.clear();
+  // A world begun afresh names its new models from the first number again.
+  for (int& count : nameCounts) count = 0;
   currentModel = nullptr;
   currentModelIndex = -1;
 }
@@ -231,8 +233,9 @@ bool nxEditorDocument::Open(const char* fileName, bool world) {
   const size_t closing = ownTextures.size();
   if (ImportWorld(fileName, !world, why)) {
     if (world) {
-      // The textures of the world before are no longer on offer.
+      // The textures of the world before are no longer on offer, and its names are free.
       CloseTextures(closing);
+      for (int& count : nameCounts) count = 0;
       SetWorldsPath(fileName);
       MarkSaved();
     }
@@ -544,6 +547,17 @@ void nxEditorDocument::DropLostPortals(int firstNew) {
 nxEditorModel* nxEditorDocument::NewModel(int kind, bool engineObject) {
   if (kind < nxEditorModel::kRoom || kind > nxEditorModel::kSprite) return nullptr;
   nxEditorModel* const model = new nxEditorModel(kind, GetModelsPath());
+  static const char* const kFormats[4] = {"o%d", "s%d", "t%d", "s%d"};
+  for (;;) {
+    char name[32];
+    snprintf(name, sizeof(name), kFormats[kind - 1], nameCounts[kind - 1]++);
+    bool used = false;
+    for (const std::unique_ptr<nxEditorModel>& other : models)
+      used = used || (other->GetKind() == kind && std::strcmp(other->GetName(), name) == 0);
+    if (used) continue;
+    model->SetName(name);
+    break;
+  }
   AppendModel(model);
   SelectModel(ModelCount() - 1);
   if (engineObject) AddEngineObject(kind);

@@ -108,7 +108,8 @@ class nxEditorDocument {
   void CollectTextures(nxTextureStatements& list, bool world);
 
   // The New model command without its dialog: a model of the kind (1 to 4, else nothing and
-  // null) made current, with an empty engine object of its kind in the application's world
+  // null) made current, named "o%d", "s%d", "t%d" or "s%d" by a count of its kind that starts
+  // afresh with each world (New world, Open) and passes over the names its kind already uses, with an empty engine object of its kind in the application's world
   // unless engineObject is false (the command adds it once the model's texture has loaded).
   nxEditorModel* NewModel(int kind, bool engineObject = true);
   // The empty engine object of a new model of the kind in the application's world (a room has
@@ -207,6 +208,8 @@ class nxEditorDocument {
   nxWorld* appWorld;
   nxEditorDocumentListener* listener = nullptr;
   std::vector<std::unique_ptr<nxEditorModel>> models;
+  // The next default name's number of each kind (room, sector, thing, sprite) in this world.
+  int nameCounts[4] = {0, 0, 0, 0};
   int currentModelIndex = -1;
   nxEditorModel* currentModel = nullptr;
   // Every world an import built; models refer to their sectors and templates until the end.
