@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Checks the layering of libs/, plugins/ and apps/: every #include "..." of a file of the tree
-must name a file of the including target itself or of a library that target declares in its
-CMakeLists.txt (nx_library's or nx_plugin's DEPS, target_link_libraries). Only the libraries a
-target names itself count: what a declared library links in turn must be declared too, when the
-target includes it.
+"""Checks the layering of libs/, plugins/ and apps/: every #include "..." or #include <...> of a
+file of the tree must name a file of the including target itself or of a library that target
+declares in its CMakeLists.txt (nx_library's or nx_plugin's DEPS, target_link_libraries). Only the
+libraries a target names itself count: what a declared library links in turn must be declared too,
+when the target includes it. The declarations themselves must form no circle: a library never
+declares, directly or through others, one that declares it.
 
 Usage: scripts/layering.py [BUILD-DIR]   (default build/; any configured build will do)
 
@@ -11,16 +12,19 @@ It reads BUILD-DIR/layering/targets.txt, which configuring writes (nx_write_laye
 cmake/nubrix.cmake): each target's folder, its .cpp files and the libraries it declares, and the
 folders includes are looked up in. A .cpp file belongs to the target that compiles it; any other
 file (a header) to the libraries of the nearest folder above it that has a target of its own.
-An include is looked up as the compiler does: beside the including file first, then in the
-include folders. Includes that are not files of the tree (system and outside headers) are not
-checked. Prints one line per fault, "file:line: ...", and exits with 1 when there is any.
+An include is looked up as the compiler does: a quoted one beside the including file first, then
+in the include folders; an angle-bracket one in the include folders only (libs/ is on every
+target's include path, so <engine/world.h> reaches the engine as surely as "engine/world.h").
+Includes that are not files of the tree (system and outside headers) are not checked. Prints one
+line per fault, "file:line: ..." or "folder/CMakeLists.txt: ... circle ...", and exits with 1 when
+there is any.
 """
 
 import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 CHECKED = (".h", ".hpp", ".cpp", ".c", ".inl")
 
 
@@ -77,9 +81,10 @@ class Owners:
         return []
 
 
-def resolve(source, path, name, roots):
-    """The tree-relative path the compiler finds for #include "name" in path, or None."""
-    for folder in [os.path.dirname(path)] + roots:
+def resolve(source, path, name, roots, quoted):
+    """The tree-relative path the compiler finds for the include of name in path, or None."""
+    folders = ([os.path.dirname(path)] if quoted else []) + roots
+    for folder in folders:
         candidate = os.path.normpath(os.path.join(folder, name))
         if candidate.startswith(".."):
             continue
@@ -108,22 +113,54 @@ def check(source, roots, targets):
             match = INCLUDE.match(line)
             if not match:
                 continue
-            name = match.group(1)
-            found = resolve(source, path, name, roots)
+            quoted = match.group(1) is not None
+            name = match.group(1) if quoted else match.group(2)
+            spelled = f'"{name}"' if quoted else f"<{name}>"
+            found = resolve(source, path, name, roots, quoted)
             if found is None:
                 continue
             theirs = owners(found)
             if not theirs:
-                faults.append(f'{path}:{number}: #include "{name}" of {mine[0].name}: '
+                faults.append(f"{path}:{number}: #include {spelled} of {mine[0].name}: "
                               f"{found} belongs to no library")
                 continue
             if any(t is m or t.name in m.deps for t in theirs for m in mine):
                 continue
             owner = theirs[0]
             where = os.path.join(mine[0].folder, "CMakeLists.txt")
-            faults.append(f'{path}:{number}: #include "{name}" of {mine[0].name}: '
+            faults.append(f"{path}:{number}: #include {spelled} of {mine[0].name}: "
                           f"{owner.name} is not among its declared libraries ({where})")
     return faults
+
+
+def circles(targets):
+    """One line per circle of declared libraries, each found once, from its first target listed."""
+    names = {t.name: t for t in targets}
+    order = {t.name: i for i, t in enumerate(targets)}
+    state = {}  # name -> "open" while on the walk's path, "done" once every way out is walked
+    found = []
+
+    def walk(name, path):
+        state[name] = "open"
+        path.append(name)
+        for dep in names[name].deps:
+            if dep not in names:
+                continue  # an outside library (zlib, SDL2): no circle can pass through it
+            if state.get(dep) == "open":
+                ring = path[path.index(dep):]
+                start = min(range(len(ring)), key=lambda i: order[ring[i]])
+                ring = ring[start:] + ring[:start]
+                found.append(" -> ".join(ring + [ring[0]]))
+            elif dep not in state:
+                walk(dep, path)
+        path.pop()
+        state[name] = "done"
+
+    for target in targets:
+        if target.name not in state:
+            walk(target.name, [])
+    return [f"{names[line.split(' -> ')[0]].folder}/CMakeLists.txt: declared libraries form a "
+            f"circle: {line}" for line in found]
 
 
 def main(argv):
@@ -142,12 +179,14 @@ def main(argv):
         print(f"{listing} lists no targets", file=sys.stderr)
         return 2
     faults = check(source or root, roots, targets)
-    for fault in faults:
+    rings = circles(targets)
+    for fault in faults + rings:
         print(fault)
     if faults:
         print(f"{len(faults)} include(s) of a library not declared", file=sys.stderr)
-        return 1
-    return 0
+    if rings:
+        print(f"{len(rings)} circle(s) of declared libraries", file=sys.stderr)
+    return 1 if faults or rings else 0
 
 
 if __name__ == "__main__":

@@ -107,7 +107,7 @@ bool MaxPolygons(nxCommandRunner& runner, const char* argument) {
   return true;
 }
 
-bool Message(const char* argument, const int type) {
+bool Message(const char* argument, const nxMessageType type) {
   if (!argument) Say("Argument expected!\n");
   else nxEnginePrintf(type, "%s", argument);
   return true;

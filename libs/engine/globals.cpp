@@ -10,7 +10,7 @@ nxSystemInterface* EngineSystem = nullptr;
 
 namespace {
 
-int32_t PrintList(const int type, const char* format, va_list args) {
+int32_t PrintList(const nxMessageType type, const char* format, va_list args) {
   char text[1028];
   vsnprintf(text, sizeof(text), format, args);
   nxSystemInterface* const system = EngineSystem;
@@ -20,7 +20,7 @@ int32_t PrintList(const int type, const char* format, va_list args) {
 
 }  // namespace
 
-int32_t nxEnginePrintf(int type, const char* format, ...) {
+int32_t nxEnginePrintf(const nxMessageType type, const char* format, ...) {
   va_list args;
   va_start(args, format);
   const int32_t result = PrintList(type, format, args);
@@ -28,7 +28,7 @@ int32_t nxEnginePrintf(int type, const char* format, ...) {
   return result;
 }
 
-void nxEngineFail(const int type, const int code, const bool mayReturn, const char* format, ...) {
+void nxEngineFail(const nxMessageType type, const int code, const bool mayReturn, const char* format, ...) {
   va_list args;
   va_start(args, format);
   PrintList(type, format, args);

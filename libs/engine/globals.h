@@ -20,7 +20,7 @@ extern nxSystemInterface* EngineSystem;
 // Formats a message (at most 1027 characters; longer texts are cut) and passes it with its type
 // to EngineSystem's Print. Returns Print's result, or a failure code while the engine has no
 // system.
-int32_t nxEnginePrintf(int type, const char* format, ...)
+int32_t nxEnginePrintf(nxMessageType type, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
@@ -29,7 +29,7 @@ int32_t nxEnginePrintf(int type, const char* format, ...)
 // The engine's statement-level failure: prints the message with its type (as nxEnginePrintf),
 // then calls the fatal-error hook with the code and mayReturn. The caller then fails as its
 // own result says.
-void nxEngineFail(int type, int code, bool mayReturn, const char* format, ...)
+void nxEngineFail(nxMessageType type, int code, bool mayReturn, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 4, 5)))
 #endif

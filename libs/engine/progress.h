@@ -13,11 +13,11 @@ class nxProgressMeter {
   // One step done: prints the 2 % ticks it reaches ("%d%%" at every tenth, a dot between).
   void Step();
 
-  int GetMessageType() const { return type; }
-  void SetMessageType(int t) { type = t; }
+  nxMessageType GetMessageType() const { return type; }
+  void SetMessageType(nxMessageType t) { type = t; }
 
  private:
-  int type = kMsgInitialization;
+  nxMessageType type = kMsgInitialization;
   int total;
   int current = 0;
   int nextTick = 0;
@@ -37,11 +37,11 @@ class nxProgressPulse {
   // One piece of a long task done: every so many the next character is shown.
   void Work();
 
-  int GetMessageType() const { return type; }
-  void SetMessageType(int t) { type = t; }
+  nxMessageType GetMessageType() const { return type; }
+  void SetMessageType(nxMessageType t) { type = t; }
 
  private:
-  int type = kMsgInitialization;
+  nxMessageType type = kMsgInitialization;
   int state = 0;
   bool drawn = false;
   int work = 0;

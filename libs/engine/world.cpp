@@ -293,7 +293,8 @@ void nxWorld::CheckLightmapCache() {
   char text[5000];
   const int length = FormatPrecalcInfo(text, sizeof(text));
   nxZipEntry* const entry = zip->NewFile(kPrecalcInfo, length, true);
-  zip->Write(entry, text, length);
+  if (!zip->Write(entry, text, length))
+    nxEnginePrintf(kMsgWarning, "The description of the lightmap data is not stored.\n");
   nxEnginePrintf(kMsgInitialization, "Lightmap data in archive is not up to date (reason: %s).\n",
                  reason);
   options.ForceRecalc = true;

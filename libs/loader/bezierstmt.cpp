@@ -9,7 +9,7 @@
 #include "engine/thing.h"
 #include "engine/thingtemplate.h"
 #include "loader/polystmt.h"
-#include "loader/sectorstmt.h"
+#include "loader/polysetstmt.h"
 #include "loader/stmtreader.h"
 #include "util/nameobject.h"
 

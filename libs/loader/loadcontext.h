@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "loader/loadresult.h"
+#include "system/iface/messagetype.h"
 
 class nxPlaceholderSector;
 class nxScriptRunner;
@@ -91,7 +92,7 @@ class nxLoadContext {
   std::string pending;
 
   // Prints the message; kept with the diagnostics, and an error's also as the error text.
-  void Report(int type, const char* format, va_list args);
+  void Report(nxMessageType type, const char* format, va_list args);
 };
 
 #endif

@@ -10,7 +10,6 @@
 #include "loader/loadcontext.h"
 #include "loader/polystmt.h"
 #include "loader/portalstmt.h"
-#include "loader/sectorstmt.h"
 #include "loader/stmtreader.h"
 #include "loader/worldfile.h"
 #include "util/nameobject.h"

@@ -17,6 +17,8 @@
 #include "loader/boxstmt.h"
 #include "loader/portalstmt.h"
 #include "loader/scriptstmt.h"
+#include "loader/polysetstmt.h"
+#include "loader/polystmt.h"
 #include "loader/sectorstmt.h"
 #include "loader/spritestmt.h"
 #include "loader/stmtreader.h"

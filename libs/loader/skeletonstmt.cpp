@@ -7,7 +7,7 @@
 
 #include "engine/globals.h"
 #include "engine/skeleton.h"
-#include "loader/sectorstmt.h"
+#include "loader/polystmt.h"
 #include "loader/stmtreader.h"
 #include "loader/worldfile.h"
 

@@ -128,7 +128,7 @@ void nxLoadContext::Warning(const char* format, ...) {
   va_end(args);
 }
 
-void nxLoadContext::Report(const int type, const char* format, va_list args) {
+void nxLoadContext::Report(const nxMessageType type, const char* format, va_list args) {
   if (stopped) return;
   // The engine's message buffer: what does not fit there was never printed either.
   char text[1028];

@@ -2,6 +2,7 @@
 // statements, and the portal resolution that ends a load.
 #include "loader/worldfile.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -49,13 +50,6 @@ enum {
   kStart = 12,
   kSounds = 13
 };
-const nxTokenEntry kWorldTable[] = {
-    {kSector, "SECTOR"},         {kRoom, "ROOM"},       {kPlane, "PLANE"},
-    {kCollection, "COLLECTION"}, {kScript, "SCRIPT"},   {kTextures, "TEXTURES"},
-    {kLightX, "LIGHTX"},         {kThing, "THING"},     {kSixface, "SIXFACE"},
-    {kSprite, "SPRITE"},         {kLibrary, "LIBRARY"}, {kStart, "START"},
-    {kSounds, "SOUNDS"},         {0, nullptr}};
-
 const unsigned char kZipSignature[4] = {'P', 'K', 3, 4};
 
 // Longest file or sector name that a LIBRARY or START statement may carry.
@@ -201,6 +195,149 @@ void CheckTrailingText(nxLoadContext& load, char* cursor) {
             rest.Unmatched() ? rest.BadToken() : "WORLD");
 }
 
+// What a top-level statement's handler is given: the world being read and the runner its
+// scripts go to.
+struct nxWorldRead {
+  nxLoadContext& load;
+  nxWorld* world;
+  nxScriptRunner* runner;
+};
+
+// A handler of one top-level statement, called once the table's checks passed; name is the
+// statement's name or "" for one without. False stops the read of the world.
+using nxWorldHandler = bool (*)(nxWorldRead& r, const nxStatement& s, const char* name);
+
+bool ReadTextures(nxWorldRead& r, const nxStatement& s, const char*) {
+  // The polygons of sectors already read hold handles of the list: emptying it then would
+  // leave them pointing at deleted textures.
+  if (r.world->sectors.Length() == 0) r.world->GetTextures()->Clear();
+  else
+    r.load.Warning("TEXTURES after the first sector: its textures are added to those in use!\n");
+  return ParseTexturesStatement(r.load, r.world->GetTextures(), s.data, r.world, nullptr);
+}
+
+bool ReadSounds(nxWorldRead& r, const nxStatement& s, const char*) {
+  return ParseSoundsStatement(r.load, r.world, s.data, nullptr);
+}
+
+bool ReadLibrary(nxWorldRead& r, const nxStatement& s, const char*) {
+  ParseLibraryEntry(r.load, r.world, s);
+  return true;
+}
+
+bool ReadStart(nxWorldRead& r, const nxStatement& s, const char*) {
+  ParseStart(r.load, r.world, s);
+  return true;
+}
+
+bool ReadPlane(nxWorldRead& r, const nxStatement& s, const char* name) {
+  r.world->planes.Push(ParsePlaneStatement(r.load, s.data, name));
+  return true;
+}
+
+bool ReadSector(nxWorldRead& r, const nxStatement& s, const char* name) {
+  if (r.world->sectors.FindByName(name)) {
+    // The first keeps the name that portals and the start use: this one is left out.
+    r.load.Warning("A sector with the name '%s' is already defined: this one is skipped!\n",
+                   name);
+    return true;
+  }
+  nxTextureList* const textures = r.world->GetTextures();
+  nxSector* const sector = s.id == kSector
+                               ? ParseSectorStatement(r.load, name, r.world, s.data, textures)
+                               : ParseRoomStatement(r.load, name, r.world, s.data, textures);
+  r.world->sectors.Push(sector);
+  LoaderSectorRead(r.load, sector);
+  return true;
+}
+
+bool ReadSprite(nxWorldRead& r, const nxStatement& s, const char*) {
+  LoaderSpriteTemplate(r.load, r.world->spriteTemplates, s, r.world->GetTextures());
+  return true;
+}
+
+bool ReadThingTemplate(nxWorldRead& r, const nxStatement& s, const char* name) {
+  if (r.world->FindThingTemplate(name, false)) return true;
+  nxTextureList* const textures = r.world->GetTextures();
+  r.world->thingTemplates.Push(s.id == kThing
+                                   ? ParseThingTemplate(r.load, name, s.data, textures)
+                                   : ParseSixfaceTemplate(r.load, name, s.data, textures));
+  return true;
+}
+
+bool ReadCollection(nxWorldRead& r, const nxStatement& s, const char* name) {
+  r.world->collections.Push(ParseCollectionStatement(r.load, name, r.world, s.data));
+  return true;
+}
+
+bool ReadScript(nxWorldRead& r, const nxStatement& s, const char* name) {
+  CreateScript(r.load, r.runner, name, s.data);
+  return true;
+}
+
+bool ReadLightX(nxWorldRead& r, const nxStatement& s, const char* name) {
+  r.world->lightAnimations.Push(ParseLightXStatement(r.load, s.data, name));
+  return true;
+}
+
+// A statement of the WORLD block: its keyword, what it needs before its handler runs, and the
+// handler. A statement that checks its own data and name (LIBRARY, START, SPRITE) needs nothing
+// of the table.
+struct nxWorldStatement {
+  nxTokenEntry token;
+  bool needsData;
+  const char* named;  // what its name names, for the name's check; null: no name to check
+  nxWorldHandler handle;
+};
+
+constexpr nxWorldStatement kWorldStatements[] = {
+    {{kSector, "SECTOR"}, true, "a sector", ReadSector},
+    {{kRoom, "ROOM"}, true, "a sector", ReadSector},
+    {{kPlane, "PLANE"}, true, "a plane", ReadPlane},
+    {{kCollection, "COLLECTION"}, true, "a collection", ReadCollection},
+    {{kScript, "SCRIPT"}, true, "a script", ReadScript},
+    {{kTextures, "TEXTURES"}, true, nullptr, ReadTextures},
+    {{kLightX, "LIGHTX"}, true, "a light animation", ReadLightX},
+    {{kThing, "THING"}, true, "a thing template", ReadThingTemplate},
+    {{kSixface, "SIXFACE"}, true, "a thing template", ReadThingTemplate},
+    {{kSprite, "SPRITE"}, false, nullptr, ReadSprite},
+    {{kLibrary, "LIBRARY"}, false, nullptr, ReadLibrary},
+    {{kStart, "START"}, false, nullptr, ReadStart},
+    {{kSounds, "SOUNDS"}, true, nullptr, ReadSounds},
+};
+
+// The keywords of the table above in the form the statement reader takes, ended by a null entry.
+template <size_t N>
+constexpr std::array<nxTokenEntry, N + 1> KeywordsOf(const nxWorldStatement (&statements)[N]) {
+  std::array<nxTokenEntry, N + 1> keywords{};
+  for (size_t i = 0; i < N; i++) keywords[i] = statements[i].token;
+  keywords[N] = {0, nullptr};
+  return keywords;
+}
+constexpr auto kWorldTable = KeywordsOf(kWorldStatements);
+
+const nxWorldStatement* FindWorldStatement(int id) {
+  for (const nxWorldStatement& entry : kWorldStatements)
+    if (entry.token.id == id) return &entry;
+  return nullptr;
+}
+
+// One statement of the WORLD block through its entry of the table; false stops the read.
+bool ReadWorldEntry(nxWorldRead& r, const nxStatement& s) {
+  const nxWorldStatement* const entry = FindWorldStatement(s.id);
+  if (!entry) return true;
+  if (entry->needsData && !r.load.NeedData(s)) return true;
+  if (entry->named && !r.load.CheckName(s.name, entry->named)) return true;
+  return entry->handle(r, s, s.name ? s.name : "");
+}
+
+// What ends every read of the WORLD block, whole or stopped: templates completed and portals
+// tied to the sectors read so far.
+void FinishWorldRead(nxLoadContext& load, nxWorld* world) {
+  LoaderCompleteSpriteTemplates(world->spriteTemplates);
+  LoaderResolvePortals(load, world);
+}
+
 bool ReadWorldStatement(nxLoadContext& load, nxWorld* world, nxScriptRunner* runner, char* text) {
   nxStatementReader top(load, text, kTopTable, nullptr);
   nxStatement statement;
@@ -214,86 +351,17 @@ bool ReadWorldStatement(nxLoadContext& load, nxWorld* world, nxScriptRunner* run
   char* const data = statement.data;
   CheckTrailingText(load, statement.rest);
 
-  nxStatementReader reader(load, data, kWorldTable,
+  nxStatementReader reader(load, data, kWorldTable.data(),
                            "Token '%s' not found while parsing a world!\n");
+  nxWorldRead read{load, world, runner};
   nxStatement s;
   while (reader.Next(s)) {
-    switch (s.id) {
-    case kTextures:
-      if (!load.NeedData(s)) break;
-      // The polygons of sectors already read hold handles of the list: emptying it then would
-      // leave them pointing at deleted textures.
-      if (world->sectors.Length() == 0) world->GetTextures()->Clear();
-      else
-        load.Warning(
-            "TEXTURES after the first sector: its textures are added to those in "
-            "use!\n");
-      if (!ParseTexturesStatement(load, world->GetTextures(), s.data, world, nullptr)) {
-        LoaderCompleteSpriteTemplates(world->spriteTemplates);
-        LoaderResolvePortals(load, world);
-        return false;
-      }
-      break;
-    case kSounds:
-      if (!load.NeedData(s)) break;
-      if (!ParseSoundsStatement(load, world, s.data, nullptr)) {
-        LoaderCompleteSpriteTemplates(world->spriteTemplates);
-        LoaderResolvePortals(load, world);
-        return false;
-      }
-      break;
-    case kLibrary: ParseLibraryEntry(load, world, s); break;
-    case kStart: ParseStart(load, world, s); break;
-    case kPlane:
-      if (!load.NeedData(s) || !load.CheckName(s.name, "a plane")) break;
-      world->planes.Push(ParsePlaneStatement(load, s.data, s.name ? s.name : ""));
-      break;
-    case kSector:
-    case kRoom: {
-      if (!load.NeedData(s) || !load.CheckName(s.name, "a sector")) break;
-      const char* const name = s.name ? s.name : "";
-      if (world->sectors.FindByName(name)) {
-        // The first keeps the name that portals and the start use: this one is left out.
-        load.Warning("A sector with the name '%s' is already defined: this one is skipped!\n",
-                     name);
-        break;
-      }
-      nxSector* const sector =
-          s.id == kSector ? ParseSectorStatement(load, name, world, s.data, world->GetTextures())
-                          : ParseRoomStatement(load, name, world, s.data, world->GetTextures());
-      world->sectors.Push(sector);
-      LoaderSectorRead(load, sector);
-      break;
-    }
-    case kSprite:
-      LoaderSpriteTemplate(load, world->spriteTemplates, s, world->GetTextures());
-      break;
-    case kThing:
-    case kSixface: {
-      if (!load.NeedData(s) || !load.CheckName(s.name, "a thing template")) break;
-      const char* const name = s.name ? s.name : "";
-      if (world->FindThingTemplate(name, false)) break;
-      world->thingTemplates.Push(
-          s.id == kThing ? ParseThingTemplate(load, name, s.data, world->GetTextures())
-                         : ParseSixfaceTemplate(load, name, s.data, world->GetTextures()));
-      break;
-    }
-    case kCollection:
-      if (!load.NeedData(s) || !load.CheckName(s.name, "a collection")) break;
-      world->collections.Push(ParseCollectionStatement(load, s.name ? s.name : "", world, s.data));
-      break;
-    case kScript:
-      if (!load.NeedData(s) || !load.CheckName(s.name, "a script")) break;
-      CreateScript(load, runner, s.name ? s.name : "", s.data);
-      break;
-    case kLightX:
-      if (!load.NeedData(s) || !load.CheckName(s.name, "a light animation")) break;
-      world->lightAnimations.Push(ParseLightXStatement(load, s.data, s.name ? s.name : ""));
-      break;
+    if (!ReadWorldEntry(read, s)) {
+      FinishWorldRead(load, world);
+      return false;
     }
   }
-  LoaderCompleteSpriteTemplates(world->spriteTemplates);
-  LoaderResolvePortals(load, world);
+  FinishWorldRead(load, world);
   return true;
 }
 

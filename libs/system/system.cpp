@@ -10,7 +10,7 @@
 
 nxSystemCore* System = nullptr;
 nxConfigFile* SystemConfig = nullptr;
-nxFatalErrorFunc FatalErrorHandler = DefaultFatalReturn;
+nxFatalErrorFunc FatalErrorHandler = nullptr;
 bool SystemShutdownFlag = false;
 bool SystemLeaveLoopFlag = false;
 
@@ -108,7 +108,7 @@ size_t SystemEscapeText(const char* text, char* out, size_t size) {
   return n;
 }
 
-void SystemPrintf(int type, const char* format, ...) {
+void SystemPrintf(const nxMessageType type, const char* format, ...) {
   char text[kSystemMessageMax + 1];
   va_list args;
   va_start(args, format);
@@ -180,13 +180,11 @@ void DebugPrintf(bool flush, const char* format, ...) {
   DebugWrite(text, flush);
 }
 
-void DefaultFatalReturn(int, bool) {}
-
 void CallFatalErrorHandler(const int code, const bool mayReturn) {
   if (FatalErrorHandler) FatalErrorHandler(code, mayReturn);
 }
 
-void SystemFail(const int type, const char* format, ...) {
+void SystemFail(const nxMessageType type, const char* format, ...) {
   char text[kSystemMessageMax + 1];
   va_list args;
   va_start(args, format);

@@ -24,7 +24,7 @@ extern bool SystemLeaveLoopFlag;
 // Longest message text; longer messages are cut.
 const int kSystemMessageMax = 1023;
 
-void SystemPrintf(int type, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void SystemPrintf(nxMessageType type, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int StdoutPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DebugPrintf(bool flush, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Copies text into out (size bytes, terminator included), with every byte that does not print
@@ -35,19 +35,18 @@ size_t SystemEscapeText(const char* text, char* out, size_t size);
 // of errors and warnings, which must not mix with what a program prints as its output.
 void SystemAlertText(const char* text);
 
-// Calls FatalErrorHandler with the code and mayReturn when a hook is set; with none (null) the
-// error is taken as reported and the caller goes on. Every library calls the hook through this,
-// never directly.
+// Calls FatalErrorHandler with the code and mayReturn when a hook is set; with none (null, as
+// it starts) the error is taken as reported and the caller goes on. Every library calls the hook
+// through this, never directly. The hook only learns that a statement-level error was printed:
+// it is for code that wants to know at once (the tests that watch a failure reach it), never a
+// way to end the process, which only a program's main decides, from the results it gets back.
+// No program sets one.
 void CallFatalErrorHandler(int code, bool mayReturn);
 // The statement-level failure of the libraries that print through SystemPrintf (system, nxws,
 // demokit): prints the message with its type, then calls the fatal-error hook (code 0, may not
 // return). The caller then fails as its own result says.
-void SystemFail(int type, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void SystemFail(nxMessageType type, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// The default fatal-error hook: returns at once. The caller has printed the error and goes on
-// as its own code says (usually by failing); only a program's main decides to end the process,
-// from the results it gets back.
-void DefaultFatalReturn(int code, bool mayReturn);
 // Clears the system driver's SystemAlive when one exists.
 void ClearSystemAliveFlag();
 

@@ -40,7 +40,7 @@ static const nxInterfaceEntry kSystemCoreInterfaces[] = {
     NX_INTERFACE_ENTRY(IID_nxSystemInterface, nxSystemCore, scfiSystem), NX_INTERFACE_END};
 
 // The utility classes (archives, configuration files) report through the system's output.
-static void UtilMessage(const char* text) { SystemPrintf(kMsgWarning, "%s", text); }
+static void UtilMessage(const nxMessageType type, const char* text) { SystemPrintf(type, "%s", text); }
 
 nxSystemCore::nxSystemCore()
     : SoundRender(nullptr),
@@ -691,7 +691,7 @@ nxResult nxSystemCore::EmbeddedSystem::GetSubsystem(int kind, void** out) {
   return kOk;
 }
 
-nxResult nxSystemCore::EmbeddedSystem::Print(int type, const char* text) {
+nxResult nxSystemCore::EmbeddedSystem::Print(nxMessageType type, const char* text) {
   SystemPrintf(type, "%s", text ? text : "");
   return kOk;
 }

@@ -92,7 +92,7 @@ class nxSystemCore {
     nxResult GetFullScreen(bool* fullScreen) override;
     nxResult GetDepth(int* depth) override;
     nxResult GetSubsystem(int kind, void** out) override;
-    nxResult Print(int type, const char* text) override;
+    nxResult Print(nxMessageType type, const char* text) override;
     nxResult FOpen(const char* name, const char* mode, FILE** stream) override;
     nxResult FClose(FILE* stream) override;
     nxResult GetTime(int* time) override;

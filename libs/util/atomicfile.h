@@ -29,12 +29,12 @@ class nxAtomicFile {
   // are found by Commit. Null when not open.
   FILE* Stream() const { return file; }
   // False once any write has failed.
-  bool Write(const void* data, size_t length);
+  [[nodiscard]] bool Write(const void* data, size_t length);
   // Bytes written so far, -1 when not open.
   long Tell() const;
   // Flushes the data to the disk, sets the mode and renames the temporary over the target.
   // False when anything failed; the temporary is then gone and the target untouched.
-  bool Commit();
+  [[nodiscard]] bool Commit();
   // Closes and removes the temporary; nothing happens to the target.
   void Abandon();
 

@@ -79,7 +79,7 @@ class nxConfigFile {
   // Writes the whole text when it changed, through a temporary file in the same directory that
   // replaces the old file only when complete. True also when nothing had changed; on failure
   // the old file stays as it was and the configuration stays marked changed.
-  bool Save(const char* fileName);
+  [[nodiscard]] bool Save(const char* fileName);
 
   bool IsChanged() const { return changed; }
   char CommentChar() const { return commentChar; }

@@ -6,7 +6,7 @@
 
 namespace {
 
-void ToStandardError(const char* text) { std::fputs(text, stderr); }
+void ToStandardError(nxMessageType, const char* text) { std::fputs(text, stderr); }
 
 nxUtilMessageFunc output = ToStandardError;
 
@@ -18,7 +18,7 @@ nxUtilMessageFunc UtilSetMessageOutput(nxUtilMessageFunc newOutput) {
   return old;
 }
 
-void UtilPrintf(const char* format, ...) {
+void UtilPrintf(const nxMessageType type, const char* format, ...) {
   // Archive paths and member names may be long: the text is sized to fit rather than cut.
   char small[512];
   va_list args;
@@ -33,11 +33,11 @@ void UtilPrintf(const char* format, ...) {
   }
   if (static_cast<size_t>(length) < sizeof small) {
     va_end(again);
-    output(small);
+    output(type, small);
     return;
   }
   std::string text(static_cast<size_t>(length) + 1, '\0');
   std::vsnprintf(&text[0], text.size(), format, again);
   va_end(again);
-  output(text.c_str());
+  output(type, text.c_str());
 }

@@ -4,14 +4,16 @@
 #ifndef NX_UTIL_MESSAGE_H
 #define NX_UTIL_MESSAGE_H
 
-// Receives each message whole, formatted, line end included.
-typedef void (*nxUtilMessageFunc)(const char* text);
+#include "system/iface/messagetype.h"
+
+// Receives each message whole, formatted, line end included, with its type.
+typedef void (*nxUtilMessageFunc)(nxMessageType type, const char* text);
 
 // Installs the output and returns the one it replaces; null restores standard error.
 nxUtilMessageFunc UtilSetMessageOutput(nxUtilMessageFunc output);
 
 // Formats a message and hands it to the output. The format is always a literal of the code:
 // names and texts from files are arguments.
-void UtilPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void UtilPrintf(nxMessageType type, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 #endif

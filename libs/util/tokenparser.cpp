@@ -162,18 +162,18 @@ class ScanArgs {
   // A number that reads as an infinity or NaN, such as one beyond the float range.
   void NotFinite(char conversion, const char* text) const {
     const size_t length = strcspn(text, " \t\n\f,:()");
-    UtilPrintf("ScanParams: '%.*s' for %%%c is not a finite number in format \"%s\"\n",
+    UtilPrintf(kMsgWarning, "ScanParams: '%.*s' for %%%c is not a finite number in format \"%s\"\n",
                int(length > 200 ? 200 : length), text, conversion, format);
   }
 
   void TooLong(char conversion, size_t capacity) const {
-    UtilPrintf("ScanParams: value for %%%c does not fit its destination of %zu in format \"%s\"\n",
+    UtilPrintf(kMsgWarning, "ScanParams: value for %%%c does not fit its destination of %zu in format \"%s\"\n",
                conversion, capacity, format);
   }
 
  private:
   void Mismatch(char conversion) const {
-    UtilPrintf("ScanParams: destination %zu does not suit %%%c in format \"%s\"\n", next + 1,
+    UtilPrintf(kMsgWarning, "ScanParams: destination %zu does not suit %%%c in format \"%s\"\n", next + 1,
                conversion, format);
   }
 
@@ -405,7 +405,7 @@ bool ScriptTokenFloat(char** cursor, float* value) {
   }
   const float read = ReadFloat(token);
   if (!std::isfinite(read)) {
-    UtilPrintf("Script: '%.200s' is not a finite number\n", token);
+    UtilPrintf(kMsgWarning, "Script: '%.200s' is not a finite number\n", token);
     return false;
   }
   *value = read;

@@ -82,7 +82,7 @@ nxZipArchive::nxZipArchive(const char* archivePath, bool directoryMode, const ch
   // replaced by a flush.
   refusal = platform::InputFileProblem(path.c_str(), kMaxArchiveBytes);
   if (refusal.empty()) file.reset(fopen(path.c_str(), "rb"));
-  else UtilPrintf("Archive '%s' %s; not read\n", path.c_str(), refusal.c_str());
+  else UtilPrintf(kMsgWarning, "Archive '%s' %s; not read\n", path.c_str(), refusal.c_str());
   fileSize = file ? SizeOf(file.get()) : 0;
 
   if (dirMode) ReadMemberDirectory();
@@ -93,7 +93,7 @@ nxZipArchive::~nxZipArchive() = default;
 
 bool nxZipArchive::AcceptName(const char* name) const {
   if (!dirMode || NameStaysInside(name)) return true;
-  UtilPrintf("Archive '%s': member name '%s' leaves the member directory; refused\n", path.c_str(),
+  UtilPrintf(kMsgWarning, "Archive '%s': member name '%s' leaves the member directory; refused\n", path.c_str(),
              name);
   return false;
 }
@@ -105,7 +105,7 @@ bool nxZipArchive::AcceptName(const char* name) const {
 // refuses them.
 bool nxZipArchive::AcceptMethod(const nxZipEntry* entry, bool fromCatalogue) const {
   if (entry->method == kZipDeleted || (entry->method == kZipPlainfile && !fromCatalogue)) {
-    UtilPrintf("Archive '%s': member '%s' has the invalid compression method %u; skipped\n",
+    UtilPrintf(kMsgWarning, "Archive '%s': member '%s' has the invalid compression method %u; skipped\n",
                path.c_str(), entry->name.get(), unsigned(entry->method));
     return false;
   }
@@ -244,7 +244,7 @@ std::unique_ptr<nxZipEntry> nxZipArchive::ReadMemberFile(const char* name, const
   } else {
     const platform::nxFileStatus status = platform::StatusOf(f);
     if (uint64_t(size) > 0xFFFFFFFFu) {
-      UtilPrintf("Archive '%s': member file '%s' is too large\n", path.c_str(), diskPath);
+      UtilPrintf(kMsgWarning, "Archive '%s': member file '%s' is too large\n", path.c_str(), diskPath);
       return nullptr;
     }
     entry->method = kZipPlainfile;
@@ -331,7 +331,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
     own.reset(fopen(entry->diskPath.get(), "rb"));
     source = own.get();
     if (!own) {
-      UtilPrintf("Archive '%s': cannot open member file '%s'\n", path.c_str(),
+      UtilPrintf(kMsgWarning, "Archive '%s': cannot open member file '%s'\n", path.c_str(),
                  entry->diskPath.get());
       return nullptr;
     }
@@ -343,7 +343,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
   if (entry->method == kZipPlainfile && entry->diskPath) {
     std::unique_ptr<char[]> data(new (std::nothrow) char[size_t(sourceSize) + 1]);
     if (!data || !ReadAt(source, 0, data.get(), size_t(sourceSize))) {
-      UtilPrintf("Archive '%s': cannot read member file '%s'\n", path.c_str(),
+      UtilPrintf(kMsgWarning, "Archive '%s': cannot read member file '%s'\n", path.c_str(),
                  entry->diskPath.get());
       return nullptr;
     }
@@ -381,14 +381,14 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
       problem = "claims an impossible size";
   }
   if (problem) {
-    UtilPrintf("Archive '%s': member '%s' %s\n", path.c_str(), entry->name.get(), problem);
+    UtilPrintf(kMsgWarning, "Archive '%s': member '%s' %s\n", path.c_str(), entry->name.get(), problem);
     return nullptr;
   }
 
   const uint32_t length = entry->uncompressedSize;
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size_t(length) + 1]);
   if (!data) {
-    UtilPrintf("Archive '%s': no memory for member '%s'\n", path.c_str(), entry->name.get());
+    UtilPrintf(kMsgWarning, "Archive '%s': no memory for member '%s'\n", path.c_str(), entry->name.get());
     return nullptr;
   }
   // Filled once from end to end: large pages spare the thousands of faults that filling it 4 KB
@@ -437,7 +437,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
   if (!problem && entry->method == kZipStored) crc = ::crc32(crc, data.get(), length);
   if (!problem && crc != entry->crc32) problem = "fails its CRC-32 check";
   if (problem) {
-    UtilPrintf("Archive '%s': member '%s' %s\n", path.c_str(), entry->name.get(), problem);
+    UtilPrintf(kMsgWarning, "Archive '%s': member '%s' %s\n", path.c_str(), entry->name.get(), problem);
     return nullptr;
   }
   data[length] = 0;

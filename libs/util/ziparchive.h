@@ -75,14 +75,14 @@ class nxZipArchive {
   char* Read(const char* name, size_t* size = nullptr);
 
   nxZipEntry* NewFile(const char* name, size_t size, bool compress = true);
-  bool Write(nxZipEntry* entry, const void* data, size_t length);
+  [[nodiscard]] bool Write(nxZipEntry* entry, const void* data, size_t length);
   bool Rewrite(nxZipEntry* entry, const void* data, size_t length);
   void DeleteFile(const char* name);
   bool IsDeleted(const char* name) const;
   // Stores the queued changes. False (with the reason printed) when they could not all be
   // stored; the queue then stays for another try and no member that was not queued for
   // deletion is lost.
-  bool Flush();
+  [[nodiscard]] bool Flush();
 
   void PrintDirectory() const;
   // The names of the members the archive file holds, in file order.

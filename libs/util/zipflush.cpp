@@ -42,7 +42,7 @@ bool MakeDirectories(const std::string& path) {
 // for the caller to return.
 bool OutputFailed(const nxAtomicFile& out) {
   if (out.Error())
-    UtilPrintf("Cannot write '%s': %s\n", out.Target().c_str(), out.Reason().c_str());
+    UtilPrintf(kMsgWarning, "Cannot write '%s': %s\n", out.Target().c_str(), out.Reason().c_str());
   return false;
 }
 
@@ -84,12 +84,12 @@ nxZipEntry* nxZipArchive::Enqueue(std::unique_ptr<nxZipEntry> entry) {
 
 nxZipEntry* nxZipArchive::NewFile(const char* name, size_t size, bool compress) {
   if (!name || !*name || strlen(name) > kMaxName || name[strlen(name) - 1] == '/') {
-    UtilPrintf("Archive '%s': invalid member name '%.100s'\n", path.c_str(),
+    UtilPrintf(kMsgWarning, "Archive '%s': invalid member name '%.100s'\n", path.c_str(),
                name ? name : "(null)");
     return nullptr;
   }
   if (size > 0xFFFFFFFFu) {
-    UtilPrintf("Archive '%s': member '%s' is too large\n", path.c_str(), name);
+    UtilPrintf(kMsgWarning, "Archive '%s': member '%s' is too large\n", path.c_str(), name);
     return nullptr;
   }
   if (!AcceptName(name)) return nullptr;
@@ -112,7 +112,7 @@ bool nxZipArchive::Write(nxZipEntry* entry, const void* data, size_t length) {
   // Only a queued member takes data; an entry that Flush has stored does not come back.
   if (FindMember(entry->name.get()) == entry) return false;
   if (uint64_t(entry->writePos) + length > entry->uncompressedSize) {
-    UtilPrintf("Archive '%s': writing past the declared size of member '%s'\n", path.c_str(),
+    UtilPrintf(kMsgWarning, "Archive '%s': writing past the declared size of member '%s'\n", path.c_str(),
                entry->name.get());
     return false;
   }
@@ -120,7 +120,7 @@ bool nxZipArchive::Write(nxZipEntry* entry, const void* data, size_t length) {
     entry->buffer.reset(new (std::nothrow)
                             uint8_t[std::max<uint32_t>(entry->uncompressedSize, 1)]());
     if (!entry->buffer) {
-      UtilPrintf("Archive '%s': no memory for member '%s'\n", path.c_str(), entry->name.get());
+      UtilPrintf(kMsgWarning, "Archive '%s': no memory for member '%s'\n", path.c_str(), entry->name.get());
       return false;
     }
   }
@@ -214,7 +214,7 @@ bool WriteNewMember(nxAtomicFile* out, Planned* plan, uint32_t offset) {
 bool WriteCatalogue(nxAtomicFile* out, const Plan& plan, uint16_t commentLength,
                     const uint8_t* comment) {
   if (plan.size() > 0xFFFF) {
-    UtilPrintf("Too many members for one archive\n");
+    UtilPrintf(kMsgWarning, "Too many members for one archive\n");
     return false;
   }
   const long start = out->Tell();
@@ -228,7 +228,7 @@ bool WriteCatalogue(nxAtomicFile* out, const Plan& plan, uint16_t commentLength,
   }
   const long end = out->Tell();
   if (start < 0 || end < 0 || end > long(0xFFFFFFFFu)) {
-    UtilPrintf("Archive too large\n");
+    UtilPrintf(kMsgWarning, "Archive too large\n");
     return false;
   }
   EndRecord r = {0,
@@ -263,7 +263,7 @@ void ApplyPlan(const Plan& plan, Entries& members, Entries& pending) {
 bool nxZipArchive::Flush() {
   if (pending.empty()) return true;
   if (!refusal.empty()) {
-    UtilPrintf("Archive '%s' %s; not written\n", path.c_str(), refusal.c_str());
+    UtilPrintf(kMsgWarning, "Archive '%s' %s; not written\n", path.c_str(), refusal.c_str());
     return false;
   }
   return dirMode ? FlushDirectory() : FlushArchive();
@@ -279,7 +279,7 @@ bool nxZipArchive::FlushArchive() {
   for (const auto& m : plan) {
     const long offset = out.Tell();
     if (offset < 0 || offset > long(0xFFFFFFFFu)) {
-      UtilPrintf("Archive '%s' too large\n", path.c_str());
+      UtilPrintf(kMsgWarning, "Archive '%s' too large\n", path.c_str());
       return false;
     }
     if (m->isNew) {
@@ -294,13 +294,13 @@ bool nxZipArchive::FlushArchive() {
     if (!file || !ReadAt(file.get(), long(e->localHeaderOffset), header, kLocalSize) ||
         !ParseLocal(header, &h) ||
         (!(h.flags & kFlagDescriptor) && h.compressedSize != e->compressedSize)) {
-      UtilPrintf("Archive '%s': member '%s' is damaged; archive not updated\n", path.c_str(),
+      UtilPrintf(kMsgWarning, "Archive '%s': member '%s' is damaged; archive not updated\n", path.c_str(),
                  e->name.get());
       return false;
     }
     long source = long(e->localHeaderOffset) + long(kLocalSize) + h.nameLength + h.extraLength;
     if (source + long(e->compressedSize) > fileSize) {
-      UtilPrintf("Archive '%s': member '%s' is damaged; archive not updated\n", path.c_str(),
+      UtilPrintf(kMsgWarning, "Archive '%s': member '%s' is damaged; archive not updated\n", path.c_str(),
                  e->name.get());
       return false;
     }
@@ -315,7 +315,7 @@ bool nxZipArchive::FlushArchive() {
     for (uint32_t left = e->compressedSize; left > 0;) {
       const size_t chunk = std::min<size_t>(left, block.size());
       if (!ReadAt(file.get(), source, block.data(), chunk)) {
-        UtilPrintf("Archive '%s': cannot copy member '%s'\n", path.c_str(), e->name.get());
+        UtilPrintf(kMsgWarning, "Archive '%s': cannot copy member '%s'\n", path.c_str(), e->name.get());
         return false;
       }
       if (!out.Write(block.data(), chunk)) return OutputFailed(out);
@@ -341,7 +341,7 @@ bool nxZipArchive::FlushDirectory() {
   const Plan plan = PlanMembers(members, pending);
 
   if (!MakeDirectories(memberDir)) {
-    UtilPrintf("Cannot create member directory '%s': %s\n", memberDir.c_str(), strerror(errno));
+    UtilPrintf(kMsgWarning, "Cannot create member directory '%s': %s\n", memberDir.c_str(), strerror(errno));
     return false;
   }
   std::unordered_set<std::string> kept;
@@ -353,7 +353,7 @@ bool nxZipArchive::FlushDirectory() {
     }
     const std::string disk = memberDir + m->entry->name.get();
     if (!MakeDirectories(disk)) {
-      UtilPrintf("Cannot create the directory of member file '%s': %s\n", disk.c_str(),
+      UtilPrintf(kMsgWarning, "Cannot create the directory of member file '%s': %s\n", disk.c_str(),
                  strerror(errno));
       return false;
     }
@@ -366,7 +366,7 @@ bool nxZipArchive::FlushDirectory() {
     if (p->method == kZipDeleted && !kept.count(p->name.get())) {
       const std::string disk = memberDir + p->name.get();
       if (!platform::RemoveFile(disk.c_str()) && errno != ENOENT) {
-        UtilPrintf("Cannot remove '%s': %s\n", disk.c_str(), strerror(errno));
+        UtilPrintf(kMsgWarning, "Cannot remove '%s': %s\n", disk.c_str(), strerror(errno));
         return false;
       }
     }
@@ -398,5 +398,5 @@ void nxZipArchive::ForgetQueue() {
 void nxZipArchive::ReopenArchive() {
   file.reset(fopen(path.c_str(), "rb"));
   fileSize = file ? SizeOf(file.get()) : 0;
-  if (!file) UtilPrintf("Cannot reopen archive '%s': %s\n", path.c_str(), strerror(errno));
+  if (!file) UtilPrintf(kMsgWarning, "Cannot reopen archive '%s': %s\n", path.c_str(), strerror(errno));
 }

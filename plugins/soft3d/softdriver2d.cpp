@@ -161,7 +161,7 @@ void nxSoftDriver2D::CanvasClose() {
   else if (system) system->Shutdown();
 }
 
-void nxSoftDriver2D::Message(const int type, const char* text) const {
+void nxSoftDriver2D::Message(const nxMessageType type, const char* text) const {
   if (system) system->Print(type, text);
 }
 

@@ -106,7 +106,7 @@ class nxSoftDriver2D : public nxDriver2D, private nxCanvasListener {
   void CanvasFocus(bool gained) override;
   void CanvasClose() override;
   uint32_t ColorOf(int color) const;
-  void Message(int type, const char* text) const;
+  void Message(nxMessageType type, const char* text) const;
 
   nxBase* owner;
   nxSystemInterface* system;

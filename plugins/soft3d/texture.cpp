@@ -391,6 +391,6 @@ void nxSoftTextureManager::Dump() const {
   }
 }
 
-void nxSoftTextureManager::Print(const int type, const char* text) const {
+void nxSoftTextureManager::Print(const nxMessageType type, const char* text) const {
   if (system) system->Print(type, text);
 }

@@ -12,6 +12,7 @@
 #include "quantize.h"
 #include "raster/target.h"
 #include "system/iface/drivertexture.h"
+#include "system/iface/messagetype.h"
 #include "system/iface/texturemanager.h"
 
 class nxSystemInterface;
@@ -121,7 +122,7 @@ class nxSoftTextureManager : public nxTextureManager {
   void Dump() const;
 
  private:
-  void Print(int type, const char* text) const;
+  void Print(nxMessageType type, const char* text) const;
   // Fills the palette from the textures, the lit colours counted so far and the fixed colours;
   // with keepHanded, the entries FindRGB has named keep their index and colour.
   void ChoosePalette(bool keepHanded);

@@ -55,7 +55,7 @@ class nxFakeSystem : public nxSystemInterface {
     *out = nullptr;
     return kEFail;
   }
-  nxResult Print(int type, const char* text) override {
+  nxResult Print(nxMessageType type, const char* text) override {
     printed.emplace_back(type, text);
     return kOk;
   }

@@ -31,7 +31,7 @@ TEST_F(ProgressTest, SingleStepMeterPrintsTheWholeScale) {
 
 TEST_F(ProgressTest, HundredStepMeterTicksEverySecondStep) {
   nxProgressMeter meter(100);
-  meter.SetMessageType(5);
+  meter.SetMessageType(kMsgConsole);
   std::vector<std::string> perStep;
   for (int i = 0; i < 100; i++) {
     const size_t before = system.printed.size();

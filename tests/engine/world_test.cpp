@@ -143,17 +143,21 @@ TEST(WorldTest, CommandLineOptionsSurviveAConfigurationWithoutThem) {
   delete with;
 }
 
+// The type is a name in the code (the engine's output takes nothing else), and crosses to the
+// system as the number the name stands for.
+[[maybe_unused]] int32_t (*const enginePrintf)(nxMessageType, const char*, ...) = nxEnginePrintf;
+
 TEST(WorldTest, EnginePrintfGoesToTheSystemWithItsType) {
   nxFakeSystem system;
-  EXPECT_LT(nxEnginePrintf(4, "lost %d\n", 0), 0);  // no world is current
+  EXPECT_LT(nxEnginePrintf(kMsgInitialization, "lost %d\n", 0), 0);  // no world is current
   nxWorld world;
   world.Bind(nullptr);
-  EXPECT_LT(nxEnginePrintf(4, "lost %d\n", 1), 0);
+  EXPECT_LT(nxEnginePrintf(kMsgInitialization, "lost %d\n", 1), 0);
   world.Bind(&system);
-  EXPECT_EQ(kOk, nxEnginePrintf(4, "Loading %s (%d)\n", "world", 7));
+  EXPECT_EQ(kOk, nxEnginePrintf(kMsgInitialization, "Loading %s (%d)\n", "world", 7));
   // Longer texts are cut to the buffer, never written past it.
   const std::string longText(3000, 'x');
-  nxEnginePrintf(7, "%s", longText.c_str());
+  nxEnginePrintf(kMsgDebug0, "%s", longText.c_str());
   ASSERT_EQ(2u, system.printed.size());
   EXPECT_EQ(4, system.printed[0].first);
   EXPECT_EQ("Loading world (7)\n", system.printed[0].second);

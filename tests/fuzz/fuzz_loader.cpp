@@ -19,7 +19,7 @@ namespace {
 class FuzzSystem final : public nxFakeSystem {
  public:
   explicit FuzzSystem(bool verbose) : verbose(verbose) {}
-  nxResult Print(int, const char* text) override {
+  nxResult Print(nxMessageType, const char* text) override {
     if (verbose) std::fputs(text, stderr);
     return kOk;
   }

@@ -55,8 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     before = ReadAll(zip);
     zip.DeleteFile("b");
     nxZipEntry* const entry = zip.NewFile("added", sizeof(kAdded));
-    zip.Write(entry, kAdded, sizeof(kAdded));
+    const bool written = zip.Write(entry, kAdded, sizeof(kAdded));
     flushed = zip.Flush();
+    // An archive that takes the flush takes the new member's data too.
+    if (flushed && !written) Fail("refused the data of a new member", "added");
     if (flushed) ReadAll(zip);
   }
   if (flushed) {

@@ -54,7 +54,7 @@ class FileSystem : public nxSystemInterface {
   nxResult GetFullScreen(bool*) override { return kEFail; }
   nxResult GetDepth(int*) override { return kEFail; }
   nxResult GetSubsystem(int, void**) override { return kEFail; }
-  nxResult Print(int, const char*) override { return kOk; }
+  nxResult Print(nxMessageType, const char*) override { return kOk; }
   nxResult FOpen(const char* name, const char* mode, FILE** stream) override {
     opens++;
     *stream = std::fopen(name, mode);

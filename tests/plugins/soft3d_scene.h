@@ -46,7 +46,7 @@ class System : public nxSystemInterface {
   nxResult GetFullScreen(bool* f) override { return *f = false, kOk; }
   nxResult GetDepth(int* d) override { return *d = depth, kOk; }
   nxResult GetSubsystem(int, void** out) override { return *out = nullptr, kEFail; }
-  nxResult Print(int, const char* text) override { return printed.push_back(text), kOk; }
+  nxResult Print(nxMessageType, const char* text) override { return printed.push_back(text), kOk; }
   nxResult FOpen(const char* name, const char* mode, FILE** f) override {
     return *f = std::fopen(name, mode), kOk;
   }

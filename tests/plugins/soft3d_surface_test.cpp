@@ -29,7 +29,7 @@ class Host : public nxRasterHost {
     image->transparent = nullptr;
     image->width = image->height = 64;
   }
-  void Message(int, const char*) override {}
+  void Message(nxMessageType, const char*) override {}
 
   std::vector<uint8_t> rgba;
 };

@@ -79,7 +79,7 @@ class FakeSystem : public nxSystemInterface {
   nxResult GetFullScreen(bool* f) override { return *f = fullScreen, kOk; }
   nxResult GetDepth(int* d) override { return *d = depth, kOk; }
   nxResult GetSubsystem(int, void** out) override { return *out = nullptr, kEFail; }
-  nxResult Print(int, const char* text) override {
+  nxResult Print(nxMessageType, const char* text) override {
     printed.push_back(text);
     return kOk;
   }

@@ -8,8 +8,21 @@
 #include <cstdint>
 #include <filesystem>
 #include <cstdarg>
+#include <type_traits>
+
+#include "system/iface/systeminterface.h"
+#include "util/message.h"
 
 namespace {
+
+// A message's type is one of the names: each output takes an nxMessageType (these pointers take
+// nothing else), and a bare number does not convert to one.
+static_assert(!std::is_convertible_v<int, nxMessageType>);
+[[maybe_unused]] void (*const systemPrintf)(nxMessageType, const char*, ...) = SystemPrintf;
+[[maybe_unused]] void (*const systemFail)(nxMessageType, const char*, ...) = SystemFail;
+[[maybe_unused]] void (*const utilPrintf)(nxMessageType, const char*, ...) = UtilPrintf;
+[[maybe_unused]] nxResult (nxSystemInterface::*const print)(nxMessageType, const char*) =
+    &nxSystemInterface::Print;
 
 using Messages = SystemTest;
 
@@ -43,7 +56,7 @@ class LogConsole : public nxConsole {
 };
 
 struct Route {
-  int type;
+  int type;  // the number a plug-in passes on, unknown ones (0, 13) included
   int verbosity;
   bool notices;
   bool withSystem;
@@ -111,7 +124,7 @@ TEST_F(Messages, RoutingByType) {
     const std::string message = "msg 100% %s\n";
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    SystemPrintf(r.type, "msg %d%% %%s\n", 100);
+    SystemPrintf(static_cast<nxMessageType>(r.type), "msg %d%% %%s\n", 100);
     const std::string errors = testing::internal::GetCapturedStderr();
     const std::string printed = testing::internal::GetCapturedStdout();
     SystemCloseDebugFile();
@@ -186,7 +199,7 @@ TEST_F(Messages, BytesThatDoNotPrintAreEscapedInErrorsAndWarnings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
-    for (const int type : {kMsgFatalError, kMsgWarning}) {
+    for (const nxMessageType type : {kMsgFatalError, kMsgWarning}) {
       testing::internal::CaptureStderr();
       SystemPrintf(type, "%s", c.text);
       EXPECT_EQ(c.shown, testing::internal::GetCapturedStderr());
@@ -229,13 +242,13 @@ TEST(SystemClock, InjectedClockAndRealClock) {
   EXPECT_GE(static_cast<int32_t>(b - a), 0);  // monotonic
 }
 
-// The library never ends the process: the default hook returns whatever it is given, and the
-// caller's result tells the program what happened.
-TEST(SystemFatal, DefaultHookReturns) {
-  EXPECT_EQ(&DefaultFatalReturn, FatalErrorHandler);
+// The library never ends the process: no hook is set until someone sets one, a call without
+// one returns whatever it is given, and the caller's result tells the program what happened.
+TEST(SystemFatal, NoHookUntilOneIsSet) {
+  EXPECT_EQ(nullptr, FatalErrorHandler);
   for (const int code : {0, 1, 3}) {
-    DefaultFatalReturn(code, false);
-    DefaultFatalReturn(code, true);
+    CallFatalErrorHandler(code, false);
+    CallFatalErrorHandler(code, true);
   }
   SUCCEED() << "still running";
 }

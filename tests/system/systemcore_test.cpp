@@ -246,7 +246,7 @@ TEST_F(SystemCore, UtilityMessagesGoThroughTheSystemWhileItLives) {
   const nxUtilMessageFunc standardError = UtilSetMessageOutput(nullptr);
   {
     TestSystem system;
-    UtilPrintf("member '%s' is damaged\n", "a%sb");
+    UtilPrintf(kMsgWarning, "member '%s' is damaged\n", "a%sb");
     EXPECT_NE(std::string::npos, scratch.Read("debug.txt").find("member 'a%sb' is damaged"));
   }
   // The system gone, the utilities are back on standard error.
@@ -278,7 +278,7 @@ TEST_F(SystemCore, StartStatusTellsTheProgramHowToEnd) {
       {{"-bogus", "-help"}, "", false, nxStartStatus::kFailed, "Options"},
       {{}, "[Fake]\nFailCreate = 1\n", false, nxStartStatus::kFailed, "Error loading graphics"},
   };
-  FatalErrorHandler = DefaultFatalReturn;
+  FatalErrorHandler = nullptr;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? c.config : c.args[0]);
     SetConfig(c.config);
@@ -312,7 +312,7 @@ TEST_F(SystemCore, BadOptionValuesEndStartUp) {
       {{"-fov", "-3"}, true, "Value '-3' of '-fov' is out of the option's range\n"},
       {{"-rad"}, true, "Option '-rad' was refused\n"},
   };
-  FatalErrorHandler = DefaultFatalReturn;
+  FatalErrorHandler = nullptr;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.args[0]) + (c.args.size() > 1 ? c.args[1] : ""));
     engine = FakeEngineOptions();
@@ -330,7 +330,7 @@ TEST_F(SystemCore, BadOptionValuesEndStartUp) {
 
 // A later Initialize starts from a clean status.
 TEST_F(SystemCore, StartStatusIsResetByEachInitialize) {
-  FatalErrorHandler = DefaultFatalReturn;
+  FatalErrorHandler = nullptr;
   TestSystem system;
   Initialize(system, {"-help"});
   EXPECT_EQ(nxStartStatus::kHelpShown, system.StartStatus());

@@ -115,8 +115,9 @@ TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
     nxAtomicFile out;
     const std::string data(50000, 'n');
     const bool opened = out.Open(target.c_str());
-    out.Write(data.data(), data.size());
-    committed = out.Commit();
+    // The refusal may come at the write or only at the commit, which flushes what was buffered.
+    const bool written = out.Write(data.data(), data.size());
+    committed = out.Commit() && written;
     error = out.Error();
     EXPECT_TRUE(opened);
   }

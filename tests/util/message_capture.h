@@ -24,9 +24,13 @@ class MessageCapture {
     return all;
   }
   std::vector<std::string> messages;
+  std::vector<nxMessageType> types;  // each message's, in the same order
 
  private:
-  static void Collect(const char* text) { current->messages.push_back(text); }
+  static void Collect(const nxMessageType type, const char* text) {
+    current->messages.push_back(text);
+    current->types.push_back(type);
+  }
 
   nxUtilMessageFunc previous;
   MessageCapture* outer;

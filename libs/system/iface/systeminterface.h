@@ -29,7 +29,7 @@ class nxSystemInterface : public nxBase {
   // The driver of a kind, with a reference; null and kEFail when there is none.
   virtual nxResult GetSubsystem(int kind, void** out) = 0;
   // The text goes out unchanged as a message of the type (an nxMessageType).
-  virtual nxResult Print(int type, const char* text) = 0;
+  virtual nxResult Print(nxMessageType type, const char* text) = 0;
   // The stream is null, and the result kEFail, when the file cannot be opened.
   virtual nxResult FOpen(const char* name, const char* mode, FILE** stream) = 0;
   virtual nxResult FClose(FILE* stream) = 0;

@@ -35,6 +35,6 @@ void nxSoftRasterHost::Describe(nxDriverTexture* texture, nxRasterImage* image) 
   image->height = t->Height();
 }
 
-void nxSoftRasterHost::Message(const int type, const char* text) {
+void nxSoftRasterHost::Message(const nxMessageType type, const char* text) {
   if (system) system->Print(type, text);
 }

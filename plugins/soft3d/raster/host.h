@@ -21,7 +21,7 @@ class nxSoftRasterHost final : public nxRasterHost {
   nxRasterLitColours* LitColours() override;
   bool OwnsTexture(nxDriverTexture* texture) override;
   void Describe(nxDriverTexture* texture, nxRasterImage* image) override;
-  void Message(int type, const char* text) override;
+  void Message(nxMessageType type, const char* text) override;
 
  private:
   nxSoftDriver2D* driver2d;

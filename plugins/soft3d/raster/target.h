@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "system/iface/driver2d.h"
+#include "system/iface/messagetype.h"
 
 // Depth values are inverse camera depths 1/z with 24 fraction bits; 0 is infinitely far.
 const float kRasterDepthScale = 16777216.0f;
@@ -183,7 +184,7 @@ class nxRasterHost {
   virtual bool OwnsTexture(nxDriverTexture* texture) = 0;
   virtual void Describe(nxDriverTexture* texture, nxRasterImage* image) = 0;
   // A message through the system (the message types of SystemPrintf).
-  virtual void Message(int type, const char* text) = 0;
+  virtual void Message(nxMessageType type, const char* text) = 0;
 
  protected:
   ~nxRasterHost() = default;
