@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "engine/sector.h"
-#include "engine/textrans.h"
 #include "engine/sprite.h"
+#include "engine/textrans.h"
 #include "engine/thing.h"
 #include "roomsmith/model/modelview.h"
 #include "util/helpers.h"
@@ -440,6 +440,8 @@ bool DefaultTextureSpace(const std::vector<nxVec3>& corners, nxMat3& m, nxVec3& 
 
 void nxEditorModel::CarryTextureSpaces(const nxModelView* view, const std::vector<uint8_t>& marked,
                                        const std::vector<nxVec3>& before) {
+  // Only sectors and things write a texture space for each polygon.
+  if (kind != kSector && kind != kThing) return;
   const nxMat3 a = PendingLinearPart(view);
   const float det = a.Determinant();
   // A transform that flattens the selection leaves no plane to lay a texture on.
