@@ -3,14 +3,20 @@
 // run headless from a command script on that world, walks from the first room through the
 // portal into the second and captures what it shows there.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/namedobjvector.h"
+#include "engine/texture.h"
+#include "nxws/filedialog.h"
 #include "roomsmith/app/presets.h"
 #include "roomsmith/app/settings.h"
 #include "strollview/strollview_data.h"
@@ -257,6 +263,244 @@ TEST_F(nxRoomsmithPlayableTest, APrismRoomIsEnteredThroughItsPortalAndItsWallsAr
   double grey = 0, brown = 0;
   ASSERT_TRUE(Shades(scratch.File("nubrx01.pcx"), grey, brown)) << output;
   EXPECT_GT(brown, 0.5) << grey;
+}
+
+// The keys of a US keyboard that type the text, a character a frame from the frame on, with
+// Shift held for capitals and the shifted signs; characters it has no key for are left out.
+std::vector<nxScriptStep> TypedSteps(int frame, const std::string& text) {
+  static const std::string keys = std::string("\0\0", 2) + "1234567890-=\b\tqwertyuiop[]\n" +
+                                  std::string("\0", 1) + "asdfghjkl;'`" + std::string("\0", 1) +
+                                  "\\zxcvbnm,./";
+  static const std::string plain = "1234567890',-./;=[\\]`", shifted = "!@#$%^&*()\"<_>?:+{|}~";
+  std::vector<nxScriptStep> steps;
+  for (const char c : text) {
+    char key = c;
+    bool shift = false;
+    if (c >= 'A' && c <= 'Z') {
+      key = char(c - 'A' + 'a');
+      shift = true;
+    } else if (shifted.find(c) != std::string::npos) {
+      key = plain[shifted.find(c)];
+      shift = true;
+    }
+    const size_t scan = keys.find(key, 2);
+    if (scan == std::string::npos) continue;
+    if (shift) steps.push_back(KeyStep(frame, kScanShift, true));
+    steps.push_back(KeyStep(frame, int(scan), true));
+    steps.push_back(KeyStep(frame, int(scan), false));
+    if (shift) steps.push_back(KeyStep(frame, kScanShift, false));
+    frame++;
+  }
+  return steps;
+}
+
+// Answers each file dialog in turn: a typed answer is keyed into the name line and sent with
+// Enter, another is set as the dialog's path and taken with OK; message boxes are noted and
+// closed with their default button.
+struct nxDialogAnswer {
+  bool typed;
+  std::string path;
+};
+void AnswerDialogsTyping(nxScriptedEditor& app, const std::vector<nxDialogAnswer>& answers,
+                         std::vector<std::string>& boxes) {
+  size_t next = 0;
+  bool typing = false;
+  app.beforeFrame = [&app, answers, &boxes, next, typing](int frame) mutable {
+    nxComponent* const modal = app.GetModal();
+    if (!modal) {
+      typing = false;
+      return;
+    }
+    nxComponent* const client = modal->GetChild(kWidClient);
+    nxFileDialog* const dialog =
+        client && client->GetChild(kFdNameline) ? static_cast<nxFileDialog*>(client) : nullptr;
+    if (!dialog) {
+      boxes.push_back(ModalTexts(modal));
+      app.Dismiss(nxcmdOK);
+      return;
+    }
+    if (typing) return;
+    if (next >= answers.size()) {
+      app.Dismiss(nxcmdCancel);
+      return;
+    }
+    const nxDialogAnswer& answer = answers[next++];
+    if (!answer.typed) {
+      dialog->SetPath(answer.path.c_str());
+      modal->SendCommand(dialog, nxcmdOK);
+      return;
+    }
+    typing = true;
+    app.script = Steps({TypedSteps(frame + 1, answer.path),
+                        KeyTap(frame + 1 + int(answer.path.size()), kScanEnter)});
+  };
+}
+
+std::vector<std::string> MemberNames(const std::string& path) {
+  nxZipArchive archive(path.c_str());
+  return archive.MemberNames();
+}
+
+TEST_F(nxRoomsmithPlayableTest, ATextureTypedWithItsPathIsNamedAndStoredByItsFileName) {
+  ASSERT_EQ(0, mkdir(scratch.File("textures").c_str(), 0777));
+  ASSERT_EQ(0, mkdir(scratch.File("other").c_str(), 0777));
+  ASSERT_EQ(0, mkdir(scratch.File("plain").c_str(), 0777));
+  const std::string wood = ReadWholeFile(NX_SOURCE_DIR "/data/worlds/wood.bmp");
+  scratch.Write("textures/wood.bmp", wood);
+  // Another image under the same file name.
+  scratch.Write("other/wood.bmp", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/stone.bmp"));
+  const std::string level = scratch.File("level.zip");
+  ASSERT_LE(scratch.File("textures/wood.bmp").size(), 80u) << "the name line holds 80";
+  {
+    nxScriptedEditor app;
+    ASSERT_TRUE(app.Initialize());
+    std::vector<std::string> boxes;
+    AnswerDialogsTyping(app,
+                        {{true, scratch.File("textures/wood.bmp")},
+                         {true, scratch.File("other/wood.bmp")},
+                         {true, scratch.File("textures/wood.bmp")},
+                         {false, level}},
+                        boxes);
+    editorSettings.snap_to_grid = true;
+    app.Run(2);
+    nxDraftView* const top = DraftViewNumber(app, 1);
+    ASSERT_NE(nullptr, top);
+    top->extent = 10;
+    top->origin = nxVec3(0, 0, 0);
+    top->UpdateTransform();
+
+    app.script = {CommandStep(app.frame + 1, nxcmdRsCreateSector)};
+    app.Run(int(scratch.File("textures/wood.bmp").size()) + 6);
+    nxEditorModel* const hall = app.document.GetCurrentModel();
+    ASSERT_NE(nullptr, hall);
+    ASSERT_TRUE(boxes.empty()) << boxes[0];
+    ASSERT_NE(nullptr, hall->currentTexture);
+    EXPECT_STREQ("wood.bmp", nxNamedObjVector::GetName(hall->currentTexture));
+    ASSERT_TRUE(hall->SetName("hall"));
+    DrawBox(app, nxVec3(-1, 0, 1), nxVec3(1, 0, -3));
+    ASSERT_EQ(6, hall->PolygonCount());
+
+    // Another file of the same name is refused with a message; the model is left without it.
+    app.script = {CommandStep(app.frame + 1, nxcmdRsCreateSector)};
+    app.Run(int(scratch.File("other/wood.bmp").size()) + 6);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("another texture named 'wood.bmp'")) << boxes[0];
+    EXPECT_EQ(nullptr, app.document.GetCurrentModel()->currentTexture);
+
+    // The same file again is the same texture.
+    app.script = {CommandStep(app.frame + 1, nxcmdRsCreateSector)};
+    app.Run(int(scratch.File("textures/wood.bmp").size()) + 6);
+    ASSERT_EQ(1u, boxes.size()) << boxes.back();
+    ASSERT_NE(nullptr, app.document.GetCurrentModel()->currentTexture);
+
+    app.script = ChordSteps(app.frame + 1, {kScanS, false, true, false});
+    app.Run(4);
+    ASSERT_EQ(1u, boxes.size()) << boxes.back();
+    ASSERT_TRUE(app.document.Save(scratch.File("plain/level.txt").c_str(), true))
+        << app.document.GetError();
+  }
+  const std::string text = WorldText(level);
+  EXPECT_NE(std::string::npos, text.find("    TEXTURE 'wood.bmp' (")) << text;
+  EXPECT_NE(std::string::npos, text.find("TEXNR ('wood.bmp')")) << text;
+  EXPECT_EQ(std::string::npos, text.find('/')) << text;
+  const std::vector<std::string> members = MemberNames(level);
+  EXPECT_NE(members.end(), std::find(members.begin(), members.end(), "wood.bmp"))
+      << ::testing::PrintToString(members);
+  for (const std::string& member : members) EXPECT_NE('/', member[0]) << member;
+  EXPECT_EQ(wood, [&] {
+    nxZipArchive saved(level.c_str());
+    size_t size = 0;
+    char* const bytes = saved.Read("wood.bmp", &size);
+    const std::string image = bytes ? std::string(bytes, size) : std::string();
+    delete[] bytes;
+    return image;
+  }());
+  // A plain text world has the image beside it, under the name it gives.
+  EXPECT_NE(std::string::npos, scratch.Read("plain/level.txt").find("TEXNR ('wood.bmp')"));
+  EXPECT_EQ(wood, ReadWholeFile(scratch.File("plain/wood.bmp")));
+
+  std::string output;
+  ASSERT_TRUE(Walk(level, output)) << output;
+  for (const char* fault : {"not found", "Couldn't", "Can't"})
+    EXPECT_EQ(std::string::npos, output.find(fault)) << output;
+  double grey = 0, brown = 0;
+  ASSERT_TRUE(Shades(scratch.File("nubrx00.pcx"), grey, brown)) << output;
+  EXPECT_GT(brown, 0.5) << grey;
+}
+
+// The annex emptied by selecting all its vertices and Ctrl+Del: the editor says which portal of
+// the hall still leads into it; OK makes that portal a wall, Cancel keeps it.
+TEST_F(nxRoomsmithPlayableTest, EmptyingARoomOthersPortalIntoAsksWhetherTheirPortalsStay) {
+  const int kScanDelete = 83;
+  for (const int answer : {nxcmdOK, nxcmdCancel}) {
+    SCOPED_TRACE(answer == nxcmdOK ? "OK" : "Cancel");
+    const std::string level = scratch.File(answer == nxcmdOK ? "walls.zip" : "kept.zip");
+    std::vector<std::string> boxes;
+    {
+      nxScriptedEditor app;
+      ASSERT_TRUE(app.Initialize());
+      AnswerFileDialogs(app, {scratch.File("stone.bmp"), scratch.File("wood.bmp"), level}, boxes);
+      // The question about the portals gets the answer of this round.
+      const std::function<void(int)> files = app.beforeFrame;
+      app.beforeFrame = [&app, &boxes, files, answer](int frame) {
+        nxComponent* const modal = app.GetModal();
+        const std::string texts = modal ? ModalTexts(modal) : "";
+        if (texts.find("no polygons left") == std::string::npos) return files(frame);
+        boxes.push_back(texts);
+        app.Dismiss(answer);
+      };
+      editorSettings.snap_to_grid = true;
+      app.Run(2);
+      nxDraftView* const top = DraftViewNumber(app, 1);
+      ASSERT_NE(nullptr, top);
+      top->extent = 10;
+      top->origin = nxVec3(0, 0, 0);
+      top->UpdateTransform();
+      app.script = {CommandStep(app.frame + 1, nxcmdRsCreateSector)};
+      app.Run(4);
+      nxEditorModel* const hall = app.document.GetCurrentModel();
+      ASSERT_TRUE(hall && hall->SetName("hall"));
+      DrawBox(app, nxVec3(-1, 0, 1), nxVec3(1, 0, -3));
+      app.script = {CommandStep(app.frame + 1, nxcmdRsCreateSector)};
+      app.Run(4);
+      nxEditorModel* const annex = app.document.GetCurrentModel();
+      ASSERT_TRUE(annex && annex != hall && annex->SetName("annex"));
+      DrawBox(app, nxVec3(-1, 0, 3), nxVec3(1, 0, 1));
+      const int f = app.frame;
+      app.script = Steps(
+          {{CommandStep(f + 1, nxcmdRsAutoPortal)},
+           ViewDrag(top, f + 2,
+                    {Pixel(top, nxVec3(-1.2f, 0, 1.1f)), Pixel(top, nxVec3(1.2f, 0, 0.9f))})});
+      app.Run(6);
+      ASSERT_EQ(1u, boxes.size());
+      int door = -1;
+      for (int p = 0; p < hall->PolygonCount(); p++)
+        if (hall->GetPolygon(p)->HasPortal()) door = p;
+      ASSERT_NE(-1, door);
+
+      // Every vertex of the annex selected and deleted: its polygons go with them.
+      app.script = Steps({{CommandStep(app.frame + 1, nxcmdRsSelectAllVertices)},
+                          ChordSteps(app.frame + 2, {kScanDelete, false, true, false})});
+      app.Run(5);
+      EXPECT_EQ(0, annex->PolygonCount());
+      ASSERT_EQ(2u, boxes.size());
+      EXPECT_NE(std::string::npos,
+                boxes[1].find("'annex' has no polygons left, but 1 portal leads into it:"))
+          << boxes[1];
+      EXPECT_NE(std::string::npos,
+                boxes[1].find(std::string(hall->GetPolygon(door)->GetName()) + " of 'hall'"))
+          << boxes[1];
+      EXPECT_EQ(answer != nxcmdOK, hall->GetPolygon(door)->HasPortal());
+
+      app.script = ChordSteps(app.frame + 1, {kScanS, false, true, false});
+      app.Run(4);
+      ASSERT_EQ(2u, boxes.size()) << boxes.back();
+    }
+    const std::string text = WorldText(level);
+    EXPECT_EQ(answer != nxcmdOK, text.find(" PORTAL (annex)") != std::string::npos) << text;
+    // An empty sector is written only while a portal leads into it.
+    EXPECT_EQ(answer != nxcmdOK, text.find("Sector 'annex'") != std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/polygon.h"
+#include "engine/polyplane.h"
+#include "engine/sector.h"
 #include "nxws/button.h"
 #include "nxws/window.h"
 #include "roomsmith/app/cameraview.h"
@@ -832,6 +835,99 @@ TEST_F(nxRoomsmithYardTest, AMovedPlaceTakesItsLightsThingsAndStartAlongByWholeG
     SCOPED_TRACE(m.head);
     EXPECT_NE(std::string::npos, LineWith(before, m.head).find(m.before)) << before;
     EXPECT_NE(std::string::npos, LineWith(after, m.head).find(m.after)) << after;
+  }
+}
+
+// The corners of each polygon of the place's engine sector (as the reader read the saved file)
+// and the texture coordinates the reader laid on them, by polygon name.
+struct nxLaidCorner {
+  nxVec3 at;
+  float u, v;
+};
+std::map<std::string, std::vector<nxLaidCorner>> LaidTextures(const nxEditorModel* model) {
+  std::map<std::string, std::vector<nxLaidCorner>> laid;
+  const nxSector* const sector = model->SectorCount() ? model->GetSector(0) : nullptr;
+  for (int p = 0; sector && p < sector->GetNumPolygons(); p++) {
+    const nxPolygon3D* const polygon = sector->GetPolygon(p);
+    if (polygon->GetBasePolygon() || !polygon->GetPlane() || !polygon->GetName()) continue;
+    nxMat3 m;
+    nxVec3 v;
+    polygon->GetPlane()->GetTextureSpace(m, v);
+    std::vector<nxLaidCorner>& corners = laid[polygon->GetName()];
+    for (int k = 0; k < polygon->GetNumVertices(); k++) {
+      const nxVec3 at = polygon->Vobj(k);
+      const nxVec3 t = m * (at - v);
+      corners.push_back({at, t.x, t.y});
+    }
+  }
+  return laid;
+}
+
+TEST_F(nxRoomsmithYardTest, AMovedTurnedOrScaledPlaceKeepsItsTexturesWhereTheyLay) {
+  editorSettings.show_grid = true;
+  editorSettings.snap_to_grid = true;
+  editorSettings.grid_spacing = 1;
+  app->axis_placement.location_2d = 0;
+  for (float& coordinate : app->axis_placement.user_point) coordinate = 0;
+  // In the top view: x to the right, z upwards; the drags act about the world origin.
+  struct Case {
+    const char* file;
+    int mode, dx;
+    float xx, xz, zx, zz, moveX;  // new x = xx x + xz z + moveX, new z = zx x + zz z
+  } cases[] = {
+      {"moved.zip", nxcmdRsMove, 0, 1, 0, 0, 1, 5},
+      {"turned.zip", nxcmdRsRotate, 90, 0, -1, 1, 0, 0},
+      {"scaled.zip", nxcmdRsScale2D, 100, 1.5f, 0, 0, 1.5f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(app->document.Open(scratch.File("things.zip").c_str(), true))
+        << app->document.GetError();
+    nxEditorModel* yard = nullptr;
+    for (int i = 0; i < app->document.ModelCount(); i++)
+      if (std::string(app->document.GetModel(i)->GetName()) == "yard") {
+        app->document.SelectModel(i);
+        yard = app->document.GetCurrentModel();
+      }
+    ASSERT_NE(nullptr, yard);
+    const std::map<std::string, std::vector<nxLaidCorner>> before = LaidTextures(yard);
+    ASSERT_FALSE(before.empty());
+    nxDraftView* const view = ViewOf(DraftWindows(*app)[1]);
+    ASSERT_NE(nullptr, view);
+    view->SendCommand(view, nxcmdRsFit);
+    app->Run(2);
+
+    yard->SelectVertices(nxcmdRsSelectAllVertices);
+    const float k = float((view->Width() + view->Height()) / 2) / view->extent;
+    const int cx = view->Width() / 2, cy = view->Height() / 2;
+    const int dx = c.mode == nxcmdRsMove ? int(std::lround(5.2f * k)) : c.dx;
+    app->SetToolMode(c.mode, true);
+    app->script = Drag(view, app->frame + 1, {{cx, cy}, {cx + dx / 2, cy}, {cx + dx, cy}});
+    app->Run(4);
+
+    ASSERT_TRUE(app->document.Save(scratch.File(c.file).c_str(), true)) << app->document.GetError();
+    ASSERT_TRUE(app->document.Open(scratch.File(c.file).c_str(), true)) << app->document.GetError();
+    for (int i = 0; i < app->document.ModelCount(); i++)
+      if (std::string(app->document.GetModel(i)->GetName()) == "yard")
+        yard = app->document.GetModel(i);
+    const std::map<std::string, std::vector<nxLaidCorner>> after = LaidTextures(yard);
+    ASSERT_EQ(before.size(), after.size());
+    for (const auto& polygon : before) {
+      SCOPED_TRACE(polygon.first);
+      const auto found = after.find(polygon.first);
+      ASSERT_NE(after.end(), found);
+      ASSERT_EQ(polygon.second.size(), found->second.size());
+      for (size_t i = 0; i < polygon.second.size(); i++) {
+        const nxLaidCorner& b = polygon.second[i];
+        const nxLaidCorner& a = found->second[i];
+        // The corner went where the drag took it, and the texture went with it.
+        EXPECT_NEAR(c.xx * b.at.x + c.xz * b.at.z + c.moveX, a.at.x, 1e-3) << i;
+        EXPECT_NEAR(b.at.y, a.at.y, 1e-3) << i;
+        EXPECT_NEAR(c.zx * b.at.x + c.zz * b.at.z, a.at.z, 1e-3) << i;
+        EXPECT_NEAR(b.u, a.u, 1e-3) << i;
+        EXPECT_NEAR(b.v, a.v, 1e-3) << i;
+      }
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -399,6 +400,130 @@ TEST_F(SelectionTest, ACopyMovesNewElementsAndLeavesTheSourcesUnselected) {
   for (int i = 0; i < 7; i++) EXPECT_EQ(i >= 4 ? 1 : 0, model.GetVertex(i).selected) << i;
   EXPECT_EQ(2, model.GetVertex(6).z);
   EXPECT_EQ(0, model.GetVertex(2).z);
+}
+
+// The pending transform p -> a p + move, without a grid.
+class LinearView final : public nxModelView {
+ public:
+  nxVec2 WorldToScreen(const nxVec3& p) const override { return nxVec2(p.x, p.y); }
+  nxVec3 WorldToView(const nxVec3& p) const override { return p; }
+  nxVec3 ApplyPreview(const nxVec3& p) const override { return a * p + move; }
+  nxVec2 ProjectPreview(const nxVec3& p) const override { return WorldToScreen(ApplyPreview(p)); }
+  int GetPaletteColor(int) const override { return 0; }
+  void SetPaletteColor(int, int) override {}
+  void Line(int, int, int, int, int) override {}
+  bool VerticesAsCrosses() const override { return true; }
+
+  nxMat3 a;
+  nxVec3 move{0, 0, 0};
+};
+
+// Texture coordinates of the polygon's corners: its own space, or the one the writer's TEXLEN
+// gives (along the first edge, four units to a tile, across the facing of the corner order).
+std::vector<nxVec3> CornerTexels(const nxEditorPolygon& polygon) {
+  const int n = polygon.IndexCount();
+  nxMat3 m;
+  nxVec3 v;
+  if (polygon.textureSpace) {
+    m = polygon.textureSpace->matrix;
+    v = polygon.textureSpace->vector;
+  } else {
+    nxVec3 normal(0, 0, 0);
+    for (int i = 0; i < n; i++) {
+      const nxVec3 p = polygon.Corner(i == 0 ? n - 1 : i - 1).Position();
+      const nxVec3 c = polygon.Corner(i).Position();
+      normal +=
+          nxVec3((c.y - p.y) * (c.z + p.z), (c.z - p.z) * (c.x + p.x), (c.x - p.x) * (c.y + p.y));
+    }
+    const nxVec3 o = polygon.Corner(0).Position();
+    const nxVec3 u = polygon.Corner(1).Position() - o;
+    const nxVec3 across = (u / u.Norm()) % (normal / normal.Norm());
+    const nxVec3 x = u * (4 / u.Norm()), y = across * (4 / across.Norm()),
+                 z = normal * (4 / normal.Norm());
+    m = nxMat3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z).GetInverse();
+    v = o;
+  }
+  std::vector<nxVec3> texels;
+  for (int k = 0; k < n; k++) texels.push_back(m * (polygon.Corner(k).Position() - v));
+  return texels;
+}
+
+// A floor with a space of its own, a wall on a plane of the world's, a floor with the default
+// space, and a wall whose one corner alone is left unselected below.
+std::unique_ptr<nxEditorModel> TexturedModel() {
+  std::unique_ptr<nxEditorModel> model(new nxEditorModel(nxEditorModel::kSector, nullptr));
+  AddPoints(*model, {{0, 0, 0},
+                     {2, 0, 0},
+                     {2, 0, 2},
+                     {0, 0, 2},
+                     {0, 0, 4},
+                     {0, 2, 4},
+                     {2, 2, 4},
+                     {4, 0, 0},
+                     {6, 0, 0},
+                     {6, 0, 2},
+                     {8, 0, 0},
+                     {8, 2, 0},
+                     {8, 2, 2}});
+  for (const std::vector<int>& c :
+       std::vector<std::vector<int>>{{0, 1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}})
+    model->AddPolygon(Polygon(*model, c), nullptr);
+  model->GetPolygon(0)->textureSpace.reset(new nxEditorTextureSpace{
+      nxMat3(0.5f, 0, 0, 0, 0, 0.5f, 0, 1, 0), nxVec3(-1, 0, 3), std::string()});
+  model->GetPolygon(1)->textureSpace.reset(new nxEditorTextureSpace{
+      nxMat3(0.25f, 0, 0, 0, 0.25f, 0, 0, 0, 1), nxVec3(0, 0, 4), std::string("wall")});
+  model->GetPolygon(3)->textureSpace.reset(
+      new nxEditorTextureSpace{nxMat3(0, 0, 1, 0, 1, 0, 1, 0, 0), nxVec3(8, 0, 0), std::string()});
+  for (int i = 0; i < model->VertexCount(); i++) model->GetVertex(i).selected = i != 12;
+  return model;
+}
+
+TEST(EditorModelTest, TextureSpacesGoWithTheWholePolygonsATransformTakes) {
+  struct Case {
+    const char* what;
+    nxMat3 a;
+    nxVec3 move;
+    bool defaultStays;  // the default space needs no space of its own
+  } cases[] = {
+      {"move", nxMat3(), nxVec3(5, 0, 0), true},
+      {"turn", nxMat3(0, 0, -1, 0, 1, 0, 1, 0, 0), nxVec3(0, 1, 0), true},
+      {"scale", nxMat3(1.5f, 0, 0, 0, 1.5f, 0, 0, 0, 1.5f), nxVec3(0, 0, 0), false},
+      {"flattening", nxMat3(1, 0, 0, 0, 0, 0, 0, 0, 1), nxVec3(0, 0, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::unique_ptr<nxEditorModel> owned = TexturedModel();
+    nxEditorModel& model = *owned;
+    ASSERT_EQ(4, model.PolygonCount());
+    const bool flattens = c.a.Determinant() == 0;
+    const std::unique_ptr<nxEditorTextureSpace> partly(
+        new nxEditorTextureSpace(*model.GetPolygon(3)->textureSpace));
+    std::vector<std::vector<nxVec3>> before;
+    for (int p = 0; p < 3; p++) before.push_back(CornerTexels(*model.GetPolygon(p)));
+    LinearView view;
+    view.a = c.a;
+    view.move = c.move;
+    model.TransformSelection(&view, false);
+    if (flattens) {
+      // Nothing is left to lay a texture on: the spaces stay as they were.
+      EXPECT_EQ("wall", model.GetPolygon(1)->textureSpace->plane);
+      EXPECT_EQ(nullptr, model.GetPolygon(2)->textureSpace.get());
+      continue;
+    }
+    for (int p = 0; p < 3; p++) {
+      const std::vector<nxVec3> after = CornerTexels(*model.GetPolygon(p));
+      for (size_t k = 0; k < after.size(); k++) {
+        EXPECT_NEAR(before[p][k].x, after[k].x, 1e-4) << p << " corner " << k;
+        EXPECT_NEAR(before[p][k].y, after[k].y, 1e-4) << p << " corner " << k;
+      }
+    }
+    // The world's plane stays; the wall moved off it takes a space of its own.
+    EXPECT_EQ("", model.GetPolygon(1)->textureSpace->plane);
+    EXPECT_EQ(c.defaultStays, model.GetPolygon(2)->textureSpace == nullptr);
+    // A polygon that is reshaped, not moved, keeps its space.
+    EXPECT_EQ(partly->matrix, model.GetPolygon(3)->textureSpace->matrix);
+    EXPECT_EQ(partly->vector, model.GetPolygon(3)->textureSpace->vector);
+  }
 }
 
 TEST_F(SelectionTest, BoundsOfNothingStayAtTheirStartValues) {

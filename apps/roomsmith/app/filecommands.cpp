@@ -124,7 +124,7 @@ void nxEditorApp::NewModel(const int kind) {
   // A texture that does not load leaves the model as Cancel does: no texture, no engine object.
   if (!document.LoadModelTexture(typed.c_str(), path.c_str(),
                                  system ? system->driver3D : nullptr)) {
-    MessageBox(this, "Error", "Cannot load texture file", kMbOk | 1);
+    MessageBox(this, "Error", document.GetError(), kMbOk | 1);
     return;
   }
   document.AddEngineObject(kind);

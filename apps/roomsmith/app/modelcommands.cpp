@@ -1,6 +1,8 @@
 // The commands that act on the current model, and the document's notices.
 #include <cstdio>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "nxws/messagebox.h"
 #include "roomsmith/app/editorapp.h"
@@ -52,10 +54,37 @@ void nxEditorApp::SelectAll(const int code) {
 void nxEditorApp::DeleteSelection(const int code) {
   nxEditorModel* const model = document.GetCurrentModel();
   if (!model) return;
+  const bool hadPolygons = model->PolygonCount() > 0;
   if (code == nxcmdRsDeleteSelectedVertices) model->DeleteSelectedVertices();
   else model->DeleteSelectedPolygons();
   NotifyModelChanged();
   UpdateModelInfo();
+  if (hadPolygons && model->PolygonCount() == 0) AskAboutPortalsInto(model);
+}
+
+void nxEditorApp::AskAboutPortalsInto(const nxEditorModel* const model) {
+  const std::vector<nxEditorPolygon*> portals = document.PortalsInto(model);
+  if (portals.empty()) return;
+  // A portal into a place without walls shows nothing behind it: the designer is told, and
+  // the portals become walls unless they are to stay for the place to be built again.
+  std::string text = std::string("'") + model->GetName() + "' has no polygons left, but " +
+                     std::to_string(portals.size()) +
+                     (portals.size() == 1 ? " portal leads" : " portals lead") + " into it:";
+  const size_t shown = 8;
+  for (size_t i = 0; i < portals.size() && i < shown; i++) {
+    const nxEditorPolygon* const polygon = portals[i];
+    text += std::string("\n  ") + (polygon->GetName() ? polygon->GetName() : "") + " of '" +
+            (polygon->model ? polygon->model->GetName() : "") + "'";
+  }
+  if (portals.size() > shown) text += "\n  and " + std::to_string(portals.size() - shown) + " more";
+  text += "\n\nOK makes these portals walls; Cancel keeps them.";
+  if (MessageBox(this, "Warning", text.c_str(), kMbOk | kMbCancel | 2) != nxcmdOK) return;
+  for (nxEditorPolygon* const polygon : portals) {
+    polygon->portal.clear();
+    polygon->warp.reset();
+    polygon->mirror = 0;
+  }
+  NotifyModelChanged();
 }
 
 void nxEditorApp::FrameCommand(const int code) {

@@ -542,6 +542,23 @@ void nxEditorDocument::DropLostPortals(int firstNew) {
   SystemPrintf(kMsgWarning, "%s!\n", warning.c_str());
 }
 
+std::vector<nxEditorPolygon*> nxEditorDocument::PortalsInto(const nxEditorModel* model) const {
+  std::vector<nxEditorPolygon*> found;
+  if (!model || !model->GetName()) return found;
+  const std::string target = model->GetName();
+  for (const auto& other : models) {
+    if (other.get() == model) continue;
+    for (int p = 0; p < other->PolygonCount(); p++) {
+      nxEditorPolygon* const polygon = other->GetPolygon(p);
+      const size_t first = polygon->portal.find_first_not_of(' ');
+      if (first == std::string::npos) continue;
+      const size_t last = polygon->portal.find_last_not_of(' ');
+      if (polygon->portal.compare(first, last - first + 1, target) == 0) found.push_back(polygon);
+    }
+  }
+  return found;
+}
+
 // ---- New model ----
 
 nxEditorModel* nxEditorDocument::NewModel(int kind, bool engineObject) {
@@ -575,16 +592,33 @@ void nxEditorDocument::AddEngineObject(int kind) {
 
 nxTextureHandle* nxEditorDocument::LoadModelTexture(const char* textureName, const char* fileName,
                                                     nxDriver3D* g3d) {
+  error.clear();
   if (!currentModel || !appWorld) return nullptr;
   const bool named = textureName && *textureName;
-  nxTextureHandle* const handle = AddTextureFile(appWorld, named ? textureName : "default",
-                                                 named ? fileName : "default", nullptr);
-  if (!handle) return nullptr;
-  ownTextures.push_back(handle);
+  // A texture goes by its file's own name, as one picked from the dialog's list does, and its
+  // file goes into a saved archive under that name: the folder typed before it only says where
+  // the file is now.
+  const std::string typed = named ? textureName : "default";
+  const std::string ownName = typed.substr(typed.find_last_of('/') + 1);
+  const char* const file = named ? fileName : "default";
   std::string data;
+  const bool read = !ownName.empty() && ReadTextureFile(appWorld, "", file, data);
+  for (const auto& kept : keptFiles)
+    if (read && StrCaseCmp(kept.first.c_str(), ownName.c_str()) == 0 && kept.second != data) {
+      // The world holds one image under the name: the other would take its place unseen.
+      error = "The world has another texture named '" + kept.first +
+              "'.\nRename the file to use it beside that one.";
+      return nullptr;
+    }
+  nxTextureHandle* const handle =
+      ownName.empty() ? nullptr : AddTextureFile(appWorld, ownName.c_str(), file, nullptr);
+  if (!handle) {
+    error = "Cannot load texture file";
+    return nullptr;
+  }
+  ownTextures.push_back(handle);
   const char* const name = nxNamedObjVector::GetName(handle);
-  if (name && ReadTextureFile(appWorld, "", named ? fileName : "default", data))
-    keptFiles[name].swap(data);
+  if (name && read) keptFiles[name].swap(data);
   currentModel->currentTexture = handle;
   handle->for3D = true;
   handle->for2D = false;

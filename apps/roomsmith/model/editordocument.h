@@ -107,6 +107,10 @@ class nxEditorDocument {
   // (compared without case; the first use stays).
   void CollectTextures(nxTextureStatements& list, bool world);
 
+  // The polygons of the other models whose portals lead into the model: those naming it
+  // (blanks around the name aside).
+  std::vector<nxEditorPolygon*> PortalsInto(const nxEditorModel* model) const;
+
   // The New model command without its dialog: a model of the kind (1 to 4, else nothing and
   // null) made current, named "o%d", "s%d", "t%d" or "s%d" by a count of its kind that starts
   // afresh with each world (New world, Open) and passes over the names its kind already uses, with an empty engine object of its kind in the application's world

@@ -9,6 +9,7 @@
 
 #include "engine/sector.h"
 #include "engine/sprite.h"
+#include "engine/textrans.h"
 #include "engine/thing.h"
 #include "roomsmith/model/modelview.h"
 #include "util/helpers.h"
@@ -397,14 +398,102 @@ void nxEditorModel::TransformContents(const nxModelView* view) {
   for (std::string& statement : kept) statement = MovedPlacement(statement, view);
 }
 
+namespace {
+
+// The linear part of the view's pending transform, read off the images of the axes.
+nxMat3 PendingLinearPart(const nxModelView* view) {
+  const nxVec3 o = view->TransformPoint(nxVec3(0, 0, 0));
+  const nxVec3 x = view->TransformPoint(nxVec3(1, 0, 0)) - o;
+  const nxVec3 y = view->TransformPoint(nxVec3(0, 1, 0)) - o;
+  const nxVec3 z = view->TransformPoint(nxVec3(0, 0, 1)) - o;
+  return nxMat3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+}
+
+// A turn without scaling or mirroring, within rounding.
+bool IsTurn(const nxMat3& a) {
+  const nxMat3 product = a.GetTranspose() * a;
+  return a.Determinant() > 0 && product - nxMat3() < 1e-4f;
+}
+
+// The texture space the writer's TEXLEN gives a polygon without one of its own, as the reader
+// lays it: from the first written corner towards the second, across the facing the written
+// order gives, four units to a tile. False when the corners give no such space.
+bool DefaultTextureSpace(const std::vector<nxVec3>& corners, nxMat3& m, nxVec3& v) {
+  const int n = static_cast<int>(corners.size());
+  if (n < 3) return false;
+  float nx = 0, ny = 0, nz = 0;
+  for (int i = 0; i < n; i++) {
+    const nxVec3& p = corners[i == 0 ? n - 1 : i - 1];
+    const nxVec3& c = corners[i];
+    nx += (c.y - p.y) * (c.z + p.z);
+    ny += (c.z - p.z) * (c.x + p.x);
+    nz += (c.x - p.x) * (c.y + p.y);
+  }
+  const nxVec3 normal(nx, ny, nz);
+  const nxVec3 axis = corners[1] - corners[0];
+  if (normal.Norm() < 1e-6f || axis.Norm() < 1e-6f || (axis % normal).Norm() < 1e-6f) return false;
+  nxTextureTrans::ComputeFromNormalVectors(corners[0], corners[1], 4, normal / normal.Norm(), m, v);
+  return std::isfinite(m.Determinant());
+}
+
+}  // namespace
+
+void nxEditorModel::CarryTextureSpaces(const nxModelView* view, const std::vector<uint8_t>& marked,
+                                       const std::vector<nxVec3>& before) {
+  // Only sectors and things write a texture space for each polygon.
+  if (kind != kSector && kind != kThing) return;
+  const nxMat3 a = PendingLinearPart(view);
+  const float det = a.Determinant();
+  // A transform that flattens the selection leaves no plane to lay a texture on.
+  if (!std::isfinite(det) || std::fabs(det) < 1e-6f) return;
+  const nxMat3 inverse = a.GetInverse();
+  const bool turn = IsTurn(a);
+  const int n = static_cast<int>(marked.size());
+  for (const auto& polygon : polygons) {
+    const int corners = polygon->IndexCount();
+    bool whole = corners > 0;
+    for (int k = 0; whole && k < corners; k++) {
+      const int index = polygon->Index(k);
+      whole = index >= 0 && index < n && marked[index];
+    }
+    // A polygon whose corners partly stayed is reshaped, not moved: its texture stays put.
+    if (!whole) continue;
+    const int first = polygon->Index(0);
+    const nxVec3 from = before[first], to = GetVertex(first).Position();
+    if (nxMat3() - a < 1e-6f && from == to) continue;
+    nxEditorTextureSpace* space = polygon->textureSpace.get();
+    if (!space) {
+      // The default space runs along the first edge, which a turn takes along; a scale would
+      // change its tiles, so the space it gave becomes the polygon's own.
+      if (turn) continue;
+      std::vector<nxVec3> written(corners);
+      for (int k = 0; k < corners; k++)
+        written[k] = before[polygon->Index(kind == kThing ? corners - 1 - k : k)];
+      nxMat3 m;
+      nxVec3 v;
+      if (!DefaultTextureSpace(written, m, v)) continue;
+      polygon->textureSpace.reset(new nxEditorTextureSpace{m, v, std::string()});
+      space = polygon->textureSpace.get();
+    }
+    // A point p goes to a (p - from) + to; its texture coordinates stay those it had.
+    space->matrix = space->matrix * inverse;
+    space->vector = a * (space->vector - from) + to;
+    // The world's plane stays where it is: the polygon takes a space of its own.
+    space->plane.clear();
+  }
+}
+
 void nxEditorModel::TransformSelection(const nxModelView* view, bool copy) {
   const std::vector<uint8_t> marked = Marked();
   const int n = static_cast<int>(marked.size());
   if (!copy) {
     // The whole model moving takes along what lies in it.
     const bool everything = MarksEverything();
+    std::vector<nxVec3> before(n);
+    for (int i = 0; i < n; i++) before[i] = GetVertex(i).Position();
     for (int i = 0; i < n; i++)
       if (marked[i]) GetVertex(i).SetPosition(view->ApplyPreview(GetVertex(i).Position()));
+    CarryTextureSpaces(view, marked, before);
     if (everything) TransformContents(view);
     return;
   }

@@ -212,6 +212,10 @@ class nxEditorModel {
   // The marked set of the current frame: own flag or corner of a selected polygon.
   std::vector<uint8_t> Marked() const;
   void DeleteEngineRef(std::vector<EngineRef>& list, int index);
+  // Takes the texture space of every polygon whose corners all moved along with them, from the
+  // corners' positions before the transform.
+  void CarryTextureSpaces(const nxModelView* view, const std::vector<uint8_t>& marked,
+                          const std::vector<nxVec3>& before);
   // Everything but the engine lists, as an import starts.
   void Empty();
   bool WriteRoom(nxModelSink& sink) const;

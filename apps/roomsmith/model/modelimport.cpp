@@ -190,7 +190,9 @@ bool nxEditorModel::ConvertSector(nxSector* sector, bool force, const nxSectorIm
     const auto shared = context && plane ? context->planes.find(plane) : context->planes.end();
     if (context && plane && shared != context->planes.end()) {
       // A plane of the world's own: the polygon names it, as the file did.
+      // Its numbers go along: a polygon moved away from the plane takes a space of its own.
       polygon->textureSpace.reset(new nxEditorTextureSpace);
+      plane->GetTextureSpace(polygon->textureSpace->matrix, polygon->textureSpace->vector);
       polygon->textureSpace->plane = shared->second;
     } else if (plane && facing && source->GetNumVertices() >= 2) {
       nxMat3 m;
