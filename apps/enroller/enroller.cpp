@@ -133,12 +133,12 @@ bool RegistryUsable(const std::string& name) {
     return false;
   }
   std::string text;
-  std::string changed;
-  FILE* const file =
-      platform::OpenInputFile(name.c_str(), platform::kMaxWholeFileBytes, &changed);
+  // Checked again on what is opened: the file may have been put in another's place meanwhile.
+  std::string replaced;
+  FILE* const file = platform::OpenInputFile(name.c_str(), platform::kMaxWholeFileBytes, &replaced);
   if (!file) {
     std::fprintf(stderr, "ERROR: Cannot read the registry file \"%s\": %s\n", name.c_str(),
-                 changed.empty() ? std::strerror(errno) : ("it " + changed).c_str());
+                 replaced.empty() ? std::strerror(errno) : ("it " + replaced).c_str());
     std::fflush(stdout);
     return false;
   }

@@ -301,9 +301,9 @@ bool nxConfigFile::ParseFile(const char* fileName) {
   // A pipe would keep the read waiting for a writer and a device would be read without end: only
   // a regular file that fits in memory is read, and anything else is no configuration.
   std::string refusal;
-  FILE* const file =
-      fileName ? platform::OpenInputFile(fileName, platform::kMaxWholeFileBytes, &refusal)
-               : nullptr;
+  FILE* const file = fileName
+                         ? platform::OpenInputFile(fileName, platform::kMaxWholeFileBytes, &refusal)
+                         : nullptr;
   refused = refusal.empty() ? std::string() : fileName;
   if (!refusal.empty()) {
     const int error = errno;

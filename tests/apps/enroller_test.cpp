@@ -130,15 +130,13 @@ TEST_F(Enroller, LibrariesThatAreNoFilesAreRefusedBeforeTheyAreLoaded) {
   // Bounded: a run that waits on the pipe is killed and fails.
   const nxRunResult run = Run({"fifo.so", "zero.so", scratch.File("big.so"), kPlugin});
   EXPECT_EQ(1, run.status) << run.output;
-  EXPECT_EQ("ERROR: Failed to load library \"fifo.so\": ./fifo.so is a pipe, not a regular "
-            "file\n"
-            "ERROR: Failed to load library \"zero.so\": ./zero.so is a device, not a regular "
-            "file\n"
-            "ERROR: Failed to load library \"" +
-                scratch.File("big.so") + "\": " + scratch.File("big.so") +
-                " is 5368709120 bytes long, more than the 1073741824 this reader can hold\n"
-                "Library \"" +
-                kPlugin + "\" successfully registered\n",
+  const std::string big = scratch.File("big.so");
+  const std::string failed = "ERROR: Failed to load library ";
+  EXPECT_EQ(failed + "\"fifo.so\": ./fifo.so is a pipe, not a regular file\n" + failed +
+                "\"zero.so\": ./zero.so is a device, not a regular file\n" + failed + "\"" + big +
+                "\": " + big +
+                " is 5368709120 bytes long, more than the 1073741824 this reader can hold\n" +
+                "Library \"" + kPlugin + "\" successfully registered\n",
             run.output);
   EXPECT_EQ(kPlugin, Registered(kClass));
 }

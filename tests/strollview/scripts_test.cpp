@@ -165,8 +165,7 @@ TEST_F(StrollviewInput, ConfigurationAndRegistryThatAreNoFilesAreRefusedByName) 
   std::remove(scratch.File("nubrx.cfg").c_str());
   ASSERT_EQ(0, symlink("/dev/zero", scratch.File("nubrx.cfg").c_str()));
   EXPECT_EQ(0, Run(limited, 60)) << output;
-  EXPECT_TRUE(
-      Printed("Configuration file 'nubrx.cfg' is a device, not a regular file; not read"))
+  EXPECT_TRUE(Printed("Configuration file 'nubrx.cfg' is a device, not a regular file; not read"))
       << output;
   Restore("nubrx.cfg");
 

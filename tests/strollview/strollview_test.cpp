@@ -595,11 +595,13 @@ TEST_F(StrollviewRun, UnknownCommandsInScriptsAreReportedWithTheirLine) {
   // A general command and one of the demo's own.
   EXPECT_TRUE(Printed("Expected argument!\nCommand refused in test.exec line 6: coordset\n"))
       << output;
-  EXPECT_TRUE(Printed("Expected sector,x,y,z. Got something else!\n"
-                      "Command refused in test.exec line 7: COORDSET x\n"))
+  EXPECT_TRUE(
+      Printed("Expected sector,x,y,z. Got something else!\n"
+              "Command refused in test.exec line 7: COORDSET x\n"))
       << output;
-  EXPECT_TRUE(Printed("Expected r,g,b,density. Got something else!\n"
-                      "Command refused in test.exec line 8: s_fog red\n"))
+  EXPECT_TRUE(
+      Printed("Expected r,g,b,density. Got something else!\n"
+              "Command refused in test.exec line 8: s_fog red\n"))
       << output;
   EXPECT_FALSE(Printed("Unknown command in test.exec line 6")) << output;
   EXPECT_FALSE(Printed("Unknown command in test.exec line 7")) << output;
