@@ -257,8 +257,8 @@ TEST_F(StrollviewInput, ProgramsCapturingInOneFolderNeverTakeTheSameName) {
   }
   ASSERT_EQ(size_t(kPrograms * kCaptures), reported.size());
   std::sort(reported.begin(), reported.end());
-  EXPECT_EQ(reported.end(), std::adjacent_find(reported.begin(), reported.end()))
-      << "a name reported twice";
+  const auto twice = std::adjacent_find(reported.begin(), reported.end());
+  EXPECT_EQ("", twice == reported.end() ? std::string() : *twice) << "a name reported twice";
   int onDisk = 0;
   for (int i = 0; i < 99; i++) {
     char name[16];
