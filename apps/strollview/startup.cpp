@@ -80,7 +80,7 @@ bool ScriptReadable(const char* name) {
 
 Strollview::Strollview() {
   commandRunner.ExtensionHook = &Strollview::PerformExtension;
-  commandRunner.ExtensionKnows = &Strollview::KnowsExtension;
+  commandRunner.extensionKnows = &Strollview::KnowsExtension;
 }
 
 void Strollview::Configure(const nxConfigFile* config) {

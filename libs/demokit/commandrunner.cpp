@@ -200,7 +200,7 @@ bool nxCommandRunner::PerformScriptLine(const char* line) {
 
 bool nxCommandRunner::Knows(const char* command) const {
   if (!command || !*command) return false;
-  return IsGeneral(command) || (ExtensionKnows && ExtensionKnows(command));
+  return IsGeneral(command) || (extensionKnows && extensionKnows(command));
 }
 
 bool nxCommandRunner::ChangeInt(const char* argument, int* value, const char* name, const int min,

@@ -77,7 +77,7 @@ class nxCommandRunner {
   // Performs a line that GetScriptLine read; a line that is not performed is reported with the
   // script's name and line number, as an unknown command or as one that refused its argument.
   bool PerformScriptLine(const char* line);
-  // Whether a general command or one of the application's (ExtensionKnows) has the name.
+  // Whether a general command or one of the application's (extensionKnows) has the name.
   bool Knows(const char* command) const;
 
   // The argument functions every setting command uses: no argument shows the value; "++n" and
@@ -114,7 +114,7 @@ class nxCommandRunner {
 
   nxCommandExtension ExtensionHook = nullptr;
   // Tells the application's commands by name; null when it has none.
-  nxCommandNameCheck ExtensionKnows = nullptr;
+  nxCommandNameCheck extensionKnows = nullptr;
   // Set while the hook runs, so that commands it performs go straight to the general ones.
   bool InExtension = false;
   // The command script being read; owned.
