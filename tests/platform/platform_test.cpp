@@ -21,6 +21,7 @@
 
 #include "platform/inputfile.h"
 #include "platform/platform.h"
+#include "testkit/child.h"
 #include "testkit/scratch.h"
 
 namespace {

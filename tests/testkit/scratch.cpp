@@ -1,4 +1,5 @@
 #include "testkit/scratch.h"
+#include "testkit/child.h"
 
 #include <ftw.h>
 #include <poll.h>

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,11 +107,6 @@ inline const char* const kShellWaitFunctions =
 
 // Removes a file or a directory tree; true when nothing is left of it.
 bool RemoveTree(const std::string& path);
-
-// Runs body in a child process and gives its exit code, or -1 when it did not end within
-// seconds (it is killed then) or ended otherwise. For code that, when broken, would wait for
-// ever (on a named pipe, say): the test then fails instead of hanging.
-int ExitCodeOfChild(const std::function<int()>& body, int seconds = 60);
 
 }  // namespace nxtest
 

@@ -1,5 +1,6 @@
 #include "util/cfgfile.h"
 
+#include "testkit/child.h"
 #include "testkit/scratch.h"
 #include "message_capture.h"
 
