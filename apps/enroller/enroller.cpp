@@ -12,6 +12,7 @@
 
 #include "system/iface/base.h"
 #include "system/module.h"
+#include "platform/inputfile.h"
 #include "platform/platform.h"
 #include "system/pluginkit/regfile.h"
 #include "util/cfgfile.h"
@@ -96,18 +97,19 @@ std::string FolderOf(const std::string& path) {
 }
 
 // Whether the libraries may rewrite the registry file: what the name names must be a regular
-// file or nothing yet (a folder, a device or a pipe is no registry, and a pipe would never end),
-// its folder must be there and writable (the file is replaced through a temporary file beside
-// it), and a file that is already there must read as a registry (an empty one, or one without
-// sections, is a new registry), or rewriting it would lose what it holds. False after the
-// reason.
+// file that fits in memory, or nothing yet (a folder, a device or a pipe is no registry, and a
+// pipe would never end), its folder must be there and writable (the file is replaced through a
+// temporary file beside it), and a file that is already there must read as a registry (an empty
+// one, or one without sections, is a new registry), or rewriting it would lose what it holds.
+// False after the reason.
 bool RegistryUsable(const std::string& name) {
   const platform::nxFileKind kind = platform::StatusOf(name.c_str()).kind;
   const int kindError = kind == platform::nxFileKind::kMissing ? errno : 0;
-  if (kind == platform::nxFileKind::kFolder || kind == platform::nxFileKind::kOther) {
-    std::fprintf(stderr, "ERROR: \"%s\" is not a registry file (it is %s); it is left as it is\n",
-                 name.c_str(),
-                 kind == platform::nxFileKind::kFolder ? "a folder" : "not a regular file");
+  const std::string refusal =
+      platform::InputFileProblem(name.c_str(), platform::kMaxWholeFileBytes);
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "ERROR: \"%s\" is not a registry file (it %s); it is left as it is\n",
+                 name.c_str(), refusal.c_str());
     std::fflush(stdout);
     return false;
   }
@@ -131,10 +133,12 @@ bool RegistryUsable(const std::string& name) {
     return false;
   }
   std::string text;
-  FILE* const file = std::fopen(name.c_str(), "rb");
+  // Checked again on what is opened: the file may have been put in another's place meanwhile.
+  std::string replaced;
+  FILE* const file = platform::OpenInputFile(name.c_str(), platform::kMaxWholeFileBytes, &replaced);
   if (!file) {
     std::fprintf(stderr, "ERROR: Cannot read the registry file \"%s\": %s\n", name.c_str(),
-                 std::strerror(errno));
+                 replaced.empty() ? std::strerror(errno) : ("it " + replaced).c_str());
     std::fflush(stdout);
     return false;
   }

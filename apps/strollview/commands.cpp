@@ -330,6 +330,14 @@ bool Strollview::PerformExtension(const char* command, const char* argument) {
   return strollviewApp && strollviewApp->Perform(command, argument);
 }
 
+// Only the demo's table commands can refuse a line; a switch, a movement or an actor command
+// that has the name performs it.
+bool Strollview::KnowsExtension(const char* command) {
+  for (const StrollCommand& c : kCommands)
+    if (Is(command, c.name)) return true;
+  return false;
+}
+
 bool Strollview::Perform(const char* command, const char* argument) {
   for (const auto& s : kSwitches)
     if (Is(command, s.command)) {

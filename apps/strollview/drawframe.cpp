@@ -272,8 +272,7 @@ void Strollview::ProbeAndPick(const int x, const int y) {
     const nxVec3 cam(float(x - FrameWidth / 2) * camZ / fov,
                      float(FrameHeight - (y + 1) - FrameHeight / 2) * camZ / fov, camZ);
     const nxVec3 w = camera->This2Other(cam);
-    SystemPrintf(kMsgConsole, "LMB down : z_buf=%ld cam:(%f,%f,%f) world:(%f,%f,%f)\n", long(z),
-                 cam.x, cam.y, cam.z, w.x, w.y, w.z);
+    // A note for whoever reads the debug file; the console keeps to what the pick found.
     SystemPrintf(kMsgDebug0, "LMB down : z_buf=%ld cam:(%f,%f,%f) world:(%f,%f,%f)\n", long(z),
                  cam.x, cam.y, cam.z, w.x, w.y, w.z);
   }

@@ -59,9 +59,10 @@ nxTextureManager* TextureManager(nxDriver3D* g3d) {
 const unsigned kScriptSeed = 1;
 
 // False after the message when the script cannot be run: it is no regular file (a pipe would
-// keep the open waiting, a device give lines without end) or cannot be opened.
+// keep the open waiting, a device give lines without end), is larger than a script can be, or
+// cannot be opened.
 bool ScriptReadable(const char* name) {
-  const std::string refusal = platform::InputFileProblem(name);
+  const std::string refusal = platform::InputFileProblem(name, platform::kMaxWholeFileBytes);
   if (!refusal.empty()) {
     SystemPrintf(kMsgFatalError, "Script file '%s' %s!\n", name, refusal.c_str());
     return false;
@@ -77,7 +78,10 @@ bool ScriptReadable(const char* name) {
 
 }  // namespace
 
-Strollview::Strollview() { commandRunner.ExtensionHook = &Strollview::PerformExtension; }
+Strollview::Strollview() {
+  commandRunner.ExtensionHook = &Strollview::PerformExtension;
+  commandRunner.extensionKnows = &Strollview::KnowsExtension;
+}
 
 void Strollview::Configure(const nxConfigFile* config) {
   fps = config->GetYesNo("Strollview", "FPS", true);

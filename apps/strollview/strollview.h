@@ -78,6 +78,8 @@ class Strollview : public nxOS2System {
 
   // The command set of the demo; false when the command is not one of its own.
   static bool PerformExtension(const char* command, const char* argument);
+  // Whether the name is one of the demo's commands that may refuse its argument.
+  static bool KnowsExtension(const char* command);
   bool Perform(const char* command, const char* argument);
   // The held-key movement commands and the immediate ones; false for any other name.
   bool PerformMovement(const char* command, const char* argument);

@@ -110,8 +110,10 @@ bool nxCommandRunner::PerformLine(const char* line) {
 }
 
 bool nxCommandRunner::StartScript(const char* name) {
-  // A pipe would keep the open waiting for a writer, a device would give lines without end.
-  const std::string refusal = name ? platform::InputFileProblem(name) : std::string();
+  // A pipe would keep the open waiting for a writer, a device would give lines without end, and
+  // a file beyond what any reader takes is no script (a sparse one would stall the run).
+  const std::string refusal =
+      name ? platform::InputFileProblem(name, platform::kMaxWholeFileBytes) : std::string();
   if (!refusal.empty()) {
     nxEnginePrintf(kMsgConsole, "Script file '%s' %s!\n", name, refusal.c_str());
     return false;
@@ -186,8 +188,19 @@ bool nxCommandRunner::PerformScriptLine(const char* line) {
   const std::string name = scriptName;
   const int number = scriptLine;
   if (PerformLine(line)) return true;
-  nxEnginePrintf(kMsgConsole, "Unknown command in %s line %d: %s\n", name.c_str(), number, line);
+  // A command that refused its argument has said why already.
+  char command[kMaxLine + 1] = "";
+  std::snprintf(command, sizeof(command), "%s", line);
+  if (char* const blank = std::strchr(command, ' ')) *blank = 0;
+  nxEnginePrintf(kMsgConsole, "%s in %s line %d: %s\n",
+                 Knows(command) ? "Command refused" : "Unknown command", name.c_str(), number,
+                 line);
   return false;
+}
+
+bool nxCommandRunner::Knows(const char* command) const {
+  if (!command || !*command) return false;
+  return IsGeneral(command) || (extensionKnows && extensionKnows(command));
 }
 
 bool nxCommandRunner::ChangeInt(const char* argument, int* value, const char* name, const int min,

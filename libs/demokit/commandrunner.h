@@ -20,6 +20,8 @@ class nxWorld;
 // The application's command handler: true when it performed the command. The argument is null
 // when the line had none.
 typedef bool (*nxCommandExtension)(const char* command, const char* argument);
+// Whether the application has a command of the name (letter case ignored), performed or not.
+typedef bool (*nxCommandNameCheck)(const char* command);
 
 // The one object through which a console performs a typed line, on the runner that owns it.
 class nxCommandHandlerBase {
@@ -62,8 +64,9 @@ class nxCommandRunner {
   bool PerformLine(const char* line);
 
   // Opens a command script, replacing the one that is open (the rest of that one is not run);
-  // false (and the old one stays) when it cannot be opened, is no regular file, or would be the
-  // next of kMaxScriptChain scripts that each started the next.
+  // false (and the old one stays) when it cannot be opened, is no regular file or a larger one
+  // than any reader takes (platform::kMaxWholeFileBytes), or would be the next of
+  // kMaxScriptChain scripts that each started the next.
   bool StartScript(const char* name);
   // The next line of the open script, without its line end; false when no script is open or it
   // has ended (it is then closed). A line that does not fit in size - 1 characters is skipped
@@ -71,9 +74,11 @@ class nxCommandRunner {
   bool GetScriptLine(char* buffer, int size);
   // Closes the open script, if any.
   void StopScript();
-  // Performs a line that GetScriptLine read; a line that is not performed (an unknown command,
-  // or one that refused its argument) is reported with the script's name and line number.
+  // Performs a line that GetScriptLine read; a line that is not performed is reported with the
+  // script's name and line number, as an unknown command or as one that refused its argument.
   bool PerformScriptLine(const char* line);
+  // Whether a general command or one of the application's (extensionKnows) has the name.
+  bool Knows(const char* command) const;
 
   // The argument functions every setting command uses: no argument shows the value; "++n" and
   // "--n" change numbers relatively. True when a new value was stored. A value in range that
@@ -108,6 +113,8 @@ class nxCommandRunner {
   nxCommandHandler* GetHandler() { return &handler; }
 
   nxCommandExtension ExtensionHook = nullptr;
+  // Tells the application's commands by name; null when it has none.
+  nxCommandNameCheck extensionKnows = nullptr;
   // Set while the hook runs, so that commands it performs go straight to the general ones.
   bool InExtension = false;
   // The command script being read; owned.
@@ -116,6 +123,7 @@ class nxCommandRunner {
  private:
   // The general commands (generalcommands.cpp); false when none has the name.
   bool PerformGeneral(const char* command, const char* argument);
+  static bool IsGeneral(const char* command);
 
   nxWorld* world = nullptr;
   nxCamera* camera = nullptr;

@@ -404,6 +404,12 @@ const nxGeneralCommand kCommands[] = {
 
 }  // namespace
 
+bool nxCommandRunner::IsGeneral(const char* command) {
+  for (const nxGeneralCommand& c : kCommands)
+    if (StrCaseCmp(command, c.name) == 0) return true;
+  return false;
+}
+
 bool nxCommandRunner::PerformGeneral(const char* command, const char* argument) {
   for (const nxGeneralCommand& c : kCommands) {
     if (StrCaseCmp(command, c.name) != 0) continue;

@@ -1,5 +1,6 @@
 #include "demokit/pcxwriter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -116,21 +117,34 @@ bool WriteTrueColourPCX(const char* fileName, const uint32_t* pixels, const int 
   return WriteEncoded(fileName, EncodeTrueColourPCX(pixels, width, height), width, height);
 }
 
-bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
-  if (!g3d || !g2d || !info) return false;
-  char name[16] = {};
-  bool found = false;
-  for (int i = 0; i < 99 && !found; i++) {
+namespace {
+
+// Takes the first of "nubrx00.pcx" to "nubrx98.pcx" that is free, by creating it empty: a name
+// that another program (or another capture) takes between a look and the write is never written
+// over, as only one create of a name can succeed. False after the message when none was taken.
+bool ReserveCaptureName(char (&name)[16]) {
+  for (int i = 0; i < 99; i++) {
     std::snprintf(name, sizeof(name), "nubrx%02d.pcx", i);
-    found = platform::StatusOf(name).kind == platform::nxFileKind::kMissing;
-  }
-  if (!found) {
-    nxEnginePrintf(kMsgConsole,
-                   "Screenshot not taken: nubrx00.pcx to nubrx98.pcx all exist, no free name is "
-                   "left!\n");
+    FILE* const file = platform::CreateNewFile(name);
+    if (file) {
+      std::fclose(file);
+      return true;
+    }
+    if (errno == EEXIST) continue;
+    nxEnginePrintf(kMsgConsole, "Screenshot not taken: cannot create '%s': %s!\n", name,
+                   std::strerror(errno));
     return false;
   }
+  nxEnginePrintf(kMsgConsole,
+                 "Screenshot not taken: nubrx00.pcx to nubrx98.pcx all exist, no free name is "
+                 "left!\n");
+  return false;
+}
 
+}  // namespace
+
+bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
+  if (!g3d || !g2d || !info) return false;
   int bytes = 0;
   info->GetPixelBytes(&bytes);
   if (bytes != 1 && bytes != 4) {
@@ -156,17 +170,27 @@ bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
   }
   uint8_t* pixels = nullptr;
   g2d->GetPixelAt(0, 0, &pixels);
-  bool written = false;
+  std::vector<uint8_t> data;
   if (pixels && bytes == 1) {
-    written = WritePCX(name, pixels, palette, width, height);
-  } else if (pixels) {
+    data = EncodePCX(pixels, palette, width, height);
+  } else if (pixels && width > 0 && height > 0) {
     // True-colour pixels are 0x00RRGGBB words, rows contiguous.
-    std::vector<uint32_t> words(size_t(width > 0 ? width : 0) * size_t(height > 0 ? height : 0));
-    if (!words.empty()) std::memcpy(words.data(), pixels, words.size() * sizeof(uint32_t));
-    written = WriteTrueColourPCX(name, words.data(), width, height);
+    std::vector<uint32_t> words(size_t(width) * size_t(height));
+    std::memcpy(words.data(), pixels, words.size() * sizeof(uint32_t));
+    data = EncodeTrueColourPCX(words.data(), width, height);
   }
   g3d->FinishDraw();
+  if (!pixels) return false;
+
+  // The name is taken only now, when there is an image to put under it; the image then replaces
+  // the empty file whole, and a failed write gives the name back.
+  char name[16] = {};
+  if (!ReserveCaptureName(name)) return false;
+  if (!WriteEncoded(name, data, width, height)) {
+    platform::RemoveFile(name);
+    return false;
+  }
   // Each on a line of its own: two screenshots in a row must not run together.
-  if (written) nxEnginePrintf(kMsgConsole, "Screenshot: %s\n", name);
-  return written;
+  nxEnginePrintf(kMsgConsole, "Screenshot: %s\n", name);
+  return true;
 }

@@ -27,8 +27,9 @@ bool WritePCX(const char* fileName, const uint8_t* pixels, const uint8_t* palett
 std::vector<uint8_t> EncodeTrueColourPCX(const uint32_t* pixels, int width, int height);
 bool WriteTrueColourPCX(const char* fileName, const uint32_t* pixels, int width, int height);
 
-// Saves the driver's frame as the first of "nubrx00.pcx" to "nubrx98.pcx" that does not exist
-// yet and reports "Screenshot: <name>" once it is written: with the palette at 8 bits, in three
+// Saves the driver's frame as the first of "nubrx00.pcx" to "nubrx98.pcx" that is free when it
+// is created (another program capturing in the same folder never has its file written over) and
+// reports "Screenshot: <name>" with the name written: with the palette at 8 bits, in three
 // colour planes at 32. Refused with a message in any other mode, and when all 99 names are
 // taken. True when a file was written.
 bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info);

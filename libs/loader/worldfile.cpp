@@ -25,6 +25,7 @@
 #include "loader/thingstmt.h"
 #include "loader/script.h"
 #include "loader/scriptstmt.h"
+#include "platform/inputfile.h"
 #include "platform/platform.h"
 #include "util/cfgfile.h"
 #include "util/nameobject.h"
@@ -99,13 +100,13 @@ char* ReadWholeFile(FILE* file) {
 
 // The text that a level or plain world file holds, or null after the file-level message.
 char* ReadWorldText(nxLoadContext& load, nxWorld* world, const char* fileName) {
-  // Neither a pipe nor a device is opened: the one would wait for a writer, the other never end.
-  const std::string refusal = platform::InputFileProblem(fileName, nxZipArchive::kMaxArchiveBytes);
+  // Neither a pipe nor a device is read: the one would wait for a writer, the other never end.
+  std::string refusal;
+  FILE* const file = platform::OpenInputFile(fileName, -1, &refusal);
   if (!refusal.empty()) {
     load.Error("World file '%s' %s!\n", fileName, refusal.c_str());
     return nullptr;
   }
-  FILE* const file = fopen(fileName, "rb");
   if (!file) {
     load.Error(
         "Could not open world file '%s'!\n"
@@ -116,7 +117,17 @@ char* ReadWorldText(nxLoadContext& load, nxWorld* world, const char* fileName) {
   }
   unsigned char head[4] = {0, 0, 0, 0};
   const size_t got = fread(head, 1, sizeof(head), file);
-  if (got == sizeof(head) && memcmp(head, kZipSignature, sizeof(head)) == 0) {
+  const bool isZip = got == sizeof(head) && memcmp(head, kZipSignature, sizeof(head)) == 0;
+  // The size a world may have is that of the reader it goes to, whatever its size: an archive is
+  // read member by member up to what its offsets reach, plain text is held whole.
+  const std::string tooLong = platform::InputFileProblem(
+      fileName, isZip ? nxZipArchive::kMaxArchiveBytes : platform::kMaxWholeFileBytes);
+  if (!tooLong.empty()) {
+    fclose(file);
+    load.Error("World file '%s' %s!\n", fileName, tooLong.c_str());
+    return nullptr;
+  }
+  if (isZip) {
     fclose(file);
     nxZipArchive* const zip = world->OpenArchive(fileName);
     char* const text = zip ? zip->Read("world") : nullptr;
@@ -128,13 +139,6 @@ char* ReadWorldText(nxLoadContext& load, nxWorld* world, const char* fileName) {
       world->CloseArchive();
     }
     return text;
-  }
-  // Plain text is held whole while it is read.
-  const std::string tooLong = platform::InputFileProblem(fileName, platform::kMaxWholeFileBytes);
-  if (!tooLong.empty()) {
-    fclose(file);
-    load.Error("World file '%s' %s!\n", fileName, tooLong.c_str());
-    return nullptr;
   }
   world->OpenArchive("precalc.zip");
   char* const text = ReadWholeFile(file);

@@ -1,5 +1,6 @@
 // The platform layer on POSIX systems (Linux first: the memory hints use its madvise advice).
 #include "platform/platform.h"
+#include "platform/inputfile.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -69,9 +70,10 @@ nxFileStatus StatusOf(FILE* file) {
   return FromStat(info);
 }
 
-std::string InputFileProblem(const char* path, const int64_t maxBytes) {
-  struct stat info;
-  if (!path || stat(path, &info) != 0) return "";
+namespace {
+
+// Why what a look at a path or an open file found is no input; "" when it is.
+std::string ProblemOf(const struct stat& info, const int64_t maxBytes) {
   const char* kind = nullptr;
   if (S_ISDIR(info.st_mode)) return "is a folder, not a file";
   if (S_ISFIFO(info.st_mode)) kind = "a pipe";
@@ -83,6 +85,49 @@ std::string InputFileProblem(const char* path, const int64_t maxBytes) {
     return "is " + std::to_string(int64_t(info.st_size)) + " bytes long, more than the " +
            std::to_string(maxBytes) + " this reader can hold";
   return "";
+}
+
+}  // namespace
+
+std::string InputFileProblem(const char* path, const int64_t maxBytes) {
+  struct stat info;
+  if (!path || stat(path, &info) != 0) return "";
+  return ProblemOf(info, maxBytes);
+}
+
+FILE* OpenInputFile(const char* path, const int64_t maxBytes, std::string* problem) {
+  if (problem) problem->clear();
+  if (!path) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // Without O_NONBLOCK the open of a pipe would wait for a writer; a regular file reads the
+  // same either way, and the flag is cleared before the stream is made.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  std::string refusal;
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return nullptr;
+  }
+  refusal = ProblemOf(info, maxBytes);
+  if (refusal.empty()) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* const file = fdopen(fd, "rb");
+    if (file) return file;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return nullptr;
+  }
+  close(fd);
+  errno = S_ISREG(info.st_mode) ? EFBIG : EINVAL;
+  if (problem) *problem = refusal;
+  return nullptr;
 }
 
 bool CanRead(const char* path) { return path && access(path, R_OK) == 0; }

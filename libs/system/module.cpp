@@ -1,5 +1,6 @@
 #include "system/module.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -37,6 +38,17 @@ nxModuleResult SystemLoadModule(const char* name) {
   if (!name || !*name) {
     result.error = "no module name";
     return result;
+  }
+  // The loader's open of a pipe would wait for a writer and a device would be mapped without
+  // end: a file that the name leads to is looked at first. A bare name is searched for in the
+  // loader's own folders, which hold no such thing.
+  if (std::strchr(name, '/')) {
+    const std::string refusal = platform::InputFileProblem(name, platform::kMaxWholeFileBytes);
+    if (!refusal.empty()) {
+      result.error = std::string(name) + " " + refusal;
+      if (DebugPrintf) DebugPrintf(true, "Cannot load module '%s': %s\n", name, refusal.c_str());
+      return result;
+    }
   }
   result.module = platform::LoadModule(name);
   if (!result.module) result.error = ReportLoaderError("Cannot load module", name);

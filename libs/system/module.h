@@ -17,7 +17,8 @@ struct nxModuleResult {
 };
 
 // Loads a module (its symbols stay private to it); on failure the reason is in the result and
-// also goes to the debug file.
+// also goes to the debug file. A path (a name with a '/') that leads to no regular file, or to
+// one larger than a plug-in can be, is refused before the loader opens it.
 nxModuleResult SystemLoadModule(const char* name);
 // The address of an exported entry, or null (the reason goes to the debug file).
 void* SystemGetProcAddress(nxModuleHandle module, const char* name);

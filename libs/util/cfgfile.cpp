@@ -1,8 +1,12 @@
 #include "util/cfgfile.h"
 
+#include "platform/inputfile.h"
+#include "platform/platform.h"
 #include "util/atomicfile.h"
 #include "util/helpers.h"
+#include "util/message.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -294,7 +298,18 @@ bool nxConfigFile::ParseError(int, const char*, int) { return false; }
 void nxConfigFile::Clear() { top.clear(); }
 
 bool nxConfigFile::ParseFile(const char* fileName) {
-  FILE* const file = fileName ? std::fopen(fileName, "rb") : nullptr;
+  // A pipe would keep the read waiting for a writer and a device would be read without end: only
+  // a regular file that fits in memory is read, and anything else is no configuration.
+  std::string refusal;
+  FILE* const file = fileName
+                         ? platform::OpenInputFile(fileName, platform::kMaxWholeFileBytes, &refusal)
+                         : nullptr;
+  refused = refusal.empty() ? std::string() : fileName;
+  if (!refusal.empty()) {
+    const int error = errno;
+    UtilPrintf("Configuration file '%s' %s; not read\n", fileName, refusal.c_str());
+    errno = error;
+  }
   if (!file) {
     Clear();
     changed = true;
@@ -492,6 +507,11 @@ bool nxConfigFile::SetComment(const char* section, const char* key, const char* 
 bool nxConfigFile::Save(const char* fileName) {
   if (!changed) return true;
   if (!fileName || !*fileName) return false;
+  // What was refused as input is not replaced by the little that was read of it (nothing).
+  if (!refused.empty() && refused == fileName) {
+    UtilPrintf("Configuration file '%s' was not read; it is left as it is\n", fileName);
+    return false;
+  }
 
   std::string text;
   for (const std::unique_ptr<nxConfigNode>& node : top) {

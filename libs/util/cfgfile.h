@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 class nxZipArchive;
@@ -29,7 +30,9 @@ class nxConfigFile {
  public:
   // Empty and marked changed, so that Save creates the file.
   explicit nxConfigFile(char commentChar);
-  // Reads the file; a file that cannot be read gives an empty configuration marked changed.
+  // Reads the file; a file that cannot be read gives an empty configuration marked changed. What
+  // is no regular file, or is larger than a configuration can be, is refused with a message and
+  // never read, and Save does not replace it.
   nxConfigFile(const char* fileName, char commentChar);
   // Parses a text held in memory (a null text gives an empty configuration marked changed).
   nxConfigFile(const void* data, size_t length, char commentChar);
@@ -87,7 +90,7 @@ class nxConfigFile {
  protected:
   // Replace the contents by the parsed text; a subclass calls them from its own constructor so
   // that its ParseError is the one called. ParseFile is false, the configuration empty, when
-  // the file cannot be opened or a read fails part way.
+  // the file cannot be opened, is refused, or a read fails part way.
   bool ParseFile(const char* fileName);
   void ParseMemory(const void* data, size_t length);
 
@@ -98,6 +101,7 @@ class nxConfigFile {
   void Clear();
 
   std::vector<std::unique_ptr<nxConfigNode>> top;  // sections and the comments after the last
+  std::string refused;  // the file that ParseFile last refused to read, "" when none
   char commentChar;
   bool changed;
 };

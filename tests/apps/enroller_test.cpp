@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -118,6 +119,28 @@ TEST_F(Enroller, FailingLibrariesAreReportedAndTheOthersStillDone) {
 // The bad cases a user meets: each ends with 1 and its reason, and the registry file, a good
 // one with a class in it or one that is no registry at all, stays byte for byte as it was, with
 // no file left beside it.
+// A library that is no regular file, or larger than a plug-in can be, is refused by name before
+// the loader opens it (a pipe would never be opened, a device never end), and the libraries
+// after it are still done.
+TEST_F(Enroller, LibrariesThatAreNoFilesAreRefusedBeforeTheyAreLoaded) {
+  ASSERT_EQ(0, mkfifo(scratch.File("fifo.so").c_str(), 0600));
+  ASSERT_EQ(0, symlink("/dev/zero", scratch.File("zero.so").c_str()));
+  scratch.Write("big.so", "");
+  ASSERT_EQ(0, truncate(scratch.File("big.so").c_str(), off_t(5) << 30));
+  // Bounded: a run that waits on the pipe is killed and fails.
+  const nxRunResult run = Run({"fifo.so", "zero.so", scratch.File("big.so"), kPlugin});
+  EXPECT_EQ(1, run.status) << run.output;
+  const std::string big = scratch.File("big.so");
+  const std::string failed = "ERROR: Failed to load library ";
+  EXPECT_EQ(failed + "\"fifo.so\": ./fifo.so is a pipe, not a regular file\n" + failed +
+                "\"zero.so\": ./zero.so is a device, not a regular file\n" + failed + "\"" + big +
+                "\": " + big +
+                " is 5368709120 bytes long, more than the 1073741824 this reader can hold\n" +
+                "Library \"" + kPlugin + "\" successfully registered\n",
+            run.output);
+  EXPECT_EQ(kPlugin, Registered(kClass));
+}
+
 TEST_F(Enroller, BadCasesEndWithOneAReasonAndTheRegistryAsItWas) {
   ASSERT_EQ(0, Run({kOtherPlugin}).status);
   const std::string good = scratch.Read("registry.cfg");
@@ -193,9 +216,9 @@ TEST_F(Enroller, BadCasesEndWithOneAReasonAndTheRegistryAsItWas) {
   ASSERT_EQ(0, mkdir(scratch.File("registry.d").c_str(), 0700));
   const struct {
     std::string path, what;
-  } others[] = {{"/dev/null", "not a regular file"},
-                {scratch.File("registry.pipe"), "not a regular file"},
-                {scratch.File("registry.d"), "a folder"}};
+  } others[] = {{"/dev/null", "a device, not a regular file"},
+                {scratch.File("registry.pipe"), "a pipe, not a regular file"},
+                {scratch.File("registry.d"), "a folder, not a file"}};
   for (const auto& other : others) {
     SCOPED_TRACE(other.path);
     env.Set("NX_COM", other.path);

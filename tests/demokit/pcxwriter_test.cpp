@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -284,6 +286,20 @@ TEST_F(CaptureTest, ScreenshotsOfATrueColourFrame) {
     ASSERT_EQ(31, got.height) << reader;
     EXPECT_EQ(rgb, got.data) << reader;
   }
+}
+
+// A name is taken only by creating it: one that is there in any form (a link to nothing, which
+// a look through it finds missing) is passed over, and what is said is the name written.
+TEST_F(CaptureTest, ANameThatIsThereInAnyFormIsPassedOver) {
+  ASSERT_TRUE(Open(8));
+  ASSERT_EQ(0, symlink("elsewhere.pcx", scratch.File("nubrx00.pcx").c_str()));
+  scratch.Write("nubrx01.pcx", "taken");
+  std::string printed;
+  ASSERT_TRUE(Capture(&printed));
+  EXPECT_EQ("Screenshot: nubrx02.pcx\n", printed);
+  EXPECT_FALSE(scratch.Exists("elsewhere.pcx"));
+  EXPECT_EQ("taken", scratch.Read("nubrx01.pcx"));
+  EXPECT_EQ(10, scratch.Read("nubrx02.pcx")[0]);
 }
 
 TEST_F(CaptureTest, NothingButAMessageWhenAllNamesAreTaken) {

@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/inputfile.h"
 #include "platform/platform.h"
+#include "testkit/child.h"
 #include "testkit/scratch.h"
 
 namespace {
@@ -98,6 +100,47 @@ TEST_F(Platform, InputFileProblemNamesWhyAPathIsNoInput) {
   for (const auto& c : cases)
     EXPECT_EQ(c.problem, platform::InputFileProblem(c.path.c_str(), c.limit)) << c.path;
   EXPECT_EQ("", platform::InputFileProblem(nullptr));
+}
+
+// The same refusals on what is opened, and the open of a pipe never waits for its writer: the
+// pipe's case runs in a child that would be killed, and the test fail, if it did.
+TEST_F(Platform, OpenInputFileRefusesWhatItOpensWithoutWaiting) {
+  scratch.Write("file", "12345");
+  ASSERT_EQ(mkdir(scratch.File("folder").c_str(), 0777), 0);
+  ASSERT_EQ(mkfifo(scratch.File("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", scratch.File("to-zero").c_str()), 0);
+  const struct {
+    std::string path;
+    int64_t limit;
+    const char* problem;
+    int error;  // errno when nothing is opened
+  } cases[] = {
+      {scratch.File("file"), 4, "is 5 bytes long, more than the 4 this reader can hold", EFBIG},
+      {scratch.File("folder"), -1, "is a folder, not a file", EINVAL},
+      {scratch.File("pipe"), -1, "is a pipe, not a regular file", EINVAL},
+      {scratch.File("to-zero"), -1, "is a device, not a regular file", EINVAL},
+      {scratch.File("missing"), -1, "", ENOENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const int code = nxtest::ExitCodeOfChild([&c] {
+      std::string problem = "left over";
+      errno = 0;
+      FILE* const file = platform::OpenInputFile(c.path.c_str(), c.limit, &problem);
+      if (file) return 1;
+      if (problem != c.problem) return 2;
+      return errno == c.error ? 0 : 3;
+    });
+    EXPECT_EQ(0, code);
+  }
+  std::string problem = "left over";
+  FILE* const file = platform::OpenInputFile(scratch.File("file").c_str(), 5, &problem);
+  ASSERT_NE(nullptr, file);
+  EXPECT_EQ("", problem);
+  char text[8] = {};
+  EXPECT_EQ(5u, std::fread(text, 1, sizeof(text), file));
+  EXPECT_STREQ("12345", text);
+  std::fclose(file);
 }
 
 TEST_F(Platform, StatusOfAnOpenFileOrFolder) {

@@ -30,10 +30,13 @@ class StrollviewInput : public nxtest::ScratchTest {
   }
 
   // Runs the program in the scratch directory; its exit code, and what it printed in output.
-  int Run(const std::string& arguments) {
+  // With cpuSeconds, a run that takes more processor time than that is ended (and fails).
+  int Run(const std::string& arguments, const int cpuSeconds = 0) {
     // Bounded: a run that waits for input it can never get must fail, not hang the suite.
-    const std::string command = "timeout 120 '" NX_BIN_DIR "/strollview' " + arguments + " > '" +
-                                scratch.File("output.txt") + "' 2>&1 < /dev/null";
+    const std::string limit =
+        cpuSeconds > 0 ? "ulimit -t " + std::to_string(cpuSeconds) + "; " : std::string();
+    const std::string command = limit + "timeout 120 '" NX_BIN_DIR "/strollview' " + arguments +
+                                " > '" + scratch.File("output.txt") + "' 2>&1 < /dev/null";
     const int status = std::system(command.c_str());
     output = scratch.Read("output.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -117,23 +120,64 @@ TEST_F(StrollviewInput, InputThatIsNoRegularFileIsRefusedByName) {
   EXPECT_TRUE(Printed("the world is lit")) << output;
 }
 
-// Larger than a reader can hold: refused by its size before a byte of it is read.
+// Larger than a reader can hold: refused by its size before a byte of it is read. A world's
+// limit is that of the reader it goes to, the same whatever the size: plain text is held whole,
+// an archive is read up to what its offsets reach.
 TEST_F(StrollviewInput, InputLargerThanTheReaderHoldsIsRefusedBySize) {
-  MakeSparse("big.world", (int64_t(1) << 30) + 1);
-  EXPECT_EQ(1, Run("-exec quit.exec big.world")) << output;
-  EXPECT_TRUE(
-      Printed("World file 'big.world' is 1073741825 bytes long, more than the 1073741824 "
-              "this reader can hold!"))
-      << output;
-  MakeSparse("big.zip", int64_t(1) << 32);
+  const std::string plainLimit = " bytes long, more than the 1073741824 this reader can hold!";
+  const std::string archiveLimit = " bytes long, more than the 4294967295 this reader can hold!";
+  for (const int64_t size : {(int64_t(1) << 30) + 1, int64_t(3) << 30, int64_t(5) << 30}) {
+    MakeSparse("big.world", size);
+    EXPECT_EQ(1, Run("-exec quit.exec big.world")) << output;
+    EXPECT_TRUE(Printed("World file 'big.world' is " + std::to_string(size) + plainLimit))
+        << output;
+  }
+  // An archive's limit only for what is one.
+  scratch.Write("big.zip", std::string("PK\3\4", 4));
+  ASSERT_EQ(0, truncate(scratch.File("big.zip").c_str(), off_t(int64_t(5) << 30)));
   EXPECT_EQ(1, Run("-exec quit.exec big.zip")) << output;
-  EXPECT_TRUE(
-      Printed("World file 'big.zip' is 4294967296 bytes long, more than the 4294967295 "
-              "this reader can hold!"))
-      << output;
+  EXPECT_TRUE(Printed("World file 'big.zip' is 5368709120" + archiveLimit)) << output;
   MakeSparse("standard.zip", int64_t(1) << 32);
   EXPECT_EQ(1, Run("-exec quit.exec")) << output;
-  EXPECT_TRUE(Printed("Library file 'standard.zip' is 4294967296 bytes long")) << output;
+  EXPECT_TRUE(Printed("Library file 'standard.zip' is 4294967296" + archiveLimit)) << output;
+  Restore("standard.zip");
+
+  // A script, given on the command line or started by another, is held to the same limit.
+  MakeSparse("big.exec", int64_t(5) << 30);
+  EXPECT_EQ(1, Run("-exec big.exec")) << output;
+  EXPECT_TRUE(Printed("Script file 'big.exec' is 5368709120" + plainLimit)) << output;
+  ASSERT_EQ(0, RunScript("exec big.exec\ncmessage still here\n")) << output;
+  EXPECT_TRUE(Printed("Script file 'big.exec' is 5368709120" + plainLimit)) << output;
+  EXPECT_TRUE(Printed("still here")) << output;
+}
+
+// The configuration and the registry are read before anything else: what is no regular file is
+// refused by name, never waited on or read without end. A refused configuration leaves the
+// defaults; without a registry there are no drivers to start, and the run ends with 1. Each run
+// has a processor-time limit, so that one reading a device without end fails rather than fills
+// the memory.
+TEST_F(StrollviewInput, ConfigurationAndRegistryThatAreNoFilesAreRefusedByName) {
+  const std::string limited = "-exec quit.exec";
+  MakePipe("nubrx.cfg");
+  EXPECT_EQ(0, Run(limited, 60)) << output;
+  EXPECT_TRUE(Printed("Configuration file 'nubrx.cfg' is a pipe, not a regular file; not read"))
+      << output;
+  std::remove(scratch.File("nubrx.cfg").c_str());
+  ASSERT_EQ(0, symlink("/dev/zero", scratch.File("nubrx.cfg").c_str()));
+  EXPECT_EQ(0, Run(limited, 60)) << output;
+  EXPECT_TRUE(Printed("Configuration file 'nubrx.cfg' is a device, not a regular file; not read"))
+      << output;
+  Restore("nubrx.cfg");
+
+  MakePipe("registry.cfg");
+  for (const std::string& registry : {scratch.File("registry.cfg"), std::string("/dev/zero")}) {
+    env.Set("NX_COM", registry);
+    EXPECT_EQ(1, Run(limited, 60)) << registry << "\n" << output;
+    EXPECT_TRUE(Printed("Configuration file '" + registry + "' is a " +
+                        (registry == "/dev/zero" ? "device" : "pipe") +
+                        ", not a regular file; not read"))
+        << output;
+  }
 }
 
 // One script runs at a time: exec puts the new one in the place of the one that runs, and says
@@ -190,6 +234,43 @@ TEST_F(StrollviewInput, CaptureSaysWhenNoNameIsLeft) {
               "is left!"))
       << output;
   EXPECT_EQ("taken", scratch.Read("nubrx98.pcx"));
+}
+
+// Programs capturing side by side in one folder: each screenshot has a name of its own, and what
+// every program reports is the file it wrote.
+TEST_F(StrollviewInput, ProgramsCapturingInOneFolderNeverTakeTheSameName) {
+  const int kPrograms = 6, kCaptures = 8;
+  std::string script;
+  for (int i = 0; i < kCaptures; i++) script += "capture\n";
+  scratch.Write("shots.exec", script + "quit\n");
+  std::string command;
+  for (int p = 0; p < kPrograms; p++)
+    command += "timeout 120 '" NX_BIN_DIR "/strollview' -nofps -exec shots.exec > out" +
+               std::to_string(p) + ".txt 2>&1 < /dev/null &\n";
+  command += "wait\n";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  std::vector<std::string> reported;
+  for (int p = 0; p < kPrograms; p++) {
+    std::istringstream lines(scratch.Read("out" + std::to_string(p) + ".txt"));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("Screenshot: ", 0) == 0) reported.push_back(line.substr(12));
+  }
+  ASSERT_EQ(size_t(kPrograms * kCaptures), reported.size());
+  std::sort(reported.begin(), reported.end());
+  const auto twice = std::adjacent_find(reported.begin(), reported.end());
+  EXPECT_EQ("", twice == reported.end() ? std::string() : *twice) << "a name reported twice";
+  int onDisk = 0;
+  for (int i = 0; i < 99; i++) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "nubrx%02d.pcx", i);
+    if (!scratch.Exists(name)) continue;
+    onDisk++;
+    EXPECT_TRUE(std::binary_search(reported.begin(), reported.end(), name)) << name;
+    const std::string image = scratch.Read(name);
+    EXPECT_GT(image.size(), 128u) << name;
+    EXPECT_EQ(10, image.empty() ? 0 : image[0]) << name;
+  }
+  EXPECT_EQ(kPrograms * kCaptures, onDisk);
 }
 
 // The bytes of a 32-bit screenshot's pixel: three planes of width bytes per row.

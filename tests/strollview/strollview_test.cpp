@@ -578,17 +578,34 @@ TEST_F(StrollviewRun, RefusedSettingValuesLeaveTheSettingAsItWas) {
 }
 
 // A script line that is not a command is reported with the script's name and line, as the
-// console reports it.
+// console reports it; a command that refused its argument has said why, and its line is
+// reported as refused, not as unknown.
 TEST_F(StrollviewRun, UnknownCommandsInScriptsAreReportedWithTheirLine) {
   const std::string autoexec = scratch.Read("autoexec.cfg") + "bind x frobnicate\nnosuchbind\n";
   scratch.Write("autoexec.cfg", autoexec);
   const long lines = std::count(autoexec.begin(), autoexec.end(), '\n');
-  ASSERT_EQ(0, RunScript("lod\nfrobnicate 3\n\n; nosuch\nnosuch\nquit\n")) << output;
+  ASSERT_EQ(0, RunScript("lod\nfrobnicate 3\n\n; nosuch\nnosuch\ncoordset\nCOORDSET x\n"
+                         "s_fog red\nquit\n"))
+      << output;
   EXPECT_TRUE(Printed("Unknown command in test.exec line 2: frobnicate 3\n")) << output;
   EXPECT_TRUE(Printed("Unknown command in test.exec line 5: nosuch\n")) << output;
   EXPECT_TRUE(
       Printed("Unknown command in autoexec.cfg line " + std::to_string(lines) + ": nosuchbind\n"))
       << output;
+  // A general command and one of the demo's own.
+  EXPECT_TRUE(Printed("Expected argument!\nCommand refused in test.exec line 6: coordset\n"))
+      << output;
+  EXPECT_TRUE(
+      Printed("Expected sector,x,y,z. Got something else!\n"
+              "Command refused in test.exec line 7: COORDSET x\n"))
+      << output;
+  EXPECT_TRUE(
+      Printed("Expected r,g,b,density. Got something else!\n"
+              "Command refused in test.exec line 8: s_fog red\n"))
+      << output;
+  EXPECT_FALSE(Printed("Unknown command in test.exec line 6")) << output;
+  EXPECT_FALSE(Printed("Unknown command in test.exec line 7")) << output;
+  EXPECT_FALSE(Printed("Unknown command in test.exec line 8")) << output;
 }
 
 // The help shows the window options' values and the field of view that a run gets.
@@ -779,10 +796,14 @@ TEST_F(StrollviewKeys, RightClickProbesDepthAndPicksAPolygon) {
   app->walker.angle.y = 3.14159265f;
   app->NextFrame(25, SystemGetTime());
   app->eventQueue->Put(new nxInputEvent(SystemGetTime(), kEvButtonDown, 80, 60, 2, 0));
+  testing::internal::CaptureStdout();
   app->NextFrame(0, SystemGetTime());
+  const std::string console = testing::internal::GetCapturedStdout();
   SystemCloseDebugFile();  // written out
   const std::string debug = scratch.Read("debug.txt");
+  // The depth under the pointer is a note for the debug file, not for the console.
   EXPECT_NE(std::string::npos, debug.find("LMB down : z_buf=")) << debug;
+  EXPECT_EQ(std::string::npos, console.find("LMB down")) << console;
   EXPECT_NE(std::string::npos, debug.find("Hit polygon 'hall/south'")) << debug;
   ASSERT_NE(nullptr, app->hilight);
   EXPECT_STREQ("south", app->hilight->GetName());

@@ -1,6 +1,10 @@
 #include "testkit/scratch.h"
+#include "testkit/child.h"
 
 #include <ftw.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -107,6 +111,33 @@ bool RemoveTree(const std::string& path) {
     nftw(path.c_str(), OpenDirectory, 16, FTW_PHYS);
   }
   return nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+int ExitCodeOfChild(const std::function<int()>& body, const int seconds) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) {
+    close(ends[0]);
+    close(ends[1]);
+    return -1;
+  }
+  if (child == 0) {
+    close(ends[0]);
+    const int code = body();
+    std::fflush(nullptr);
+    _exit(code);
+  }
+  close(ends[1]);
+  // The pipe's end comes when the child's last copy of the writing end goes: when it ends.
+  pollfd ended = {ends[0], POLLIN, 0};
+  const bool done = poll(&ended, 1, seconds * 1000) > 0;
+  close(ends[0]);
+  if (!done) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return done && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 namespace {

@@ -1,10 +1,13 @@
 #include "util/cfgfile.h"
 
+#include "testkit/child.h"
 #include "testkit/scratch.h"
+#include "message_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -570,6 +573,51 @@ TEST_F(ConfigFileTest, SaveKeepsTheFileMode) {
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(DirEntries(scratch.Path()), (std::vector<std::string>{"private.cfg"}));
+}
+
+// What is no regular file, or is larger than a configuration can be, is not read (a pipe would
+// wait for a writer, a device never end): the configuration is empty, the refusal names the
+// file, and a save does not put the little that was read in the place of a large file.
+TEST_F(ConfigFileTest, FilesThatAreNoConfigurationAreRefusedByName) {
+  ASSERT_EQ(mkfifo(Path("pipe.cfg").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", Path("zero.cfg").c_str()), 0);
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {{"pipe.cfg", "is a pipe, not a regular file"},
+               {"zero.cfg", "is a device, not a regular file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string expected =
+        "Configuration file '" + Path(c.name) + "' " + c.reason + "; not read\n";
+    // In a child that is killed, and the test fails, should the read ever wait or never end.
+    const int code = nxtest::ExitCodeOfChild([&] {
+      MessageCapture messages;
+      const nxConfigFile cfg(Path(c.name).c_str(), ';');
+      if (cfg.SectionExists("S") || !cfg.IsChanged()) return 1;
+      return messages.Text() == expected ? 0 : 2;
+    });
+    EXPECT_EQ(0, code);
+  }
+
+  const std::string big = Path("big.cfg");
+  scratch.Write(big, "[S]\nK = v\n");
+  ASSERT_EQ(truncate(big.c_str(), (off_t(1) << 30) + 1), 0);
+  MessageCapture messages;
+  nxConfigFile cfg(big.c_str(), ';');
+  EXPECT_FALSE(cfg.KeyExists("S", "K"));
+  cfg.SetStr("S", "K", "new");
+  EXPECT_FALSE(cfg.Save(big.c_str()));
+  struct stat info;
+  ASSERT_EQ(stat(big.c_str(), &info), 0);
+  EXPECT_EQ((int64_t(1) << 30) + 1, int64_t(info.st_size));
+  EXPECT_EQ("Configuration file '" + big +
+                "' is 1073741825 bytes long, more than the 1073741824 this reader can hold; not "
+                "read\nConfiguration file '" +
+                big + "' was not read; it is left as it is\n",
+            messages.Text());
+  // Saved under another name, the settings are written.
+  EXPECT_TRUE(cfg.Save(Path("other.cfg").c_str()));
 }
 
 TEST_F(ConfigFileTest, FailedSaveOverADirectoryLeavesNoTrace) {
