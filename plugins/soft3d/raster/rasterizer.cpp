@@ -321,7 +321,8 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
   default: s.steps = nearIz > farIz * 4 ? 8 : 16; break;
   }
   s.fast = !s.fog && !s.alpha && !s.filter;
-  if (fogged && rasterPalette && nxShadeSampleDue(drawn, frame)) {
+  // Few polygons are fogged, and their colours change with every step: each is sampled.
+  if (fogged && rasterPalette) {
     nxShadeTexels sample;
     if (surface && !surface->rgb.empty()) {
       sample.rgb = surface->rgb.data();
@@ -463,7 +464,7 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
       s.textured && !s.gouraud && s.fr == 256 && s.fg == 256 && s.fb == 256 && !s.fog && !s.filter;
   s.gouraudRun = s.textured && s.gouraud && !s.fog && s.rgb && !s.hidden && !s.filter;
   if (rasterPalette && (s.gouraud || s.fog || s.fr != 256 || s.fg != 256 || s.fb != 256) &&
-      nxShadeSampleDue(drawn, frame)) {
+      nxShadeSampleDue(host->LitColours(), drawn, frame)) {
     nxShadeTexels sample;
     sample.flat = s.flat;
     if (texture && texturing) {

@@ -1,8 +1,9 @@
 // Samples of the colours that fogged and Gouraud-shaded polygons show in an 8-bit frame. Those
 // colours are made per pixel and never pass through a lit surface, where the palette learns the
 // colours it must hold; a few samples per polygon, weighted by its area, teach it them too (the
-// walls of a foggy room, the shading ramp of a lit mesh) at no cost per pixel. Each frame samples
-// another eighth of its polygons, so that a view held for eight frames has had all of them.
+// walls of a foggy room, the shading ramp of a lit mesh) at no cost per pixel. The many small
+// triangles of meshes are sampled in full only while a frame shows colours not seen before (a new
+// room's surfaces lit, new samples); otherwise a sixteenth of them, another sixteenth each frame.
 #ifndef NX_SOFT3D_RASTER_SHADECOUNT_H
 #define NX_SOFT3D_RASTER_SHADECOUNT_H
 
@@ -13,11 +14,12 @@
 #include "system/iface/drawrecords.h"
 #include "target.h"
 
-const uint32_t kShadeSampleEvery = 8;
+const uint32_t kShadeSampleEvery = 16;
 
-// Whether the polygon-th polygon of a frame is sampled.
-inline bool nxShadeSampleDue(const uint32_t polygon, const uint32_t frame) {
-  return ((polygon + frame) & (kShadeSampleEvery - 1)) == 0;
+// Whether the polygon-th polygon of a frame is sampled into counts.
+inline bool nxShadeSampleDue(const nxRasterLitColours* counts, const uint32_t polygon,
+                             const uint32_t frame) {
+  return counts && (counts->fresh || ((polygon + frame) & (kShadeSampleEvery - 1)) == 0);
 }
 
 // Texels to sample: width x height of them in rows of stride, or a single flat colour.
@@ -29,8 +31,8 @@ struct nxShadeTexels {
 
 // Counts the colours at each vertex and at the middle of a polygon of n screen vertices: a grid
 // of texels times the vertex's light (red, green and blue factors per vertex, 1 unchanged; null
-// for none), seen through its fog (null for none). Each sample counts for the polygon's share of
-// pixels, times the polygons it stands for (kShadeSampleEvery).
+// for none), seen through its fog (null for none). Each sample counts for its share of the
+// polygon's pixels.
 inline void nxCountShadedColours(nxRasterLitColours* counts, const nxShadeTexels& texels,
                                  const int n, const float* xs, const float* ys,
                                  const float (*light)[3], const nxDrawFog* fog) {
@@ -44,7 +46,7 @@ inline void nxCountShadedColours(nxRasterLitColours* counts, const nxShadeTexels
   const bool grid = texels.rgb && texels.width > 0 && texels.height > 0;
   const int side = grid ? 4 : 1, points = n + 1;
   // Big polygons weigh as much as their pixels; a sliver still counts once per sample.
-  const double each = area * kShadeSampleEvery / (points * side * side);
+  const double each = area / (points * side * side);
   if (!(each >= 0)) return;
   const uint32_t weight = static_cast<uint32_t>(std::clamp(each, 1.0, 65536.0));
   for (int p = 0; p < points; ++p) {
