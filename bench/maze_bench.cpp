@@ -95,10 +95,11 @@ int main() {
         const auto end = std::chrono::steady_clock::now();
         const double frame =
             std::chrono::duration<double>(end - framesBegin).count() * 1000.0 / kFrames;
-        std::printf("frame at %4d cells (%5d sectors): %.3f ms per frame, %.3f us per frame and "
-                    "1000 sectors of the world\n",
-                    built, app->world->sectors.Length(), frame,
-                    frame * 1000.0 * 1000.0 / app->world->sectors.Length());
+        std::printf(
+            "frame at %4d cells (%5d sectors): %.3f ms per frame, %.3f us per frame and "
+            "1000 sectors of the world\n",
+            built, app->world->sectors.Length(), frame,
+            frame * 1000.0 * 1000.0 / app->world->sectors.Length());
         untimed += std::chrono::duration<double>(end - drawBegin).count();
         untimedCpu += double(std::clock() - drawCpu) / CLOCKS_PER_SEC;
         framesHeap += double(HeapInUse()) - heapAtFrames;

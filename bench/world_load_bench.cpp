@@ -83,7 +83,8 @@ std::string LitWorldText(const int rooms, const int lights) {
     if (end == std::string::npos) break;
     out += text.substr(at, end + 1 - at);
     for (int j = i; j < lights; j += rooms) {
-      const double x = -1.5 + 0.25 * ((j / rooms) % 12), z = 6.0 * i - 2.0 + 0.5 * ((j / rooms) / 12);
+      const double x = -1.5 + 0.25 * ((j / rooms) % 12),
+                   z = 6.0 * i - 2.0 + 0.5 * ((j / rooms) / 12);
       char light[128];
       std::snprintf(light, sizeof(light), "    LIGHT (%.2f,1,%.2f:3,1,1,1,0)\n", x, z);
       out += light;

@@ -316,8 +316,8 @@ double nxSoftTextureManager::LitError(double* far) {
       const nxPaletteEntry& near = palette[NearestIndex(r, g, b)];
       e = static_cast<int16_t>(std::abs(r - near.red) + std::abs(g - near.green) +
                                std::abs(b - near.blue));
-      hueError[key] = static_cast<int16_t>(
-          nxColourOffError(r - near.red, g - near.green, b - near.blue));
+      hueError[key] =
+          static_cast<int16_t>(nxColourOffError(r - near.red, g - near.green, b - near.blue));
     }
     total += n;
     error += static_cast<uint64_t>(e) * n;

@@ -142,12 +142,12 @@ class StrollviewScreenshotDepths : public nxtest::ScratchTest {
   Picture Shot(const std::string& script, const char* depth) {
     scratch.Write("view.exec", script);
     std::remove(scratch.File("nubrx00.pcx").c_str());
-    const std::string command = "cd '" + scratch.File("") + "' && timeout 300 '" NX_BIN_DIR
-                                "/strollview' -nofps -depth " +
+    const std::string command = "cd '" + scratch.File("") +
+                                "' && timeout 300 '" NX_BIN_DIR "/strollview' -nofps -depth " +
                                 depth + " -exec view.exec > output.txt 2>&1";
     const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << depth << "\n" << scratch.Read("output.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << depth << "\n"
+                                                               << scratch.Read("output.txt");
     return ReadPcx(scratch.Read("nubrx00.pcx"));
   }
 
