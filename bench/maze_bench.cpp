@@ -2,7 +2,9 @@
 // of data/, then 1000 cells built through the open exits in the order they appear (each cell
 // built, lit and given its colliders as a first draw of its exit would). Prints the time per
 // cell (wall clock and processor) and the heap the maze took for the 1000 cells, in all and per
-// cell.
+// cell. Then the growth of a frame's cost: at 250, 500 and 1000 cells (n, 2n, 4n sectors) the
+// start view is drawn 200 times; its time per frame should stay flat, as a frame visits the
+// sectors seen through portals from the camera's and not the rest of the world.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <ctime>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "apps/strollview/maze.h"
@@ -25,6 +28,8 @@
 namespace {
 
 const int kCells = 1000;
+const int kFrameRows[] = {250, 500, 1000};
+const int kFrames = 200;
 
 // Copies a file of data/ into the working directory.
 bool CopyData(const char* name) {
@@ -70,17 +75,40 @@ int main() {
     const auto begin = std::chrono::steady_clock::now();
     const std::clock_t cpuBegin = std::clock();
     int built = 0;
+    double untimed = 0, untimedCpu = 0, framesHeap = 0;
+    size_t row = 0;
     while (built < kCells && !open.empty()) {
       nxMazeCellBuilder* const exit = open.front();
       open.pop_front();
       app->maze->BuildTarget(exit, app->driver3D);
       AddOpenExits(exit->GetSector(), open);
       built++;
+      if (row < std::size(kFrameRows) && built == kFrameRows[row]) {
+        row++;
+        // Frames drawn between the builds stay out of the time and heap per cell.
+        const double heapAtFrames = double(HeapInUse());
+        const auto drawBegin = std::chrono::steady_clock::now();
+        const std::clock_t drawCpu = std::clock();
+        app->NextFrame(0, SystemGetTime());  // the first frame lights what it sees first
+        const auto framesBegin = std::chrono::steady_clock::now();
+        for (int i = 0; i < kFrames; i++) app->NextFrame(0, SystemGetTime());
+        const auto end = std::chrono::steady_clock::now();
+        const double frame =
+            std::chrono::duration<double>(end - framesBegin).count() * 1000.0 / kFrames;
+        std::printf(
+            "frame at %4d cells (%5d sectors): %.3f ms per frame, %.3f us per frame and "
+            "1000 sectors of the world\n",
+            built, app->world->sectors.Length(), frame,
+            frame * 1000.0 * 1000.0 / app->world->sectors.Length());
+        untimed += std::chrono::duration<double>(end - drawBegin).count();
+        untimedCpu += double(std::clock() - drawCpu) / CLOCKS_PER_SEC;
+        framesHeap += double(HeapInUse()) - heapAtFrames;
+      }
     }
     const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    const double cpu = double(std::clock() - cpuBegin) / CLOCKS_PER_SEC;
-    const double grown = double(HeapInUse()) - double(heapBefore);
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() - untimed;
+    const double cpu = double(std::clock() - cpuBegin) / CLOCKS_PER_SEC - untimedCpu;
+    const double grown = double(HeapInUse()) - double(heapBefore) - framesHeap;
     int waiting = 0;
     for (const nxMazeCellBuilder* const exit : open) waiting += exit->CountPending();
     std::printf("cells built: %d (%zu exits still open, %d light views waiting at them)\n", built,

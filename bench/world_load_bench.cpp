@@ -3,6 +3,11 @@
 // its north and south walls) are written once to a temporary folder and removed at the end; the
 // software driver is opened once, headless, through the build's registry file.
 //
+// ReadPolygons and ShineLights give the growth of two costs at n, 2n and 4n of their work, each
+// with its time per unit (per polygon read, per light shone), which should stay flat: a world
+// file of n polygons read, and the lighting pass of a world of 64 rooms with n lights, each
+// light in a room of its own kind (same reach, same walls), so that every light has the same work.
+//
 // ReadWorld and FirstFrame work in this process, a world read after the one before it (which is
 // deleted outside the timing).
 // StartToFirstFrame runs a new process for each world, as a user starts a program on it: from
@@ -63,6 +68,31 @@ std::string WorldText(int rooms) {
     text += "  )\n";
   }
   return text + ")\n";
+}
+
+// The line of rooms with lights spread over them round the line: light j in room j % rooms, a
+// little apart from the lights before it there.
+std::string LitWorldText(const int rooms, const int lights) {
+  std::string text = WorldText(rooms);
+  text.resize(text.size() - 2);  // the world's closing parenthesis and line end
+  std::string out;
+  size_t at = 0;
+  for (int i = 0; i < rooms; i++) {
+    // Each room's statements end with "  )\n"; its lights go before that.
+    const size_t end = text.find("\n  )\n", at);
+    if (end == std::string::npos) break;
+    out += text.substr(at, end + 1 - at);
+    for (int j = i; j < lights; j += rooms) {
+      const double x = -1.5 + 0.25 * ((j / rooms) % 12),
+                   z = 6.0 * i - 2.0 + 0.5 * ((j / rooms) / 12);
+      char light[128];
+      std::snprintf(light, sizeof(light), "    LIGHT (%.2f,1,%.2f:3,1,1,1,0)\n", x, z);
+      out += light;
+    }
+    out += "  )\n";
+    at = end + 5;
+  }
+  return out + text.substr(at) + ")\n";
 }
 
 bool WriteFile(const std::string& path, const std::string& data) {
@@ -168,6 +198,52 @@ void FirstFrame(benchmark::State& state) {
   state.counters["bytes/room"] = double(mallinfo2().uordblks - heap) / (sectors ? sectors : 1);
 }
 
+// A world file of rooms x 6 polygons read: the time per polygon.
+void ReadPolygons(benchmark::State& state) {
+  Bench& b = TheBench();
+  if (!b.ok) return state.SkipWithError("no headless software driver");
+  const int rooms = int(state.range(0));
+  const std::string name = "polygons" + std::to_string(rooms) + ".txt";
+  if (!WriteFile(name, WorldText(rooms))) return state.SkipWithError("cannot write the world");
+  int polygons = 0;
+  for (auto _ : state) {
+    ClearUntimed(state, b.world);
+    if (!OpenWorldFile(b.world, nullptr, name.c_str())) return state.SkipWithError("read failed");
+  }
+  for (int i = 0; i < b.world->sectors.Length(); i++)
+    polygons += static_cast<nxSector*>(b.world->sectors.GetObject(i))->GetNumPolygons();
+  unlink(name.c_str());
+  state.counters["polygons"] = polygons;
+  state.counters["s/polygon"] = benchmark::Counter(
+      polygons, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The lighting pass of a world of 64 rooms with n lights: the time per light.
+void ShineLights(benchmark::State& state) {
+  Bench& b = TheBench();
+  if (!b.ok) return state.SkipWithError("no headless software driver");
+  const int lights = int(state.range(0));
+  const std::string name = "lights" + std::to_string(lights) + ".txt";
+  if (!WriteFile(name, LitWorldText(64, lights))) return state.SkipWithError("cannot write");
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.world->Clear();
+    if (!OpenWorldFile(b.world, nullptr, name.c_str())) return state.SkipWithError("read failed");
+    b.world->PrepareTextures(b.program->driver3D);
+    b.world->PrepareSectors();
+    state.ResumeTiming();
+    b.world->ShineLights();
+  }
+  int counted = 0;
+  for (int i = 0; i < b.world->sectors.Length(); i++)
+    counted += static_cast<nxSector*>(b.world->sectors.GetObject(i))->GetNumLights();
+  unlink(name.c_str());
+  if (counted != lights) return state.SkipWithError("the world holds other lights than written");
+  state.counters["lights"] = lights;
+  state.counters["s/light"] = benchmark::Counter(
+      lights, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 std::string selfPath;
 
 // The whole program in a process of its own. Once the first frame is drawn it writes a byte to
@@ -223,6 +299,8 @@ void StartToFirstFrame(benchmark::State& state) {
 
 BENCHMARK(ReadWorld)->Arg(30)->Arg(300)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstFrame)->Arg(30)->Arg(300)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadPolygons)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShineLights)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(StartToFirstFrame)
     ->Arg(30)
     ->Arg(300)

@@ -315,7 +315,6 @@ bool Strollview::Start(const int argc, const char* const* argv) {
 
   newConsole->SetMaxLines(-1);
   newConsole->SetTransparency(-1);
-  newConsole->Clear();
 
   view->SetSector(start);
   camera->SetOrigin(nxVec3(world->startX, world->startY, world->startZ));
@@ -328,6 +327,9 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   // The world's palette replaces the start-up one: the console's colours are looked up in it.
   manager->AllocPalette();
   newConsole->SetupColors(manager);
+  // Cleared after the palette's choice, whose report belongs to the start-up messages: left on
+  // screen it would cover the world's first frames at 8 bits only.
+  newConsole->Clear();
   map_view = std::make_unique<nxMapView>(manager);
 
   if (nxSoundData* const tada = nxSoundBufferObject::FindSound(world.get(), "tada.wav"))

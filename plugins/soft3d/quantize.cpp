@@ -99,6 +99,13 @@ std::vector<Box> MedianCut(std::vector<Item>& items, const size_t wanted) {
 
 }  // namespace
 
+int nxColourOffError(const int dr, const int dg, const int db) {
+  // Brightness in the proportions of the eye's sensitivity; what is left of each channel is the
+  // change of colour.
+  const int dy = (77 * dr + 150 * dg + 29 * db) / 256;
+  return std::abs(dy) + 2 * (std::abs(dr - dy) + std::abs(dg - dy) + std::abs(db - dy));
+}
+
 int nxNearestEntry(const nxPaletteEntry* palette, const int count, const int r, const int g,
                    const int b) {
   int best = 0, bestDistance = 1 << 30;

@@ -13,6 +13,11 @@ struct nxRGB {
   uint8_t r, g, b;
 };
 
+// How far off a colour looks that differs from the one meant by (dr, dg, db): a change of hue or
+// saturation counts twice as much as one of brightness alone, which the eye forgives more in
+// shading. Scaled like a summed channel error.
+int nxColourOffError(int dr, int dg, int db);
+
 // Index of the entry of palette[0..count) nearest to (r, g, b) in RGB distance; ties go
 // to the lowest index.
 int nxNearestEntry(const nxPaletteEntry* palette, int count, int r, int g, int b);

@@ -16,6 +16,13 @@ const int kMaxTextureSide = 8192;
 // Mean error per channel of lit colours below which the palette is not chosen again.
 const double kLitErrorFloor = 2.0;
 
+// Summed channel error of a lit colour beyond which the palette shows it visibly off, and the
+// share of lit colours so served that has the palette chosen again (when that share has at least
+// doubled since the last choice): a room with a light of its own, seen for the first time, may
+// move the mean error little, yet all of it would show in the wrong hue.
+const int kFarError = 30;
+const double kFarShare = 0.003;
+
 }  // namespace
 
 nxSoftTexture::nxSoftTexture(nxSoftTextureManager* textureManager, std::vector<uint8_t> rgbaPixels,
@@ -153,7 +160,7 @@ nxResult nxSoftTextureManager::Initialize() {
   // A new world's light makes other colours.
   std::fill(litColours.counts.begin(), litColours.counts.end(), 0);
   litColours.fresh = 0;
-  chosenError = 0;
+  chosenError = chosenFar = 0;
   // Handles of earlier rounds may still be held, so the textures themselves stay.
   for (const auto& t : textures) t->Retire();
   // Colours are reserved for one round: a palette asked for before the textures of a world
@@ -291,13 +298,14 @@ void nxSoftTextureManager::ChoosePalette(const bool keepHanded) {
   ++paletteVersion;
   nearest.clear();
   std::fill(litError.begin(), litError.end(), -1);
+  std::fill(hueError.begin(), hueError.end(), 0);
   litColours.fresh = 0;
-  chosenError = LitError();
+  chosenError = LitError(&chosenFar);
   for (const auto& t : textures) t->Convert(1);
 }
 
-double nxSoftTextureManager::LitError() {
-  uint64_t total = 0, error = 0;
+double nxSoftTextureManager::LitError(double* far) {
+  uint64_t total = 0, error = 0, farCount = 0;
   for (int key = 0; key < 32768; ++key) {
     const uint32_t n = litColours.counts[key];
     if (!n) continue;
@@ -308,20 +316,27 @@ double nxSoftTextureManager::LitError() {
       const nxPaletteEntry& near = palette[NearestIndex(r, g, b)];
       e = static_cast<int16_t>(std::abs(r - near.red) + std::abs(g - near.green) +
                                std::abs(b - near.blue));
+      hueError[key] =
+          static_cast<int16_t>(nxColourOffError(r - near.red, g - near.green, b - near.blue));
     }
     total += n;
     error += static_cast<uint64_t>(e) * n;
+    if (hueError[key] > kFarError) farCount += n;
   }
+  if (far) *far = total ? static_cast<double>(farCount) / static_cast<double>(total) : 0.0;
   return total ? static_cast<double>(error) / (3.0 * static_cast<double>(total)) : 0.0;
 }
 
 void nxSoftTextureManager::FollowLitColours() {
   if (pixelBytes != 1 || !litColours.fresh) return;
   litColours.fresh = 0;
-  const double error = LitError();
+  double far = 0;
+  const double error = LitError(&far);
   // A palette that serves the lit colours about as well as when it was chosen stays; so does
   // one whose error is too small to see.
-  if (error < kLitErrorFloor || error < chosenError * 1.5) return;
+  const bool worse = error >= kLitErrorFloor && error >= chosenError * 1.5;
+  const bool farther = far >= kFarShare && far >= chosenFar * 2;
+  if (!worse && !farther) return;
   ChoosePalette(true);
   if (verbose) {
     char text[160];

@@ -126,8 +126,9 @@ class nxSoftTextureManager : public nxTextureManager {
   // Fills the palette from the textures, the lit colours counted so far and the fixed colours;
   // with keepHanded, the entries FindRGB has named keep their index and colour.
   void ChoosePalette(bool keepHanded);
-  // Mean error per channel of the counted lit colours in the palette.
-  double LitError();
+  // Mean error per channel of the counted lit colours in the palette; far, when given, receives
+  // the share of them that the palette shows visibly off (another shade or hue).
+  double LitError(double* far = nullptr);
 
   nxBase* owner;
   nxSystemInterface* system;
@@ -140,8 +141,10 @@ class nxSoftTextureManager : public nxTextureManager {
   nxRasterLitColours litColours;
   // Per 5-5-5 colour: the error of its nearest entry, or -1 not yet measured in this palette.
   std::vector<int16_t> litError = std::vector<int16_t>(32768, -1);
-  // LitError when the palette was last chosen.
-  double chosenError = 0;
+  // Per 5-5-5 colour, as measured with litError: how far off its entry shows it (nxColourOffError).
+  std::vector<int16_t> hueError = std::vector<int16_t>(32768, 0);
+  // LitError and its far share when the palette was last chosen.
+  double chosenError = 0, chosenFar = 0;
   // Entries FindRGB has named since the palette was allocated: callers keep those indices.
   bool handed[256] = {};
   int pixelBytes = 1;

@@ -21,6 +21,7 @@
 #include "geom/matrix3.h"
 #include "geom/vector3.h"
 #include "scan.h"
+#include "shadecount.h"
 #include "span.h"
 #include "system/iface/drawrecords.h"
 #include "system/iface/driver3d.h"
@@ -320,6 +321,22 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
   default: s.steps = nearIz > farIz * 4 ? 8 : 16; break;
   }
   s.fast = !s.fog && !s.alpha && !s.filter;
+  // Few polygons are fogged, and their colours change with every step: each is sampled.
+  if (fogged && rasterPalette) {
+    nxShadeTexels sample;
+    if (surface && !surface->rgb.empty()) {
+      sample.rgb = surface->rgb.data();
+      sample.width = surface->exactWidth;
+      sample.height = surface->height;
+      sample.stride = surface->width;
+    } else {
+      const nxRasterMip& mip = texture->mip[level];
+      sample.rgb = mip.rgb.data();
+      sample.width = sample.stride = mip.width;
+      sample.height = mip.height;
+    }
+    nxCountShadedColours(host->LitColours(), sample, n, xs, ys, nullptr, record->fog);
+  }
   Fill(xs, ys, n, s);
   return kOk;
 }
@@ -446,6 +463,25 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
   s.fast =
       s.textured && !s.gouraud && s.fr == 256 && s.fg == 256 && s.fb == 256 && !s.fog && !s.filter;
   s.gouraudRun = s.textured && s.gouraud && !s.fog && s.rgb && !s.hidden && !s.filter;
+  if (rasterPalette && (s.gouraud || s.fog || s.fr != 256 || s.fg != 256 || s.fb != 256) &&
+      nxShadeSampleDue(host->LitColours(), drawn, frame)) {
+    nxShadeTexels sample;
+    sample.flat = s.flat;
+    if (texture && texturing) {
+      const nxRasterMip& mip = texture->mip[0];
+      sample.rgb = mip.rgb.data();
+      sample.width = sample.stride = mip.width;
+      sample.height = mip.height;
+    }
+    float light[kDrawMaxVertices][3];
+    for (int i = 0; i < n; ++i) {
+      light[i][0] = s.gouraud ? v[i].r : s.fr / 256.0f;
+      light[i][1] = s.gouraud ? v[i].g : s.fg / 256.0f;
+      light[i][2] = s.gouraud ? v[i].b : s.fb / 256.0f;
+    }
+    nxCountShadedColours(host->LitColours(), sample, n, xs, ys, light,
+                         record->useFog ? record->fog : nullptr);
+  }
   Fill(xs, ys, n, s);
   return kOk;
 }

@@ -116,6 +116,10 @@ struct nxRasterLitColours {
     if (!counts[key]) ++fresh;
     if (counts[key] != UINT32_MAX) ++counts[key];
   }
+  void Add(const uint32_t key, const uint32_t times) {
+    if (!counts[key]) ++fresh;
+    counts[key] += std::min(times, UINT32_MAX - counts[key]);
+  }
 };
 
 // Colour helpers on 0x00RRGGBB values.
