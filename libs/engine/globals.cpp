@@ -28,7 +28,8 @@ int32_t nxEnginePrintf(const nxMessageType type, const char* format, ...) {
   return result;
 }
 
-void nxEngineFail(const nxMessageType type, const int code, const bool mayReturn, const char* format, ...) {
+void nxEngineFail(const nxMessageType type, const int code, const bool mayReturn,
+                  const char* format, ...) {
   va_list args;
   va_start(args, format);
   PrintList(type, format, args);

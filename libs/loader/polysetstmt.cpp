@@ -54,7 +54,6 @@ bool LoaderRoomForVertices(nxLoadContext& load, int64_t have, const char* kind, 
                    static_cast<long long>(have), kLoaderMaxSectorVertices);
 }
 
-
 bool ParseCircle(nxLoadContext& load, nxPolygonSet* set, const char* data) {
   std::vector<nxVec3> points;
   const char* const kind = set->GetType().IsA(nxSector::Type()) ? "sector" : "thing";

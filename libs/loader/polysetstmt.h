@@ -17,7 +17,6 @@ struct nxStatement;
 // so a runaway count, or many statements, would otherwise fill the memory.
 const int kLoaderMaxSectorVertices = 100000;
 
-
 // Room for that many more vertices beside those the holder has (kind and name for the message);
 // otherwise a message naming the limit.
 bool LoaderRoomForVertices(nxLoadContext& load, int64_t have, const char* kind, const char* name,

@@ -121,8 +121,8 @@ void ParseSkydomeStatement(nxLoadContext& load, nxSector* sector, const char* na
     return;
   }
   // The rings below the top: n / 2 - 1 of n vertices each, and the top vertex.
-  if (!LoaderRoomForVertices(load, sector->GetNumVertices(), "sector", nxNameObject::GetName(sector),
-                       int64_t(n / 2 - 1) * n + 1, "SKYDOME"))
+  if (!LoaderRoomForVertices(load, sector->GetNumVertices(), "sector",
+                             nxNameObject::GetName(sector), int64_t(n / 2 - 1) * n + 1, "SKYDOME"))
     return;
   for (int i = 0; i < n; i++)
     if (rim[i] < 0 || rim[i] >= sector->GetNumVertices()) {

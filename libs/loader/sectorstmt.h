@@ -9,13 +9,13 @@ class nxTextureList;
 class nxWorld;
 
 // Limits of the records of one statement; an entry past a limit is refused with a message.
-const int kLoaderMaxSkydomeRim = 60;        // rim vertices of a SKYDOME
-const int kLoaderMaxRoomTextures = 100;     // TEX, CEIL_TEXTURE and FLOOR_TEXTURE records
-const int kLoaderMaxRoomLightx = 50;        // light-animation records of a ROOM
-const int kLoaderMaxRoomSplits = 60;        // SPLIT records of a ROOM
-const int kLoaderMaxSplitDistances = 20;    // distances of one SPLIT
-const int kLoaderMaxRoomPortals = 30;       // PORTAL records of a ROOM
-const int kLoaderMaxRoomWalls = 100;        // walls and split pieces of a ROOM
+const int kLoaderMaxSkydomeRim = 60;      // rim vertices of a SKYDOME
+const int kLoaderMaxRoomTextures = 100;   // TEX, CEIL_TEXTURE and FLOOR_TEXTURE records
+const int kLoaderMaxRoomLightx = 50;      // light-animation records of a ROOM
+const int kLoaderMaxRoomSplits = 60;      // SPLIT records of a ROOM
+const int kLoaderMaxSplitDistances = 20;  // distances of one SPLIT
+const int kLoaderMaxRoomPortals = 30;     // PORTAL records of a ROOM
+const int kLoaderMaxRoomWalls = 100;      // walls and split pieces of a ROOM
 // Both give the sector the current ambient colour and count it.
 nxSector* ParseSectorStatement(nxLoadContext& load, const char* name, nxWorld* world, char* data,
                                nxTextureList* textures);

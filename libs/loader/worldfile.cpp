@@ -215,8 +215,7 @@ bool ReadTextures(nxWorldRead& r, const nxStatement& s, const char*) {
   // The polygons of sectors already read hold handles of the list: emptying it then would
   // leave them pointing at deleted textures.
   if (r.world->sectors.Length() == 0) r.world->GetTextures()->Clear();
-  else
-    r.load.Warning("TEXTURES after the first sector: its textures are added to those in use!\n");
+  else r.load.Warning("TEXTURES after the first sector: its textures are added to those in use!\n");
   return ParseTexturesStatement(r.load, r.world->GetTextures(), s.data, r.world, nullptr);
 }
 
@@ -242,8 +241,7 @@ bool ReadPlane(nxWorldRead& r, const nxStatement& s, const char* name) {
 bool ReadSector(nxWorldRead& r, const nxStatement& s, const char* name) {
   if (r.world->sectors.FindByName(name)) {
     // The first keeps the name that portals and the start use: this one is left out.
-    r.load.Warning("A sector with the name '%s' is already defined: this one is skipped!\n",
-                   name);
+    r.load.Warning("A sector with the name '%s' is already defined: this one is skipped!\n", name);
     return true;
   }
   nxTextureList* const textures = r.world->GetTextures();

@@ -24,7 +24,8 @@ extern bool SystemLeaveLoopFlag;
 // Longest message text; longer messages are cut.
 const int kSystemMessageMax = 1023;
 
-void SystemPrintf(nxMessageType type, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void SystemPrintf(nxMessageType type, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 int StdoutPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DebugPrintf(bool flush, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Copies text into out (size bytes, terminator included), with every byte that does not print

@@ -40,7 +40,9 @@ static const nxInterfaceEntry kSystemCoreInterfaces[] = {
     NX_INTERFACE_ENTRY(IID_nxSystemInterface, nxSystemCore, scfiSystem), NX_INTERFACE_END};
 
 // The utility classes (archives, configuration files) report through the system's output.
-static void UtilMessage(const nxMessageType type, const char* text) { SystemPrintf(type, "%s", text); }
+static void UtilMessage(const nxMessageType type, const char* text) {
+  SystemPrintf(type, "%s", text);
+}
 
 nxSystemCore::nxSystemCore()
     : SoundRender(nullptr),

@@ -307,7 +307,7 @@ bool nxConfigFile::ParseFile(const char* fileName) {
   refused = refusal.empty() ? std::string() : fileName;
   if (!refusal.empty()) {
     const int error = errno;
-    UtilPrintf("Configuration file '%s' %s; not read\n", fileName, refusal.c_str());
+    UtilPrintf(kMsgWarning, "Configuration file '%s' %s; not read\n", fileName, refusal.c_str());
     errno = error;
   }
   if (!file) {
@@ -509,7 +509,7 @@ bool nxConfigFile::Save(const char* fileName) {
   if (!fileName || !*fileName) return false;
   // What was refused as input is not replaced by the little that was read of it (nothing).
   if (!refused.empty() && refused == fileName) {
-    UtilPrintf("Configuration file '%s' was not read; it is left as it is\n", fileName);
+    UtilPrintf(kMsgWarning, "Configuration file '%s' was not read; it is left as it is\n", fileName);
     return false;
   }
 

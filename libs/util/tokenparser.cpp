@@ -167,14 +167,15 @@ class ScanArgs {
   }
 
   void TooLong(char conversion, size_t capacity) const {
-    UtilPrintf(kMsgWarning, "ScanParams: value for %%%c does not fit its destination of %zu in format \"%s\"\n",
+    UtilPrintf(kMsgWarning,
+               "ScanParams: value for %%%c does not fit its destination of %zu in format \"%s\"\n",
                conversion, capacity, format);
   }
 
  private:
   void Mismatch(char conversion) const {
-    UtilPrintf(kMsgWarning, "ScanParams: destination %zu does not suit %%%c in format \"%s\"\n", next + 1,
-               conversion, format);
+    UtilPrintf(kMsgWarning, "ScanParams: destination %zu does not suit %%%c in format \"%s\"\n",
+               next + 1, conversion, format);
   }
 
   const nxScanArg* args;

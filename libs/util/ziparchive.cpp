@@ -93,8 +93,8 @@ nxZipArchive::~nxZipArchive() = default;
 
 bool nxZipArchive::AcceptName(const char* name) const {
   if (!dirMode || NameStaysInside(name)) return true;
-  UtilPrintf(kMsgWarning, "Archive '%s': member name '%s' leaves the member directory; refused\n", path.c_str(),
-             name);
+  UtilPrintf(kMsgWarning, "Archive '%s': member name '%s' leaves the member directory; refused\n",
+             path.c_str(), name);
   return false;
 }
 
@@ -105,7 +105,8 @@ bool nxZipArchive::AcceptName(const char* name) const {
 // refuses them.
 bool nxZipArchive::AcceptMethod(const nxZipEntry* entry, bool fromCatalogue) const {
   if (entry->method == kZipDeleted || (entry->method == kZipPlainfile && !fromCatalogue)) {
-    UtilPrintf(kMsgWarning, "Archive '%s': member '%s' has the invalid compression method %u; skipped\n",
+    UtilPrintf(kMsgWarning,
+               "Archive '%s': member '%s' has the invalid compression method %u; skipped\n",
                path.c_str(), entry->name.get(), unsigned(entry->method));
     return false;
   }
@@ -244,7 +245,8 @@ std::unique_ptr<nxZipEntry> nxZipArchive::ReadMemberFile(const char* name, const
   } else {
     const platform::nxFileStatus status = platform::StatusOf(f);
     if (uint64_t(size) > 0xFFFFFFFFu) {
-      UtilPrintf(kMsgWarning, "Archive '%s': member file '%s' is too large\n", path.c_str(), diskPath);
+      UtilPrintf(kMsgWarning, "Archive '%s': member file '%s' is too large\n", path.c_str(),
+                 diskPath);
       return nullptr;
     }
     entry->method = kZipPlainfile;
@@ -381,14 +383,16 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
       problem = "claims an impossible size";
   }
   if (problem) {
-    UtilPrintf(kMsgWarning, "Archive '%s': member '%s' %s\n", path.c_str(), entry->name.get(), problem);
+    UtilPrintf(kMsgWarning, "Archive '%s': member '%s' %s\n", path.c_str(), entry->name.get(),
+               problem);
     return nullptr;
   }
 
   const uint32_t length = entry->uncompressedSize;
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size_t(length) + 1]);
   if (!data) {
-    UtilPrintf(kMsgWarning, "Archive '%s': no memory for member '%s'\n", path.c_str(), entry->name.get());
+    UtilPrintf(kMsgWarning, "Archive '%s': no memory for member '%s'\n", path.c_str(),
+               entry->name.get());
     return nullptr;
   }
   // Filled once from end to end: large pages spare the thousands of faults that filling it 4 KB
@@ -437,7 +441,8 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
   if (!problem && entry->method == kZipStored) crc = ::crc32(crc, data.get(), length);
   if (!problem && crc != entry->crc32) problem = "fails its CRC-32 check";
   if (problem) {
-    UtilPrintf(kMsgWarning, "Archive '%s': member '%s' %s\n", path.c_str(), entry->name.get(), problem);
+    UtilPrintf(kMsgWarning, "Archive '%s': member '%s' %s\n", path.c_str(), entry->name.get(),
+               problem);
     return nullptr;
   }
   data[length] = 0;

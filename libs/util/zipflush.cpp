@@ -112,15 +112,16 @@ bool nxZipArchive::Write(nxZipEntry* entry, const void* data, size_t length) {
   // Only a queued member takes data; an entry that Flush has stored does not come back.
   if (FindMember(entry->name.get()) == entry) return false;
   if (uint64_t(entry->writePos) + length > entry->uncompressedSize) {
-    UtilPrintf(kMsgWarning, "Archive '%s': writing past the declared size of member '%s'\n", path.c_str(),
-               entry->name.get());
+    UtilPrintf(kMsgWarning, "Archive '%s': writing past the declared size of member '%s'\n",
+               path.c_str(), entry->name.get());
     return false;
   }
   if (!entry->buffer) {
     entry->buffer.reset(new (std::nothrow)
                             uint8_t[std::max<uint32_t>(entry->uncompressedSize, 1)]());
     if (!entry->buffer) {
-      UtilPrintf(kMsgWarning, "Archive '%s': no memory for member '%s'\n", path.c_str(), entry->name.get());
+      UtilPrintf(kMsgWarning, "Archive '%s': no memory for member '%s'\n", path.c_str(),
+                 entry->name.get());
       return false;
     }
   }
@@ -294,14 +295,14 @@ bool nxZipArchive::FlushArchive() {
     if (!file || !ReadAt(file.get(), long(e->localHeaderOffset), header, kLocalSize) ||
         !ParseLocal(header, &h) ||
         (!(h.flags & kFlagDescriptor) && h.compressedSize != e->compressedSize)) {
-      UtilPrintf(kMsgWarning, "Archive '%s': member '%s' is damaged; archive not updated\n", path.c_str(),
-                 e->name.get());
+      UtilPrintf(kMsgWarning, "Archive '%s': member '%s' is damaged; archive not updated\n",
+                 path.c_str(), e->name.get());
       return false;
     }
     long source = long(e->localHeaderOffset) + long(kLocalSize) + h.nameLength + h.extraLength;
     if (source + long(e->compressedSize) > fileSize) {
-      UtilPrintf(kMsgWarning, "Archive '%s': member '%s' is damaged; archive not updated\n", path.c_str(),
-                 e->name.get());
+      UtilPrintf(kMsgWarning, "Archive '%s': member '%s' is damaged; archive not updated\n",
+                 path.c_str(), e->name.get());
       return false;
     }
     CopyHeader(*e, &m->written);
@@ -315,7 +316,8 @@ bool nxZipArchive::FlushArchive() {
     for (uint32_t left = e->compressedSize; left > 0;) {
       const size_t chunk = std::min<size_t>(left, block.size());
       if (!ReadAt(file.get(), source, block.data(), chunk)) {
-        UtilPrintf(kMsgWarning, "Archive '%s': cannot copy member '%s'\n", path.c_str(), e->name.get());
+        UtilPrintf(kMsgWarning, "Archive '%s': cannot copy member '%s'\n", path.c_str(),
+                   e->name.get());
         return false;
       }
       if (!out.Write(block.data(), chunk)) return OutputFailed(out);
@@ -341,7 +343,8 @@ bool nxZipArchive::FlushDirectory() {
   const Plan plan = PlanMembers(members, pending);
 
   if (!MakeDirectories(memberDir)) {
-    UtilPrintf(kMsgWarning, "Cannot create member directory '%s': %s\n", memberDir.c_str(), strerror(errno));
+    UtilPrintf(kMsgWarning, "Cannot create member directory '%s': %s\n", memberDir.c_str(),
+               strerror(errno));
     return false;
   }
   std::unordered_set<std::string> kept;
@@ -398,5 +401,6 @@ void nxZipArchive::ForgetQueue() {
 void nxZipArchive::ReopenArchive() {
   file.reset(fopen(path.c_str(), "rb"));
   fileSize = file ? SizeOf(file.get()) : 0;
-  if (!file) UtilPrintf(kMsgWarning, "Cannot reopen archive '%s': %s\n", path.c_str(), strerror(errno));
+  if (!file)
+    UtilPrintf(kMsgWarning, "Cannot reopen archive '%s': %s\n", path.c_str(), strerror(errno));
 }

@@ -145,7 +145,7 @@ TEST(WorldTest, CommandLineOptionsSurviveAConfigurationWithoutThem) {
 
 // The type is a name in the code (the engine's output takes nothing else), and crosses to the
 // system as the number the name stands for.
-[[maybe_unused]] int32_t (*const enginePrintf)(nxMessageType, const char*, ...) = nxEnginePrintf;
+[[maybe_unused]] int32_t (*const kEnginePrintf)(nxMessageType, const char*, ...) = nxEnginePrintf;
 
 TEST(WorldTest, EnginePrintfGoesToTheSystemWithItsType) {
   nxFakeSystem system;

@@ -204,10 +204,11 @@ TEST_F(TemplateFileTest, ModelsThatCannotMakeATemplateAreRefusedWithAMessage) {
        "Error loading file model 'gone.obj'!\n"},
       {"missing sprite model", "SPRITE 'x' (FILE (gone.md2))",
        "Error loading file model 'gone.md2'!\n"},
+      // The converter refuses an MD2 file without frames as damaged.
       {"animated model without frames", "SPRITE 'x' (FILE (empty.md2))",
-       "Model 'empty.md2' has no animation frames; template 'x' not built!\n"},
+       "Error loading file model 'empty.md2'!\n"},
       {"thing from a model without frames", "THING 'x' (FILE (empty.md2))",
-       "Model 'empty.md2' has no animation frames; template 'x' not built!\n"},
+       "Error loading file model 'empty.md2'!\n"},
       {"sprite that has frames", "SPRITE 'x' (FRAME 'f' (V (0,0,0:0,0)) FILE (walker.md2))",
        "Sprite template 'x' already has frames; model 'walker.md2' not added to it!\n"},
       {"second model into a sprite", "SPRITE 'x' (FILE (walker.md2) FILE (quad.obj))",

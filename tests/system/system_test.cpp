@@ -18,10 +18,10 @@ namespace {
 // A message's type is one of the names: each output takes an nxMessageType (these pointers take
 // nothing else), and a bare number does not convert to one.
 static_assert(!std::is_convertible_v<int, nxMessageType>);
-[[maybe_unused]] void (*const systemPrintf)(nxMessageType, const char*, ...) = SystemPrintf;
-[[maybe_unused]] void (*const systemFail)(nxMessageType, const char*, ...) = SystemFail;
-[[maybe_unused]] void (*const utilPrintf)(nxMessageType, const char*, ...) = UtilPrintf;
-[[maybe_unused]] nxResult (nxSystemInterface::*const print)(nxMessageType, const char*) =
+[[maybe_unused]] void (*const kSystemPrintf)(nxMessageType, const char*, ...) = SystemPrintf;
+[[maybe_unused]] void (*const kSystemFail)(nxMessageType, const char*, ...) = SystemFail;
+[[maybe_unused]] void (*const kUtilPrintf)(nxMessageType, const char*, ...) = UtilPrintf;
+[[maybe_unused]] nxResult (nxSystemInterface::*const kPrint)(nxMessageType, const char*) =
     &nxSystemInterface::Print;
 
 using Messages = SystemTest;
