@@ -509,7 +509,8 @@ bool nxConfigFile::Save(const char* fileName) {
   if (!fileName || !*fileName) return false;
   // What was refused as input is not replaced by the little that was read of it (nothing).
   if (!refused.empty() && refused == fileName) {
-    UtilPrintf(kMsgWarning, "Configuration file '%s' was not read; it is left as it is\n", fileName);
+    UtilPrintf(kMsgWarning, "Configuration file '%s' was not read; it is left as it is\n",
+               fileName);
     return false;
   }
 
