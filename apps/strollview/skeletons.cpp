@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "apps/strollview/actors.h"
 #include "apps/strollview/strollview.h"
@@ -238,7 +239,7 @@ bool AddGhost(nxSector* sector, const nxVec3& position, const int depth, const i
   nxSprite3D* const sprite = AddSprite(kGhostTemplate, kGhostSpriteName, sector, position, 1.0f);
   if (!sprite) return false;
   sprite->SetDrawMode(0x400000BF);
-  nxColliderPointerObject::SetCollider(sprite, new nxMeshCollider(sprite), true);
+  nxColliderPointerObject::SetCollider(sprite, std::make_unique<nxMeshCollider>(sprite));
   sprite->ObjAdd(new GhostSpriteInfo());
   sprite->SetDrawCallback(GhostDrawCallback);
   return true;

@@ -3,6 +3,7 @@
 // when nothing holds the legs; and its accelerated walking, turning and looking.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "apps/strollview/walker.h"
@@ -171,9 +172,9 @@ void Strollview::CreateWorldColliders(nxWorld* world, nxCamera*) {
 }
 
 void Strollview::AttachWorldColliders(nxSector* sector) {
-  nxColliderPointerObject::SetCollider(sector, new nxMeshCollider(sector), true);
+  nxColliderPointerObject::SetCollider(sector, std::make_unique<nxMeshCollider>(sector));
   for (nxThing* thing = sector->GetFirstThing(); thing; thing = thing->GetNextThing())
-    nxColliderPointerObject::SetCollider(thing, new nxMeshCollider(thing), true);
+    nxColliderPointerObject::SetCollider(thing, std::make_unique<nxMeshCollider>(thing));
 }
 
 nxWalker::~nxWalker() {

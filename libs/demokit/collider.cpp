@@ -294,11 +294,15 @@ int nxMeshCollider::ObbDisjoint(const float rot[3][3], const float pos[3], const
   return 0;
 }
 
-void nxColliderPointerObject::SetCollider(nxObject* object, nxMeshCollider* collider,
-                                          const bool autoDelete) {
-  std::unique_ptr<nxColliderPointerObject> pointer(
-      new nxColliderPointerObject(collider, autoDelete));
+void nxColliderPointerObject::SetCollider(nxObject* object,
+                                          std::unique_ptr<nxMeshCollider> collider) {
+  auto pointer = std::make_unique<nxColliderPointerObject>(std::move(collider));
   if (object) object->ObjAdd(pointer.release());  // which the object owns from then on
+}
+
+void nxColliderPointerObject::SetCollider(nxObject* object, nxMeshCollider* collider) {
+  auto pointer = std::make_unique<nxColliderPointerObject>(collider);
+  if (object) object->ObjAdd(pointer.release());
 }
 
 nxMeshCollider* nxColliderPointerObject::GetCollider(const nxObject* object) {

@@ -132,13 +132,18 @@ class nxColliderPointerObject : public nxObject {
   NX_OBJECT_TYPE(nxColliderPointerObject, nxObject)
 
  public:
-  // With autoDelete the collider is owned, and deleted with this object.
-  nxColliderPointerObject(nxMeshCollider* collider, bool autoDelete)
-      : Collider(collider), AutoDelete(autoDelete), owned(autoDelete ? collider : nullptr) {}
+  // The collider is this object's, and goes with it (AutoDelete).
+  explicit nxColliderPointerObject(std::unique_ptr<nxMeshCollider> collider)
+      : Collider(collider.get()), AutoDelete(true), owned(std::move(collider)) {}
+  // A borrowed collider, which outlives this object.
+  explicit nxColliderPointerObject(nxMeshCollider* collider)
+      : Collider(collider), AutoDelete(false) {}
 
-  // Attaches a new pointer object to the object, which then owns it (and, with autoDelete, the
-  // collider). Without an object, a collider given with autoDelete is deleted at once.
-  static void SetCollider(nxObject* object, nxMeshCollider* collider, bool autoDelete);
+  // Attaches a new pointer object to the object, which then owns it, and through it the
+  // collider. Without an object the collider is deleted at once.
+  static void SetCollider(nxObject* object, std::unique_ptr<nxMeshCollider> collider);
+  // The same with a borrowed collider, which outlives the object.
+  static void SetCollider(nxObject* object, nxMeshCollider* collider);
   // The collider of the object's first pointer object, or null.
   static nxMeshCollider* GetCollider(const nxObject* object);
 

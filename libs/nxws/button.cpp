@@ -29,16 +29,33 @@ nxButton::~nxButton() { FreeBitmaps(); }
 
 void nxButton::SetText(const char* const label) { PrepareLabel(label, text, hotKey); }
 
-void nxButton::SetBitmaps(nxTexturePixmap* const normal, nxTexturePixmap* const pressedImage,
-                          const bool owned) {
+void nxButton::SetBitmaps(std::unique_ptr<nxTexturePixmap> normal,
+                          std::unique_ptr<nxTexturePixmap> pressedImage) {
+  FreeBitmaps();
+  normalPixmap = normal.get();
+  pressedPixmap = pressedImage ? pressedImage.get() : normal.get();
+  ownedNormal = std::move(normal);
+  ownedPressed = std::move(pressedImage);
+  Invalidate(false);
+}
+
+void nxButton::SetBitmaps(nxTexturePixmap* const normal, nxTexturePixmap* const pressedImage) {
+  // Freeing an image given back to the button would leave it drawing a freed one.
+  std::unique_ptr<nxTexturePixmap> keptNormal = TakeOwned(normal);
+  std::unique_ptr<nxTexturePixmap> keptPressed = TakeOwned(pressedImage);
   FreeBitmaps();
   normalPixmap = normal;
   pressedPixmap = pressedImage ? pressedImage : normal;
-  if (owned) {
-    ownedNormal.reset(normal);
-    if (pressedImage != normal) ownedPressed.reset(pressedImage);
-  }
+  ownedNormal = std::move(keptNormal);
+  ownedPressed = std::move(keptPressed);
   Invalidate(false);
+}
+
+std::unique_ptr<nxTexturePixmap> nxButton::TakeOwned(const nxTexturePixmap* const image) {
+  if (!image) return nullptr;
+  if (ownedNormal.get() == image) return std::move(ownedNormal);
+  if (ownedPressed.get() == image) return std::move(ownedPressed);
+  return nullptr;
 }
 
 void nxButton::GetBitmaps(nxTexturePixmap*& normal, nxTexturePixmap*& pressedImage) const {

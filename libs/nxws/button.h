@@ -24,9 +24,9 @@ const int kBfPressedonly = 4;
 
 class nxButton : public nxComponent {
  public:
-  // Each image the button draws, and beside it its owner: the same image when SetBitmaps was
-  // told to own it, else empty. The pressed image that is the normal one has no owner of its
-  // own.
+  // Each image the button draws, and beside it its owner: the same image when the button was
+  // handed it, else empty (the image is borrowed). The pressed image that is the normal one has
+  // no owner of its own.
   nxTexturePixmap* normalPixmap;
   std::unique_ptr<nxTexturePixmap> ownedNormal;
   nxTexturePixmap* pressedPixmap;
@@ -50,7 +50,12 @@ class nxButton : public nxComponent {
   virtual void SetPressed(bool on);
   virtual void Click();
 
-  void SetBitmaps(nxTexturePixmap* normal, nxTexturePixmap* pressedImage, bool owned);
+  // The images are the button's from now on; without a pressed image it shows the normal one.
+  void SetBitmaps(std::unique_ptr<nxTexturePixmap> normal,
+                  std::unique_ptr<nxTexturePixmap> pressedImage);
+  // Borrowed images, which the caller keeps alive while the button shows them. An image the
+  // button owns already and is given again stays its own.
+  void SetBitmaps(nxTexturePixmap* normal, nxTexturePixmap* pressedImage);
   void GetBitmaps(nxTexturePixmap*& normal, nxTexturePixmap*& pressedImage) const;
   void FreeBitmaps();
   void ReleaseGroup();
@@ -59,6 +64,8 @@ class nxButton : public nxComponent {
 
  private:
   bool HandleKey(nxInputEvent& event);
+  // Hands over the button's owner of the image: empty when the button does not own it.
+  std::unique_ptr<nxTexturePixmap> TakeOwned(const nxTexturePixmap* image);
 };
 
 #endif

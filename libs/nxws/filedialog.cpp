@@ -89,7 +89,7 @@ bool CollectItem(nxListBoxItem* const item, void* const list) {
 nxListBoxItem* AddItem(nxListBox* const list, const char* const text, const int itemId,
                        nxTexturePixmap* const pixmap, const int indent) {
   nxListBoxItem* const item = new nxListBoxItem(list, text, itemId);
-  if (pixmap) item->SetPixmap(pixmap, false);
+  if (pixmap) item->SetPixmap(pixmap);
   item->SetIndent(indent, 0);
   return item;
 }

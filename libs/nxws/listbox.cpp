@@ -389,9 +389,14 @@ nxListBoxItem::nxListBoxItem(nxListBox* const list, const char* const label, con
 
 nxListBoxItem::~nxListBoxItem() = default;
 
-void nxListBoxItem::SetPixmap(nxTexturePixmap* const newPixmap, const bool owned) {
-  if (ownedPixmap.get() != newPixmap) ownedPixmap.reset(owned ? newPixmap : nullptr);
-  else if (!owned) static_cast<void>(ownedPixmap.release());  // the caller's again
+void nxListBoxItem::SetPixmap(std::unique_ptr<nxTexturePixmap> newPixmap) {
+  pixmap = newPixmap.get();
+  ownedPixmap = std::move(newPixmap);
+  Invalidate(true);
+}
+
+void nxListBoxItem::SetPixmap(nxTexturePixmap* const newPixmap) {
+  if (ownedPixmap.get() != newPixmap) ownedPixmap.reset();
   pixmap = newPixmap;
   Invalidate(true);
 }

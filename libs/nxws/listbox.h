@@ -84,7 +84,7 @@ class nxListBoxItem : public nxComponent {
   uint32_t mark;  // not 0: the marked text colours
   int xOffset;
   nxTexturePixmap* pixmap;
-  std::unique_ptr<nxTexturePixmap> ownedPixmap;  // the pixmap when the item was given it
+  std::unique_ptr<nxTexturePixmap> ownedPixmap;  // the pixmap when the item was handed it
   int indent;
   int yOffset;
 
@@ -96,7 +96,11 @@ class nxListBoxItem : public nxComponent {
   void SetState(uint32_t mask, bool on) override;
   void GetPreferredSize(int& w, int& h) override;
 
-  void SetPixmap(nxTexturePixmap* pixmap, bool owned);
+  // The pixmap is the item's from now on.
+  void SetPixmap(std::unique_ptr<nxTexturePixmap> pixmap);
+  // A borrowed pixmap, which the caller keeps alive while the item shows it. The item's own
+  // pixmap given again stays its own.
+  void SetPixmap(nxTexturePixmap* pixmap);
   void SetIndent(int indent, int yOffset);
   bool IsSelected() const { return (state & NXS_SELECTED) != 0; }
 };

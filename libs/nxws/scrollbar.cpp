@@ -118,13 +118,12 @@ void nxScrollBar::UpdateArrows() {
   };
   for (const Arrow& a : {Arrow{minus, minusOff, base}, Arrow{plus, plusOff, base + 1}}) {
     if (a.off)
-      a.button->SetBitmaps(images[a.image + kDisabled].get(), images[a.image + kDisabled].get(),
-                           false);
-    else a.button->SetBitmaps(images[a.image].get(), images[a.image + kPressed].get(), false);
+      a.button->SetBitmaps(images[a.image + kDisabled].get(), images[a.image + kDisabled].get());
+    else a.button->SetBitmaps(images[a.image].get(), images[a.image + kPressed].get());
     a.button->SetState(NXS_DISABLED, a.off);
   }
   nxTexturePixmap* const grip = images[horizontal ? kGripH : kGripV].get();
-  thumb->SetBitmaps(grip, grip, false);
+  thumb->SetBitmaps(grip, grip);
 }
 
 void nxScrollBar::SetPosition(int p) {

@@ -43,10 +43,11 @@ std::unique_ptr<nxTexturePixmap> NewSkinPixmap(nxApplication* const app,
 }
 
 nxButton* NewBitmapButton(nxComponent* const parent, const int command,
-                          nxTexturePixmap* const normal, nxTexturePixmap* const pressed,
-                          const int frameStyle, const uint32_t buttonStyle) {
+                          std::unique_ptr<nxTexturePixmap> normal,
+                          std::unique_ptr<nxTexturePixmap> pressed, const int frameStyle,
+                          const uint32_t buttonStyle) {
   nxButton* const button = new nxButton(parent, command, buttonStyle, frameStyle);
-  button->SetBitmaps(normal, pressed, true);
+  button->SetBitmaps(std::move(normal), std::move(pressed));
   button->ResizeToPreferred(0, 0);
   return button;
 }

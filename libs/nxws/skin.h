@@ -20,10 +20,11 @@ bool FindSkinRect(const nxStringArray* list, const char* name, int& x, int& y, i
 std::unique_ptr<nxTexturePixmap> NewSkinPixmap(nxApplication* app, const char* textureName, int x,
                                                int y, int w, int h);
 
-// A button with the two pixmaps (owned by it), sized to its preferred size at its top-left
+// A button with the two pixmaps, which it owns, sized to its preferred size at its top-left
 // corner; the pressed pixmap may be null.
-nxButton* NewBitmapButton(nxComponent* parent, int command, nxTexturePixmap* normal,
-                          nxTexturePixmap* pressed, int frameStyle, uint32_t buttonStyle);
+nxButton* NewBitmapButton(nxComponent* parent, int command, std::unique_ptr<nxTexturePixmap> normal,
+                          std::unique_ptr<nxTexturePixmap> pressed, int frameStyle,
+                          uint32_t buttonStyle);
 // A button with a label, sized the same way.
 nxButton* NewTextButton(nxComponent* parent, int command, const char* text, int frameStyle,
                         uint32_t buttonStyle);

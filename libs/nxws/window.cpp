@@ -82,8 +82,7 @@ void nxWindow::SetTitleButtonBitmaps(nxButton* const button, const char* const n
       images[i] = NewSkinPixmap(app, app->titleButtonImage.c_str(), x, y, w, h);
   }
   if (!images[0]) images[1].reset();
-  // The button owns what it is given.
-  button->SetBitmaps(images[0].release(), images[1].release(), true);
+  button->SetBitmaps(std::move(images[0]), std::move(images[1]));
 }
 
 nxComponent* nxWindow::TitleBar() { return GetChild(kWidTitlebar); }

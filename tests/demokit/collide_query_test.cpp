@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -364,7 +365,7 @@ TEST_F(CollideQueryTest, PointerObjectTiesColliderToItsObject) {
   EXPECT_EQ(nullptr, nxColliderPointerObject::GetCollider(nullptr));
   // Owned: the leak checker sees it go with the set.
   auto* const owned = new nxMeshCollider(&room.set);
-  nxColliderPointerObject::SetCollider(&room.set, owned, true);
+  nxColliderPointerObject::SetCollider(&room.set, std::unique_ptr<nxMeshCollider>(owned));
   EXPECT_EQ(owned, nxColliderPointerObject::GetCollider(&room.set));
   nxObject* const child = room.set.GetObj(nxColliderPointerObject::Type());
   ASSERT_NE(nullptr, child);
@@ -374,15 +375,15 @@ TEST_F(CollideQueryTest, PointerObjectTiesColliderToItsObject) {
   nxMeshCollider borrowed(&room.set);
   {
     nxPolygonSet thing;
-    nxColliderPointerObject::SetCollider(&thing, &borrowed, false);
+    nxColliderPointerObject::SetCollider(&thing, &borrowed);
     EXPECT_EQ(&borrowed, nxColliderPointerObject::GetCollider(&thing));
   }
   EXPECT_TRUE(borrowed.IsValid());
 
   // Given to no object: an owned collider is not lost (the leak checker sees it), a borrowed one
   // is left alone.
-  nxColliderPointerObject::SetCollider(nullptr, new nxMeshCollider(&room.set), true);
-  nxColliderPointerObject::SetCollider(nullptr, &borrowed, false);
+  nxColliderPointerObject::SetCollider(nullptr, std::make_unique<nxMeshCollider>(&room.set));
+  nxColliderPointerObject::SetCollider(nullptr, &borrowed);
   EXPECT_TRUE(borrowed.IsValid());
 }
 

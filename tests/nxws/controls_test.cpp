@@ -3,10 +3,13 @@
 // controls, automatic layout and the button frames on real pixels.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/texturepixmap.h"
 #include "nxws/button.h"
 #include "nxws/dialog.h"
 #include "nxws/label.h"
+#include "nxws/listbox.h"
 #include "nxws/mouse.h"
 #include "nxws/nxgfxppl/graphicspipeline.h"
 #include "nxws/skin.h"
@@ -383,18 +386,57 @@ TEST_F(ControlsTest, SwappedButtonImagesNeverReachTheFlushFreed) {
   int x, y, w, h;
   ASSERT_TRUE(FindSkinRect(app->titleButtonDefs.get(), "CLOSEN", x, y, w, h));
   nxButton* const button = new nxButton(app.get(), 1, 0, kBfFlat);
-  nxTexturePixmap* const old =
-      NewSkinPixmap(app.get(), app->titleButtonImage.c_str(), x, y, w, h).release();
-  button->SetBitmaps(old, nullptr, true);
+  std::unique_ptr<nxTexturePixmap> image =
+      NewSkinPixmap(app.get(), app->titleButtonImage.c_str(), x, y, w, h);
+  nxTexturePixmap* const old = image.get();
+  button->SetBitmaps(std::move(image), nullptr);
   button->SetRect(0, 0, w, h);
   app->Run(1);
   const std::string closeRow = PenRow(*app, h / 2, 0, w);
   app->Box(0, 0, w, h, 13);
   app->Run(1);
   app->pipeline->Pixmap(old, 0, 0, w, h);
-  button->SetBitmaps(nullptr, nullptr, false);
+  button->SetBitmaps(nullptr, nullptr);
   app->Run(1);
   EXPECT_NE(closeRow, PenRow(*app, h / 2, 0, w)) << "the freed image was drawn";
+}
+
+// Images a button owns, given back to it by pointer (as a caller that read them with GetBitmaps
+// does), stay on show and stay the button's, as do the images of a list row.
+TEST_F(ControlsTest, OwnedImagesGivenBackByPointerStayTheirHolders) {
+  app->GetMouse()->Hide();
+  int x, y, w, h;
+  ASSERT_TRUE(FindSkinRect(app->titleButtonDefs.get(), "CLOSEN", x, y, w, h));
+  auto image = [&] { return NewSkinPixmap(app.get(), app->titleButtonImage.c_str(), x, y, w, h); };
+  nxButton* const button = new nxButton(app.get(), 1, 0, kBfFlat);
+  button->SetBitmaps(image(), image());
+  button->SetRect(0, 0, w, h);
+  app->Run(1);
+  const std::string shown = PenRow(*app, h / 2, 0, w);
+  nxTexturePixmap *normal, *pressed;
+  button->GetBitmaps(normal, pressed);
+  button->SetBitmaps(normal, pressed);
+  EXPECT_EQ(normal, button->ownedNormal.get());
+  EXPECT_EQ(pressed, button->ownedPressed.get());
+  app->Box(0, 0, w, h, 13);
+  app->Run(1);
+  EXPECT_EQ(shown, PenRow(*app, h / 2, 0, w));
+  // Either image alone, the other one borrowed: only the one given back stays.
+  nxTexturePixmap borrowed(nullptr, 0, 0, w, h);
+  button->SetBitmaps(&borrowed, pressed);
+  EXPECT_EQ(nullptr, button->ownedNormal.get());
+  EXPECT_EQ(pressed, button->ownedPressed.get());
+  button->SetBitmaps(nullptr, nullptr);
+
+  nxListBox* const list = new nxListBox(app.get(), 0, 1);
+  nxListBoxItem* const row = new nxListBoxItem(list, "row", 1);
+  row->SetPixmap(image());
+  nxTexturePixmap* const own = row->pixmap;
+  row->SetPixmap(own);
+  EXPECT_EQ(own, row->ownedPixmap.get());
+  row->SetPixmap(&borrowed);
+  EXPECT_EQ(nullptr, row->ownedPixmap.get());
+  row->SetPixmap(nullptr);
 }
 
 }  // namespace

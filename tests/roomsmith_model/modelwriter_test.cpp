@@ -337,7 +337,7 @@ TEST(ModelWriterTest, TheThingsOfASectorComeBackInTheirOrder) {
 
   nxEditorModel model(nxEditorModel::kSector, nullptr);
   model.SetName("yard");
-  ASSERT_TRUE(model.AddSector(sector, nullptr));  // owned: deleted with the model
+  ASSERT_TRUE(model.AddSector(std::unique_ptr<nxSector>(sector), nullptr));  // goes with the model
   EXPECT_EQ(
       "  Sector 'yard' (\n"
       "THING 'first' ( TEMPLATE (crate) MOVE (V (1,-1,0.5)))\n"

@@ -24,8 +24,7 @@ void SetDialogBitmaps(nxButton& button, const char* const normal, const char* co
     if (FindSkinRect(app->dialogButtonDefs.get(), names[i], x, y, w, h))
       images[i] = NewSkinPixmap(app, app->dialogButtonImage.c_str(), x, y, w, h);
   }
-  // The button owns what it is given; without a pressed image it shows the normal one.
-  button.SetBitmaps(images[0].release(), images[1].release(), true);
+  button.SetBitmaps(std::move(images[0]), std::move(images[1]));
 }
 
 // A check box or radio button answers for its label. The label holds the keyboard or mouse

@@ -177,7 +177,7 @@ void nxEditorApp::ShowToolButton(const int windowId, const int buttonId, const i
   nxButton* const button = window ? static_cast<nxButton*>(window->GetChild(buttonId)) : nullptr;
   if (!button) return;
   if (pressed) {
-    button->SetBitmaps(ToolIcon(this, iconMode).release(), nullptr, true);
+    button->SetBitmaps(ToolIcon(this, iconMode), nullptr);
     button->SetPressed(true);
   } else if (button->IsPressed()) {
     button->SetPressed(false);

@@ -41,8 +41,8 @@ const int kIconTable[kIconColumns][kIconRows] = {
 
 nxButton* NewToolButton(nxApplication* const app, nxComponent* const parent, const int command,
                         const int iconCommand, const uint32_t style, const bool groupStart) {
-  nxButton* const button = NewBitmapButton(parent, command, ToolIcon(app, iconCommand).release(),
-                                           nullptr, kButtonFrame, style);
+  nxButton* const button =
+      NewBitmapButton(parent, command, ToolIcon(app, iconCommand), nullptr, kButtonFrame, style);
   if (groupStart) button->state |= NXS_GROUP;
   return button;
 }

@@ -196,10 +196,19 @@ void nxEditorModel::DeleteEngineRef(std::vector<EngineRef>& list, int index) {
   list.erase(list.begin() + index);
 }
 
-bool nxEditorModel::AddThing(nxThing* thing, int* index, bool owned) {
-  if (index) *index = ThingCount();
-  things.push_back({thing, std::unique_ptr<nxObject>(owned ? thing : nullptr)});
+bool nxEditorModel::AddEngineRef(std::vector<EngineRef>& list, EngineRef ref, int* index) {
+  if (index) *index = static_cast<int>(list.size());
+  list.push_back(std::move(ref));
   return true;
+}
+
+bool nxEditorModel::AddThing(std::unique_ptr<nxThing> thing, int* index) {
+  nxThing* const object = thing.get();
+  return AddEngineRef(things, {object, std::move(thing)}, index);
+}
+
+bool nxEditorModel::AddThing(nxThing* thing, int* index) {
+  return AddEngineRef(things, {thing, nullptr}, index);
 }
 
 bool nxEditorModel::DeleteThing(int index) {
@@ -212,10 +221,13 @@ nxThing* nxEditorModel::GetThing(int index) const {
   return index >= 0 && index < ThingCount() ? static_cast<nxThing*>(things[index].object) : nullptr;
 }
 
-bool nxEditorModel::AddSector(nxSector* sector, int* index, bool owned) {
-  if (index) *index = SectorCount();
-  sectors.push_back({sector, std::unique_ptr<nxObject>(owned ? sector : nullptr)});
-  return true;
+bool nxEditorModel::AddSector(std::unique_ptr<nxSector> sector, int* index) {
+  nxSector* const object = sector.get();
+  return AddEngineRef(sectors, {object, std::move(sector)}, index);
+}
+
+bool nxEditorModel::AddSector(nxSector* sector, int* index) {
+  return AddEngineRef(sectors, {sector, nullptr}, index);
 }
 
 bool nxEditorModel::DeleteSector(int index) {
@@ -233,11 +245,14 @@ bool nxEditorModel::OwnsSector(int index) const {
   return index >= 0 && index < SectorCount() && sectors[index].owned != nullptr;
 }
 
-bool nxEditorModel::AddSpriteTemplate(nxSpriteTemplate* spriteTemplate, int* index, bool owned) {
-  if (index) *index = SpriteTemplateCount();
-  spriteTemplates.push_back(
-      {spriteTemplate, std::unique_ptr<nxObject>(owned ? spriteTemplate : nullptr)});
-  return true;
+bool nxEditorModel::AddSpriteTemplate(std::unique_ptr<nxSpriteTemplate> spriteTemplate,
+                                      int* index) {
+  nxSpriteTemplate* const object = spriteTemplate.get();
+  return AddEngineRef(spriteTemplates, {object, std::move(spriteTemplate)}, index);
+}
+
+bool nxEditorModel::AddSpriteTemplate(nxSpriteTemplate* spriteTemplate, int* index) {
+  return AddEngineRef(spriteTemplates, {spriteTemplate, nullptr}, index);
 }
 
 nxSpriteTemplate* nxEditorModel::GetSpriteTemplate(int index) const {

@@ -127,19 +127,22 @@ class nxEditorModel {
   nxEditorAction* GetAction(int index) const { return actions[index].get(); }
   int ActionCount() const { return static_cast<int>(actions.size()); }
 
-  // Engine objects. An owned one is deleted with the model; one that belongs to an imported
-  // world (owned false) is only referred to.
-  bool AddThing(nxThing* thing, int* index, bool owned = true);
+  // Engine objects. One handed over is deleted with the model; one given by pointer belongs to
+  // an imported world and is only referred to.
+  bool AddThing(std::unique_ptr<nxThing> thing, int* index);
+  bool AddThing(nxThing* thing, int* index);
   bool DeleteThing(int index);
   nxThing* GetThing(int index) const;
   int ThingCount() const { return static_cast<int>(things.size()); }
-  bool AddSector(nxSector* sector, int* index, bool owned = true);
+  bool AddSector(std::unique_ptr<nxSector> sector, int* index);
+  bool AddSector(nxSector* sector, int* index);
   bool DeleteSector(int index);
   nxSector* GetSector(int index) const;
   // True when the model owns its engine sector at the index (an imported one is the file's).
   bool OwnsSector(int index) const;
   int SectorCount() const { return static_cast<int>(sectors.size()); }
-  bool AddSpriteTemplate(nxSpriteTemplate* spriteTemplate, int* index, bool owned = true);
+  bool AddSpriteTemplate(std::unique_ptr<nxSpriteTemplate> spriteTemplate, int* index);
+  bool AddSpriteTemplate(nxSpriteTemplate* spriteTemplate, int* index);
   nxSpriteTemplate* GetSpriteTemplate(int index) const;
   int SpriteTemplateCount() const { return static_cast<int>(spriteTemplates.size()); }
 
@@ -212,6 +215,8 @@ class nxEditorModel {
   // The marked set of the current frame: own flag or corner of a selected polygon.
   std::vector<uint8_t> Marked() const;
   void DeleteEngineRef(std::vector<EngineRef>& list, int index);
+  // Appends the entry; index, when not null, receives its place.
+  static bool AddEngineRef(std::vector<EngineRef>& list, EngineRef ref, int* index);
   // Takes the texture space of every polygon whose corners all moved along with them, from the
   // corners' positions before the transform.
   void CarryTextureSpaces(const nxModelView* view, const std::vector<uint8_t>& marked,

@@ -102,7 +102,7 @@ std::map<std::string, std::string> nxEditorModel::PlanSectorNames(
 bool nxEditorModel::ImportSector(nxSector* sector, const nxSectorImport* context) {
   Empty();
   std::string sectorName = NameOf(sector);
-  AddSector(sector, nullptr, false);
+  AddSector(sector, nullptr);
   const auto planned = context ? context->sectorNames.find(sectorName)
                                : std::map<std::string, std::string>::const_iterator();
   if (context && planned != context->sectorNames.end()) {
@@ -303,7 +303,7 @@ bool nxEditorModel::ImportSpriteTemplate(nxSpriteTemplate* source) {
   Empty();
   SetName(nxEditorFitName(NameOf(source)).c_str());
   texture = source->GetTexture();
-  AddSpriteTemplate(source, nullptr, false);
+  AddSpriteTemplate(source, nullptr);
   return ConvertSpriteTemplate(source);
 }
 
