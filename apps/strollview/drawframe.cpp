@@ -28,6 +28,7 @@
 #include "loader/script.h"
 #include "system/iface/driver2d.h"
 #include "system/iface/driver3d.h"
+#include "system/iface/framesize.h"
 #include "system/iface/texturemanager.h"
 #include "system/system.h"
 
@@ -376,8 +377,9 @@ void Strollview::DrawFrame(const int elapsedTime, const int currentTime) {
       driver2D->Write(x, bottom, foreground, -1, text);
     }
     if (logo) {
-      const int width = FrameWidth * logo->GetWidth() / 640;
-      const int height = FrameHeight * logo->GetHeight() / 480;
+      // The logo is made for the default frame and scaled with the frame from there.
+      const int width = FrameWidth * logo->GetWidth() / kDefaultFrameSize.width;
+      const int height = FrameHeight * logo->GetHeight() / kDefaultFrameSize.height;
       // The whole logo, in the top right corner.
       logo->Draw(driver2D, FrameWidth - width - 2, 2, width, height);
     }

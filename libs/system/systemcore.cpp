@@ -51,8 +51,6 @@ nxSystemCore::nxSystemCore()
       driver3D(nullptr),
       driver2D(nullptr),
       driver2DInfo(nullptr),
-      FrameWidth(0),
-      FrameHeight(0),
       fullScreen(false),
       depth(0),
       engineOptions(nullptr),
@@ -241,8 +239,12 @@ bool nxSystemCore::InitNetwork() {
 }
 
 void nxSystemCore::SetSystemDefaults() {
-  FrameWidth = SystemConfig ? SystemConfig->GetInt("VideoDriver", "WIDTH", 640) : 640;
-  FrameHeight = SystemConfig ? SystemConfig->GetInt("VideoDriver", "HEIGHT", 480) : 480;
+  nxFrameSize size = kDefaultFrameSize;
+  if (SystemConfig) {
+    size.width = SystemConfig->GetInt("VideoDriver", "WIDTH", size.width);
+    size.height = SystemConfig->GetInt("VideoDriver", "HEIGHT", size.height);
+  }
+  SetFrameSize(size);
   depth = SystemConfig ? SystemConfig->GetInt("VideoDriver", "DEPTH", 8) : 8;
 }
 
@@ -434,8 +436,7 @@ bool nxSystemCore::SetMode(const char* mode) {
                  mode);
     return false;
   }
-  FrameWidth = width;
-  FrameHeight = height;
+  SetFrameSize({width, height});
   return true;
 }
 
@@ -576,9 +577,12 @@ bool nxSystemCore::Open(const char* title) {
   headlessAsked = DriverDrawsOffscreen();
   if (!driver3D || nxFailed(driver3D->Open(title))) return false;
   if (driver2DInfo) {
+    // The frame the driver opened is the one every reader gets, whatever was asked.
+    nxFrameSize opened = frameSize;
     int value = 0;
-    if (nxSucceeded(driver2DInfo->GetWidth(&value))) FrameWidth = value;
-    if (nxSucceeded(driver2DInfo->GetHeight(&value))) FrameHeight = value;
+    if (nxSucceeded(driver2DInfo->GetWidth(&value))) opened.width = value;
+    if (nxSucceeded(driver2DInfo->GetHeight(&value))) opened.height = value;
+    SetFrameSize(opened);
     if (nxSucceeded(driver2DInfo->GetPixelBytes(&value))) depth = value * 8;
   }
   if (!keyboard || !keyboard->Open(eventQueue.get())) return false;

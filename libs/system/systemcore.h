@@ -8,6 +8,7 @@
 
 #include "system/system.h"
 #include "system/iface/base.h"
+#include "system/iface/framesize.h"
 #include "system/iface/systeminterface.h"
 
 class nxSoundRender;
@@ -51,6 +52,11 @@ extern nxCLSID systemNetManagerClassId;
 extern nxCLSID systemSoundClassId;
 
 class nxSystemCore {
+  // The one holder of the frame's size: everything that draws or lays out by the frame reads
+  // it here (or through the system interface, or a 3D driver opened from it), and nothing
+  // keeps a size of its own. Written only by SetFrameSize.
+  nxFrameSize frameSize;
+
  public:
   nxSoundRender* SoundRender;
   std::unique_ptr<nxEventRing> eventQueue;
@@ -59,7 +65,10 @@ class nxSystemCore {
   nxDriver3D* driver3D;
   nxDriver2D* driver2D;  // handed out by the 3D driver; no reference held
   nxDriver2DInfo* driver2DInfo;
-  int FrameWidth, FrameHeight;
+  // The frame's size in pixels, read-only: the configuration's, then -mode's, then what the
+  // driver opened.
+  const int& FrameWidth = frameSize.width;
+  const int& FrameHeight = frameSize.height;
   bool fullScreen;
   int depth;  // bits per pixel
   std::unique_ptr<nxKeyboardInput> keyboard;
@@ -178,6 +187,9 @@ class nxSystemCore {
   void FocusChanged(bool gained);
   // The 2D driver's option "headless": whether it draws (or is to draw) off-screen.
   bool DriverDrawsOffscreen() const;
+
+ private:
+  void SetFrameSize(nxFrameSize size) { frameSize = size; }
 };
 
 #endif

@@ -22,8 +22,9 @@ class nxCanvasListener {
 
 struct nxCanvasSettings {
   std::string title;
-  int frameWidth = 640;
-  int frameHeight = 480;
+  // The driver's frame, which the canvas shows; the driver always gives it.
+  int frameWidth = 0;
+  int frameHeight = 0;
   // Window position in percent of the screen; kCentred centres it.
   static const int kCentred = INT32_MIN;
   int windowX = kCentred;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "geom/vector3.h"
+#include "system/iface/framesize.h"
 #include "system/iface/systeminterface.h"
 
 namespace {
@@ -73,7 +74,8 @@ uint32_t nxSoftDriver3D::Release() {
 }
 
 nxResult nxSoftDriver3D::Initialize() {
-  int width = 640, height = 480, depth = 8;
+  // The frame is the system's: the default only serves a driver made without one.
+  int width = kDefaultFrameSize.width, height = kDefaultFrameSize.height, depth = 8;
   if (system) {
     system->GetWidth(&width);
     system->GetHeight(&height);

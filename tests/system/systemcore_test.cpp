@@ -17,7 +17,9 @@
 #include <cstdarg>
 
 #include <memory>
+#include <type_traits>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -538,6 +540,30 @@ TEST_F(SystemCore, OpenTakesTheFrameFromThe2DDriver) {
   EXPECT_TRUE(system.keyboard->IsOpen());
   EXPECT_TRUE(system.mouse->IsOpen());
   EXPECT_EQ("3d.Open(Title);snd.Open;net.Open;mgr.Open;", PluginLog());
+}
+
+// The system holds the frame's size for everyone: nobody else writes it, and the size a driver
+// opened, whatever was asked, is what the system and its interface answer from then on.
+TEST_F(SystemCore, TheFrameTheDriverOpenedIsTheOneEveryReaderGets) {
+  static_assert(!std::is_assignable_v<decltype((std::declval<nxSystemCore&>().FrameWidth)), int>,
+                "only the system writes the frame's width");
+  static_assert(!std::is_assignable_v<decltype((std::declval<nxSystemCore&>().FrameHeight)), int>,
+                "only the system writes the frame's height");
+  SetConfig("[Fake]\nWidth = 400\nHeight = 300\n");
+  TestSystem system;
+  Initialize(system, {"-mode", "800x600"});
+  int width = 0, height = 0;
+  system.scfiSystem.GetWidth(&width);
+  system.scfiSystem.GetHeight(&height);
+  EXPECT_EQ(800, width);
+  EXPECT_EQ(600, height);
+  ASSERT_TRUE(system.Open("Title"));
+  system.scfiSystem.GetWidth(&width);
+  system.scfiSystem.GetHeight(&height);
+  EXPECT_EQ(400, width);
+  EXPECT_EQ(300, height);
+  EXPECT_EQ(width, system.FrameWidth);
+  EXPECT_EQ(height, system.FrameHeight);
 }
 
 TEST_F(SystemCore, OpenStopsAtTheFirstFailure) {
