@@ -3,8 +3,10 @@
 // built, lit and given its colliders as a first draw of its exit would). Prints the time per
 // cell (wall clock and processor) and the heap the maze took for the 1000 cells, in all and per
 // cell. Then the growth of a frame's cost: at 250, 500 and 1000 cells (n, 2n, 4n sectors) the
-// start view is drawn 200 times; its time per frame should stay flat, as a frame visits the
-// sectors seen through portals from the camera's and not the rest of the world.
+// start view is drawn 200 times. A frame visits the sectors seen through portals from the
+// camera's, not the rest of the world: its row gives the time per frame and per polygon the
+// frame drew (portals included) with what it visited, and both stay flat while the world grows
+// around the same view.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -91,15 +93,21 @@ int main() {
         const std::clock_t drawCpu = std::clock();
         app->NextFrame(0, SystemGetTime());  // the first frame lights what it sees first
         const auto framesBegin = std::chrono::steady_clock::now();
+        const std::clock_t framesCpu = std::clock();
         for (int i = 0; i < kFrames; i++) app->NextFrame(0, SystemGetTime());
         const auto end = std::chrono::steady_clock::now();
         const double frame =
             std::chrono::duration<double>(end - framesBegin).count() * 1000.0 / kFrames;
+        const double frameCpu =
+            double(std::clock() - framesCpu) * 1000.0 / CLOCKS_PER_SEC / kFrames;
+        // Every frame of the row draws the same view: the last one's counts are each one's.
+        const nxFrameStats& counts = app->world->GetFrameStats();
+        const int drawn = counts.polygonsDrawn > 0 ? counts.polygonsDrawn : 1;
         std::printf(
-            "frame at %4d cells (%5d sectors): %.3f ms per frame, %.3f us per frame and "
-            "1000 sectors of the world\n",
-            built, app->world->sectors.Length(), frame,
-            frame * 1000.0 * 1000.0 / app->world->sectors.Length());
+            "frame at %4d cells (%5d sectors): %.3f ms per frame (%.3f ms of processor time); "
+            "%d sector visits, %d polygons drawn: %.3f us per polygon drawn\n",
+            built, app->world->sectors.Length(), frame, frameCpu, counts.portalsDrawn + 1,
+            counts.polygonsDrawn, frame * 1000.0 / drawn);
         untimed += std::chrono::duration<double>(end - drawBegin).count();
         untimedCpu += double(std::clock() - drawCpu) / CLOCKS_PER_SEC;
         framesHeap += double(HeapInUse()) - heapAtFrames;

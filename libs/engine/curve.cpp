@@ -17,6 +17,18 @@
 nxPolygonMesh::nxPolygonMesh(int nv, int nt)
     : vertices(new Vertex[nv]), numVertices(nv), triangles(new Triangle[nt]), numTriangles(nt) {}
 
+void nxPolygonMesh::Bound() {
+  bounded = numVertices > 0;
+  if (!bounded) return;
+  low.Set(vertices[0].x, vertices[0].y, vertices[0].z);
+  high = low;
+  for (int i = 1; i < numVertices; i++) {
+    const Vertex& v = vertices[i];
+    low.Set(std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z));
+    high.Set(std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z));
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Evaluation tables
 
@@ -213,6 +225,7 @@ nxPolygonMesh* nxBezier::Tesselate(int res) {
       mesh->triangles[2 * (i + res * j)] = {b, c, b + 1};
       mesh->triangles[2 * (i + res * j) + 1] = {c, b, i + side * (j + 1)};
     }
+  mesh->Bound();
   return mesh.get();
 }
 

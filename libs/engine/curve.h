@@ -40,10 +40,16 @@ class nxPolygonMesh {
   };
   nxPolygonMesh(int numVertices, int numTriangles);
 
+  // Takes the box around the vertices, once they are all set.
+  void Bound();
+
   std::unique_ptr<Vertex[]> vertices;
   int numVertices;
   std::unique_ptr<Triangle[]> triangles;
   int numTriangles;
+  // The box around the vertices' x, y and z; empty until Bound is called.
+  bool bounded = false;
+  nxVec3 low, high;
 };
 
 // The Bernstein weights of the nine control points, and their derivatives along both parameters,

@@ -31,6 +31,24 @@ void LightmapColor(nxPolygonLightmap* lm, float s, float t, nxDrawVertexFX& v) {
     *out[c] = planes[c] && at < lm->GetStaticMapSize(c) ? planes[c][at] * (1.0f / 256) : 0;
 }
 
+// The nearest corner of the mesh's box lies behind the near limit, by more than rounding could
+// move a vertex of the mesh past it.
+bool WhollyBehind(const nxPolygonMesh& mesh, const nxReversibleTransform& toCamera) {
+  if (!mesh.bounded) return false;
+  const nxVec3& lo = mesh.low;
+  const nxVec3& hi = mesh.high;
+  const nxVec3& o = toCamera.GetOrigin();
+  float scale = 1;
+  for (const float c : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, o.x, o.y, o.z})
+    scale = std::max(scale, std::fabs(c));
+  const float margin = 1e-4f * scale;
+  for (int corner = 0; corner < 8; corner++) {
+    const nxVec3 p(corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z);
+    if (toCamera.Other2This(p).z >= kNearLimit - margin) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void nxThing::DrawCurves(nxRenderView* view, const bool zTest) {
@@ -52,6 +70,14 @@ void nxThing::DrawCurves(nxRenderView* view, const bool zTest) {
   for (nxCurve* curve : curves.Items()) {
     nxPolygonMesh* const mesh = curve->Tesselate(res);
     if (!mesh) continue;
+    nxDriverTexture* const texture = curve->GetTextureHandle();
+    if (!texture) {
+      nxEnginePrintf(kMsgStdout, "Warning! Curve without texture!\n");
+      continue;
+    }
+    // Every triangle with a corner behind the near limit is passed over: a patch wholly behind
+    // the viewer (as the rest of the room is) needs none of its vertices in camera space.
+    if (WhollyBehind(*mesh, toCamera)) continue;
     buf.Grow(mesh->numVertices);
     const nxEngineOptions& options = view->GetOptions();
     const float fov = static_cast<float>(options.FieldOfView);
@@ -66,11 +92,6 @@ void nxThing::DrawCurves(nxRenderView* view, const bool zTest) {
 
     nxDrawRecordFX& rec = buf.record;
     memset(&rec, 0, sizeof(rec));
-    nxDriverTexture* const texture = curve->GetTextureHandle();
-    if (!texture) {
-      nxEnginePrintf(kMsgStdout, "Warning! Curve without texture!\n");
-      continue;
-    }
     rec.texture = texture;
     texture->GetMeanColor(&rec.flatR, &rec.flatG, &rec.flatB);
     rec.invAspect = options.InvFieldOfView;

@@ -292,6 +292,9 @@ class nxPolygon3D : public nxObject {
   // kDrawMaxVertices.
   bool ClipPolyPlane(const nxPlane3* clipPlane, const nxVec3& viewer, nxVec3* out, int& count,
                      bool front);
+  // The back-face test alone: the viewer is on the other side than front asks (a viewer in the
+  // plane sees both sides). True as well without a plane, which nothing draws.
+  bool TurnedAway(const nxVec3& viewer, bool front) const;
   // Projection of count camera-space vertices into dest; false when nothing is to be drawn.
   bool DoPerspective(const nxReversibleTransform& camera, const nxVec3* source, int count,
                      nxPolygon2D& dest, bool mirror, const nxEngineOptions& options);

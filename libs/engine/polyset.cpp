@@ -420,6 +420,8 @@ void nxPolygonSet::DrawPolygons(nxPolygon3D** list, int count, nxRenderView* vie
     nxPolygon3D* const p = list[i];
     nxPolygonSet* const set = p->GetParent();
     if (!set || p->IsSplit() || !p->GetPlane()) continue;
+    // Half of a closed mesh faces away: no screen polygon or camera space is needed to see it.
+    if (p->TurnedAway(view->GetOrigin(), true)) continue;
     nxPolygon2D* const screen = TakeScreenPolygon(view->GetScreenPool());
     set->RefreshCamera(*view, view->GetFrameStamp());
     if (ProjectToScreen(p, view, *screen, true, view->IsMirrored())) {

@@ -68,13 +68,12 @@ bool nxPolygon3D::ClipPolyPlane(const nxPlane3* clip, const nxVec3& viewer, nxVe
                                 bool front) {
   const int n = GetNumVertices();
   if (!parent || !parent->GetCameraVertices() || !plane) return false;
+  // The side the viewer is on first: it turns away half of a closed mesh for one product.
+  if (TurnedAway(viewer, front)) return false;
   int visible = 0;
   for (int i = 0; i < n; i++)
     if (Vcam(i).z >= 0) visible++;
   if (visible == 0) return false;
-
-  const float v = plane->Classify(viewer);
-  if ((v <= 0) != front && v != 0) return false;
 
   // Clipping adds at most one vertex.
   if (n + (clip ? 1 : 0) > kDrawMaxVertices) {
@@ -118,6 +117,12 @@ bool nxPolygon3D::ClipPolyPlane(const nxPlane3* clip, const nxVec3& viewer, nxVe
     pIn = cIn;
   }
   return true;
+}
+
+bool nxPolygon3D::TurnedAway(const nxVec3& viewer, const bool front) const {
+  if (!plane) return true;
+  const float v = plane->Classify(viewer);
+  return (v <= 0) != front && v != 0;
 }
 
 namespace {

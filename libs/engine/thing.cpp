@@ -155,9 +155,19 @@ void nxThing::Draw(nxRenderView* view, const bool zTest) {
   if (view->GetCallback()) view->GetCallback()(view, kCallbackThing, this);
   if (nxFrameStats* const stats = view->GetStats()) stats->polygonsConsidered += GetNumPolygons();
   DrawCurves(view, zTest);
-  DrawPolygons(polygons.Data(), GetNumPolygons(), view, zTest);
+  if (AnyVertexInFront()) DrawPolygons(polygons.Data(), GetNumPolygons(), view, zTest);
   if (view->GetCallback()) view->GetCallback()(view, kCallbackThingEnd, this);
   drawDepth--;
+}
+
+bool nxThing::AnyVertexInFront() const {
+  // A polygon with no vertex at or before the viewer's plane is never drawn: a thing wholly
+  // behind the viewer (the rest of the room, as one walks through it) has nothing to project.
+  const nxVec3* const camera = GetCameraVertices();
+  if (!camera) return true;
+  for (int i = 0; i < GetNumVertices(); i++)
+    if (camera[i].z >= 0) return true;
+  return false;
 }
 
 void nxThing::DrawFogged(nxRenderView* view) {

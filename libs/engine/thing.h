@@ -108,6 +108,9 @@ class nxThing : public nxPolygonSet {
   nxThing* GetNextThing() const { return static_cast<nxThing*>(GetNext()); }
 
  private:
+  // Some camera-space vertex lies at or before the viewer's plane (or none are known yet).
+  bool AnyVertexInFront() const;
+
   nxReversibleTransform transform;
   int flags = 0;
   int referenceVertex = -1;

@@ -182,6 +182,9 @@ bool nxSoftDriver3D::ValidState(const int option, const int32_t value) const {
 
 nxResult nxSoftDriver3D::SetRenderState(const int option, const int32_t value) {
   if (!ValidState(option, value)) return kEFail;
+  // The engine sets the depth test and polygon mode again for every polygon; the state, the
+  // rasterizer's copy and the option shown are all kept equal, so an unchanged value is done.
+  if (states[option] == value) return kOk;
   states[option] = value;
   raster.SetState(option, value);
   const nxOptionValue* shown = options.Find(option);

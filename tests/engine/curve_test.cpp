@@ -145,6 +145,18 @@ TEST_F(CurveTest, TessellationTable) {
         EXPECT_NEAR(v.s, v.u, 1e-5f);
         EXPECT_NEAR(v.t, v.v, 1e-5f);
       }
+    // The box around the vertices, which drawing holds against the viewer's near limit: the
+    // dome's corners and rim bound x and y, its rim (z = 10) and raised middle bound z.
+    ASSERT_TRUE(mesh->bounded) << row.asked;
+    EXPECT_FLOAT_EQ(-2, mesh->low.x);
+    EXPECT_FLOAT_EQ(2, mesh->high.x);
+    EXPECT_FLOAT_EQ(-2, mesh->low.y);
+    EXPECT_FLOAT_EQ(2, mesh->high.y);
+    EXPECT_FLOAT_EQ(10, mesh->high.z);
+    float nearest = 10;
+    for (int i = 0; i < mesh->numVertices; i++) nearest = std::min(nearest, mesh->vertices[i].z);
+    EXPECT_FLOAT_EQ(nearest, mesh->low.z) << row.asked;
+    EXPECT_LT(mesh->low.z, 10) << row.asked;
     // First quad of the grid: (b, c, b + 1) and (c, b, next row's first).
     EXPECT_EQ(0, mesh->triangles[0].a);
     EXPECT_EQ(r + 2, mesh->triangles[0].b);
@@ -228,6 +240,12 @@ TEST_F(CurveTest, CurveAheadWithScale400DrawsItsTriangles) {
   view.SetClipper(&clipper);
   view.SetDriver3D(&driver);
   view.SetWorld(&world);
+  thing->DrawCurves(&view, true);
+  EXPECT_EQ(0u, driver.fx.size());
+
+  // Just past the patch, looking away from it: nothing of it is in front.
+  camera.SetT2O(nxMat3());
+  Look(nxVec3(0, 0, 100.5f));
   thing->DrawCurves(&view, true);
   EXPECT_EQ(0u, driver.fx.size());
 
