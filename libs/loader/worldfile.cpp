@@ -120,8 +120,8 @@ char* ReadWorldText(nxLoadContext& load, nxWorld* world, const char* fileName) {
   const bool isZip = got == sizeof(head) && memcmp(head, kZipSignature, sizeof(head)) == 0;
   // The size a world may have is that of the reader it goes to, whatever its size: an archive is
   // read member by member up to what its offsets reach, plain text is held whole.
-  const std::string tooLong = platform::InputFileProblem(
-      fileName, isZip ? nxZipArchive::kMaxArchiveBytes : platform::kMaxWholeFileBytes);
+  const std::string tooLong = platform::OpenFileProblem(
+      file, isZip ? nxZipArchive::kMaxArchiveBytes : platform::kMaxWholeFileBytes);
   if (!tooLong.empty()) {
     fclose(file);
     load.Error("World file '%s' %s!\n", fileName, tooLong.c_str());

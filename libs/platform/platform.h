@@ -43,6 +43,8 @@ inline bool IsFolder(const char* path) { return StatusOf(path).kind == nxFileKin
 // to print after the name, such as "is a pipe, not a regular file" or "is 5000000000 bytes long,
 // more than the 4294967295 this reader can hold". maxBytes below 0 sets no limit.
 std::string InputFileProblem(const char* path, int64_t maxBytes = -1);
+// InputFileProblem's check on a file already open, which nothing can put another in the place of.
+std::string OpenFileProblem(FILE* file, int64_t maxBytes);
 // The largest file that a reader holding all of it at once takes (a plain world file, a model,
 // an image or a sound): 1 GiB.
 constexpr int64_t kMaxWholeFileBytes = int64_t(1) << 30;

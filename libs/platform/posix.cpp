@@ -95,6 +95,12 @@ std::string InputFileProblem(const char* path, const int64_t maxBytes) {
   return ProblemOf(info, maxBytes);
 }
 
+std::string OpenFileProblem(FILE* const file, const int64_t maxBytes) {
+  struct stat info;
+  if (!file || fstat(fileno(file), &info) != 0) return "";
+  return ProblemOf(info, maxBytes);
+}
+
 FILE* OpenInputFile(const char* path, const int64_t maxBytes, std::string* problem) {
   if (problem) problem->clear();
   if (!path) {

@@ -30,6 +30,19 @@
 
 using namespace nx_raster;
 
+namespace {
+
+// A texture's mip level as the colour samples of an 8-bit frame read it.
+nxShadeTexels ShadeTexelsOf(const nxRasterMip& mip) {
+  nxShadeTexels texels;
+  texels.rgb = mip.rgb.data();
+  texels.width = texels.stride = mip.width;
+  texels.height = mip.height;
+  return texels;
+}
+
+}  // namespace
+
 nxSoftRasterizer::nxSoftRasterizer(nxRasterHost* rasterHost)
     : host(rasterHost), textures(rasterHost) {
   ChooseBlocks();
@@ -330,10 +343,7 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
       sample.height = surface->height;
       sample.stride = surface->width;
     } else {
-      const nxRasterMip& mip = texture->mip[level];
-      sample.rgb = mip.rgb.data();
-      sample.width = sample.stride = mip.width;
-      sample.height = mip.height;
+      sample = ShadeTexelsOf(texture->mip[level]);
     }
     nxCountShadedColours(host->LitColours(), sample, n, xs, ys, nullptr, record->fog);
   }
@@ -466,13 +476,8 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
   if (rasterPalette && (s.gouraud || s.fog || s.fr != 256 || s.fg != 256 || s.fb != 256) &&
       nxShadeSampleDue(host->LitColours(), drawn, frame)) {
     nxShadeTexels sample;
+    if (texture && texturing) sample = ShadeTexelsOf(texture->mip[0]);
     sample.flat = s.flat;
-    if (texture && texturing) {
-      const nxRasterMip& mip = texture->mip[0];
-      sample.rgb = mip.rgb.data();
-      sample.width = sample.stride = mip.width;
-      sample.height = mip.height;
-    }
     float light[kDrawMaxVertices][3];
     for (int i = 0; i < n; ++i) {
       light[i][0] = s.gouraud ? v[i].r : s.fr / 256.0f;
