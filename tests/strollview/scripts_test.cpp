@@ -32,10 +32,12 @@ class StrollviewInput : public nxtest::ScratchTest {
   // Runs the program in the scratch directory; its exit code, and what it printed in output.
   // With cpuSeconds, a run that takes more processor time than that is ended (and fails).
   int Run(const std::string& arguments, const int cpuSeconds = 0) {
-    // Bounded: a run that waits for input it can never get must fail, not hang the suite.
+    // Bounded: a run that waits for input it can never get must fail, not hang the suite. The
+    // bound on the clock only stops such a wait, so it stands just below the suite's own limit
+    // for a test: a long script on a busy machine takes many times its time on an idle one.
     const std::string limit =
         cpuSeconds > 0 ? "ulimit -t " + std::to_string(cpuSeconds) + "; " : std::string();
-    const std::string command = limit + "timeout 120 '" NX_BIN_DIR "/strollview' " + arguments +
+    const std::string command = limit + "timeout 290 '" NX_BIN_DIR "/strollview' " + arguments +
                                 " > '" + scratch.File("output.txt") + "' 2>&1 < /dev/null";
     const int status = std::system(command.c_str());
     output = scratch.Read("output.txt");
