@@ -455,7 +455,10 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) void CopySpan16(const WideSp
         const __m512i which = k + 1 < runs ? pair : _mm512_setzero_si512();
         const auto spread = [&](const uint32_t* const from)
             __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
-          return U16(_mm512_maskz_permutexvar_epi32(0xFFFF, which, _mm512_loadu_si512(from + k)));
+          // Runs k and k + 1 alone: the table may end right after them.
+          return U16(_mm512_maskz_permutexvar_epi32(
+              0xFFFF, which,
+              _mm512_castsi128_si512(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + k)))));
         };
         const U16 us = spread(t.u) + lane * spread(t.du), vs = spread(t.v) + lane * spread(t.dv),
                   zs = spread(t.z) + lane * spread(t.dz);
