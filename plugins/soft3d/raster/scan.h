@@ -38,9 +38,9 @@ __attribute__((target("avx2"), noinline)) inline void RowEnds(const RowLine& a, 
   };
   const auto at = [&](const RowLine& line, const __m256d y)
       __attribute__((target("avx2"), always_inline)) {
-    return _mm256_add_pd(_mm256_set1_pd(line.xa), _mm256_mul_pd(_mm256_sub_pd(y, _mm256_set1_pd(
-                                                                                      line.ya)),
-                                                                _mm256_set1_pd(line.slope)));
+    return _mm256_add_pd(
+        _mm256_set1_pd(line.xa),
+        _mm256_mul_pd(_mm256_sub_pd(y, _mm256_set1_pd(line.ya)), _mm256_set1_pd(line.slope)));
   };
   for (int i = 0; i < count; i += 4) {
     const __m256d y =
@@ -54,10 +54,10 @@ __attribute__((target("avx2"), noinline)) inline void RowEnds(const RowLine& a, 
     const __m256d reaches =
         _mm256_and_pd(_mm256_cmp_pd(_mm256_add_pd(left, slack), last, _CMP_LT_OQ),
                       _mm256_cmp_pd(last, _mm256_add_pd(right, slack), _CMP_LE_OQ));
-    end = _mm_sub_epi32(end, _mm_and_si128(_mm_cmpeq_epi32(end, lastInt),
-                                           _mm_sub_epi32(_mm_setzero_si128(),
-                                                         _mm256_cvttpd_epi32(_mm256_and_pd(
-                                                             reaches, one)))));
+    end = _mm_sub_epi32(
+        end, _mm_and_si128(_mm_cmpeq_epi32(end, lastInt),
+                           _mm_sub_epi32(_mm_setzero_si128(),
+                                         _mm256_cvttpd_epi32(_mm256_and_pd(reaches, one)))));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(x0 + i), start);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(x1 + i), end);
   }
