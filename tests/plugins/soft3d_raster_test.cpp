@@ -1691,6 +1691,92 @@ TEST_P(Raster, GouraudFXTrianglesLitEvenlyDrawAsUnlitOnesDo) {
   }
 }
 
+// Gouraud FX triangles shaded in every colour give every pixel and every depth alike on the
+// widest paths, the eight-pixel ones and (NX_RASTER_NARROW=1) the four-pixel ones: colour factors
+// from below none to over twice the texel's (sums within and beyond 1 << 24 along a run), corners
+// at one depth and at three, slivers to triangles of more rows than are worked out together,
+// rows of one pixel to the frame's width, and rows ending in the last columns of a frame whose
+// width is no multiple of eight, in an order that leaves parts of them behind nearer ones.
+TEST_P(Raster, GouraudFXTrianglesDrawAlikeOnWideAndNarrowPaths) {
+  system.width = 157;
+  system.height = 100;
+  const int side = 32;
+  std::vector<uint32_t> texels(side * side);
+  for (size_t i = 0; i < texels.size(); ++i)
+    texels[i] = Pack(int(i * 7 % 256), int(i * 13 % 256), int(i % 64 * 4));
+  struct Drawn {
+    std::vector<uint32_t> pixels, depths;
+  };
+  const auto draw = [&](const char* paths) {
+    if (*paths) setenv("NX_RASTER_NARROW", paths, 1);
+    driver = std::make_unique<Driver>(system);
+    unsetenv("NX_RASTER_NARROW");
+    nxDriverTexture* texture = driver->Texture(side, side, texels);
+    Open();
+    std::mt19937 random(2024);
+    const auto any = [&](const float lo, const float hi) {
+      return std::uniform_real_distribution<float>(lo, hi)(random);
+    };
+    const auto at = [&](const float sx, const float sy, const float z, const float lo,
+                        const float hi) {
+      return FxVertex{
+          nxVec3((sx - system.width / 2) * z / Fov(), (sy - system.height / 2) * z / Fov(), z),
+          sx * any(0.02f, 0.2f),
+          sy * any(0.02f, 0.2f),
+          any(lo, hi),
+          any(lo, hi),
+          any(lo, hi)};
+    };
+    std::vector<std::array<FxVertex, 3>> triangles;
+    for (int i = 0; i < 150; ++i) {
+      const float sx = any(-20, 175), sy = any(-15, 115), z = any(2, 9);
+      const float size = any(1, 70) * (i % 3 == 0 ? 0.15f : 1.0f);
+      // Corners at three depths but for every fourth triangle; factors within 0..1 but for
+      // every third (none of them a sliver).
+      const float z1 = i % 4 ? z * any(0.6f, 1.5f) : z, z2 = i % 4 ? z * any(0.6f, 1.5f) : z;
+      const float lo = i % 3 == 1 ? -0.8f : 0.0f, hi = i % 3 == 1 ? 2.8f : 1.0f;
+      triangles.push_back({at(sx, sy, z, lo, hi),
+                           at(sx + any(-size, size), sy + any(-size, size), z1, lo, hi),
+                           at(sx + any(-size, size), sy + any(-size, size), z2, lo, hi)});
+    }
+    // Rows ending in each of the last eight columns, rows ending within the edge slack of the
+    // last column's centre (on either side), and one triangle over nearly the frame.
+    for (const float end : {156.0005f, 155.9995f})
+      triangles.push_back({at(130, end > 156 ? 20 : 60, 2, 0, 1),
+                           at(end, end > 156 ? 8 : 50, 2, 0, 1),
+                           at(end, end > 156 ? 40 : 80, 2, 0, 1)});
+    for (int k = 0; k < 8; ++k)
+      triangles.push_back({at(120, 5 + 12 * k, 3, 0, 1), at(149.4f + k, 5 + 12 * k, 4, 0, 1),
+                           at(149.4f + k, 14 + 12 * k, 3.5f, 0, 1)});
+    triangles.push_back({at(2, 2, 8, 0, 1.5f), at(154, 5, 12, 0, 1.5f), at(80, 97, 10, 0, 1.5f)});
+    Drawn drawn;
+    drawn.pixels = DrawFXRun(triangles, texture, kFxGouraud);
+    for (int y = 0; y < system.height; ++y) {
+      uint32_t* row = nullptr;
+      EXPECT_EQ(kOk, driver->d3->GetZBufPoint(0, y, &row));
+      if (row) drawn.depths.insert(drawn.depths.end(), row, row + system.width);
+    }
+    return drawn;
+  };
+  const Drawn narrow = draw("1");
+  EXPECT_GT(std::count_if(narrow.pixels.begin(), narrow.pixels.end(), [](uint32_t c) { return c; }),
+            system.width * system.height / 2);
+  for (const char* const paths : {"", "8"}) {
+    SCOPED_TRACE(*paths ? "eight-pixel paths" : "widest paths");
+    const Drawn wide = draw(paths);
+    ASSERT_EQ(narrow.pixels.size(), wide.pixels.size());
+    ASSERT_EQ(narrow.depths.size(), wide.depths.size());
+    int differ = 0;
+    for (size_t i = 0; i < wide.pixels.size(); ++i)
+      if ((wide.pixels[i] != narrow.pixels[i] || wide.depths[i] != narrow.depths[i]) &&
+          ++differ <= 8)
+        ADD_FAILURE() << "pixel (" << i % system.width << ", " << i / system.width << ") is "
+                      << Hex(wide.pixels[i]) << " at depth " << wide.depths[i] << ", narrow "
+                      << Hex(narrow.pixels[i]) << " at " << narrow.depths[i];
+    EXPECT_EQ(0, differ);
+  }
+}
+
 // One Gouraud-shaded textured triangle of a golden scene: screen corners (y upward, as the
 // engine hands them over), texel coordinates in whole textures and colour factors.
 struct ShadedTriangle {

@@ -280,6 +280,13 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline __m128i Low16Byt
   return __m128i{q[0], q[1]};
 }
 
+// The first eight lanes of x.
+__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline __m256i Low8Lanes(const __m512i x) {
+  typedef long long Quads __attribute__((vector_size(64)));
+  const Quads q = Quads(x);
+  return __m256i{q[0], q[1], q[2], q[3]};
+}
+
 // Sixteen pixels as CopyBlock8 draws eight: texels from Texels16, depths zs.
 template <class T, bool ZTest>
 __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline void CopyBlock16(
@@ -372,6 +379,112 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) int CopyBlocks16(
   *v = sv;
   *z += static_cast<uint32_t>(i) * dz;
   return i;
+}
+
+// The first count pixels (1 to 15) of a block of sixteen, texel offsets at and depths zs lane by
+// lane, as CopyPart16 draws them: the lanes past count are masked off, and up to eight pixels
+// take half the lanes.
+template <class T, bool ZTest>
+__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline void CopyLanes16(
+    T* const dst, uint32_t* const depth, const int count, const __m512i at, const __m512i zs,
+    const T* const source) {
+  if (count <= 8) {
+    const __mmask8 inside = static_cast<__mmask8>(_bzhi_u32(0xFF, static_cast<uint32_t>(count)));
+    const __m256i near = Low8Lanes(zs);
+    const __m256i texels = _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), inside,
+                                                        Low8Lanes(at), source, sizeof(T));
+    __mmask8 pass = inside;
+    if constexpr (ZTest)
+      pass = _mm256_mask_cmpge_epu32_mask(inside, near, _mm256_maskz_loadu_epi32(inside, depth));
+    _mm256_mask_storeu_epi32(depth, pass, near);
+    if constexpr (sizeof(T) == 1)
+      _mm_mask_storeu_epi8(dst, pass, _mm256_maskz_cvtepi32_epi8(0xFF, texels));
+    else _mm256_mask_storeu_epi32(dst, pass, texels);
+    return;
+  }
+  const __mmask16 inside = static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<uint32_t>(count)));
+  const __m512i texels =
+      _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, at, source, sizeof(T));
+  __mmask16 pass = inside;
+  if constexpr (ZTest)
+    pass = _mm512_mask_cmpge_epu32_mask(inside, zs, _mm512_maskz_loadu_epi32(inside, depth));
+  _mm512_mask_storeu_epi32(depth, pass, zs);
+  if constexpr (sizeof(T) == 1)
+    _mm_mask_storeu_epi8(dst, pass, _mm512_maskz_cvtepi32_epi8(0xFFFF, texels));
+  else _mm512_mask_storeu_epi32(dst, pass, texels);
+}
+
+// CopySpanWide for processors with AVX-512: the runs' ends eight at a time (FillRuns16) and the
+// pixels sixteen at a time, a run of sixteen in one block, of thirty-two in two, two runs of
+// eight side by side in one. Every lane takes its own run's values, so every pixel comes out as
+// CopySpanWide draws it.
+template <class T, bool ZTest>
+__attribute__((target(NX_RASTER_WIDE16), noinline)) void CopySpan16(const WideSpan& c,
+                                                                    const double y, int x,
+                                                                    const int x1, T* const dst,
+                                                                    uint32_t* const depth) {
+  const T* const source = static_cast<const T*>(c.texels);
+  const uint32_t uMask = c.uMask, vMask = c.vMask;
+  const int shift = c.shift;
+  const auto offsets = [&](const U16 us, const U16 vs)
+      __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
+    return __m512i((((vs >> 16) & vMask) << shift) | ((us >> 16) & uMask));
+  };
+  // Sixteen pixels from x on, or the count (below sixteen) that are left.
+  const auto draw = [&](const int at, const int count, const U16 us, const U16 vs, const U16 zs)
+      __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
+    if (count >= 16) {
+      const __m512i texels = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF,
+                                                         offsets(us, vs), source, sizeof(T));
+      CopyBlock16<T, ZTest>(dst + at, depth + at, __m512i(zs),
+                            sizeof(T) == 1
+                                ? _mm512_castsi128_si512(_mm512_maskz_cvtepi32_epi8(0xFFFF, texels))
+                                : texels);
+    } else {
+      CopyLanes16<T, ZTest>(dst + at, depth + at, count, offsets(us, vs), __m512i(zs), source);
+    }
+  };
+  RunTable t;
+  if (c.steps == 8) {
+    // Lanes 0 to 7 take run k's values, 8 to 15 run k + 1's (or run k's again past the last).
+    const U16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7};
+    const __m512i pair = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+    while (x < x1) {
+      const int runs = FillRuns16(c, y, x, x1, &t);
+      for (int k = 0; k < runs; k += 2) {
+        const __m512i which = k + 1 < runs ? pair : _mm512_setzero_si512();
+        const auto spread = [&](const uint32_t* const from)
+            __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
+          // Runs k and k + 1 alone: the table may end right after them.
+          return U16(_mm512_maskz_permutexvar_epi32(
+              0xFFFF, which,
+              _mm512_castsi128_si512(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + k)))));
+        };
+        const U16 us = spread(t.u) + lane * spread(t.du), vs = spread(t.v) + lane * spread(t.dv),
+                  zs = spread(t.z) + lane * spread(t.dz);
+        const int count = std::min(16, x1 - x);
+        draw(x, count, us, vs, zs);
+        x += count;
+      }
+    }
+    return;
+  }
+  const U16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  while (x < x1) {
+    const int runs = FillRuns16(c, y, x, x1, &t);
+    for (int k = 0; k < runs; ++k) {
+      const int length = std::min(c.steps, x1 - x);
+      const uint32_t du = t.du[k], dv = t.dv[k], dz = t.dz[k];
+      U16 us = t.u[k] + lane * du, vs = t.v[k] + lane * dv, zs = t.z[k] + lane * dz;
+      for (int i = 0; i < length; i += 16) {
+        draw(x + i, length - i, us, vs, zs);
+        us += du * 16;
+        vs += dv * 16;
+        zs += dz * 16;
+      }
+      x += length;
+    }
+  }
 }
 #endif
 

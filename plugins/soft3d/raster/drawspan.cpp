@@ -224,8 +224,14 @@ __attribute__((always_inline)) inline bool nxSoftRasterizer::WidePath(const Span
                       s.steps, s.frameTexels, s.uMask, s.vMask,   s.shift};
   // Copied texels eight pixels at a time, their runs' ends four at a time.
   if (s.copyWide) {
-    if (s.zTest) CopySpanWide<T, true>(c, y, x0, x1, dst, depth);
-    else CopySpanWide<T, false>(c, y, x0, x1, dst, depth);
+    if (HasWide16()) {
+      if (s.zTest) CopySpan16<T, true>(c, y, x0, x1, dst, depth);
+      else CopySpan16<T, false>(c, y, x0, x1, dst, depth);
+    } else if (s.zTest) {
+      CopySpanWide<T, true>(c, y, x0, x1, dst, depth);
+    } else {
+      CopySpanWide<T, false>(c, y, x0, x1, dst, depth);
+    }
     return true;
   }
   // Fogged texels with nothing else per pixel, the same way.

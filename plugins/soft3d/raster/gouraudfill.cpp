@@ -22,17 +22,12 @@ namespace {
 // The planes a Gouraud triangle's rows are worked out from.
 struct TrianglePlanes {
   Plane iz, uz, vz, cr, cg, cb;
+  // The colour factor sums' steps along a row (Span::dc).
+  double dc[3];
 };
 
-// Rows of one run each, four or eight: row and columns [x0, x1), at most 16 pixels.
-struct FourRows {
-  int row[8], x0[8], x1[8];
-};
-
-// Their runs' fixed-point values at the first pixel, and steps.
-struct FourRuns {
-  uint32_t z[8], dz[8], u[8], du[8], v[8], dv[8], c[3][8];
-};
+// Rows of one run each, four or eight: row and columns [x0, x1), at most 16 pixels
+// (RunGroup); their runs' fixed-point values at the first pixel, and steps (RunGroupValues).
 
 // What SingleRuns does differently at each width: the conversions and comparisons of its
 // vectors of doubles, four lanes with AVX2 (FourLanes) or eight with AVX-512 (EightLanes).
@@ -88,8 +83,10 @@ struct EightLanes {
 // bounds: the lanes where one does (worked out again one at a time) are cleared in the mask
 // returned. Inlined, with what it calls, into FourSingleRuns or EightSingleRuns, which give the
 // processor's instructions.
+// In plain, the lanes whose colour factor sums lie within 0..1 << 24 at both ends of the run
+// (GouraudRows::PlainRun; those of lanes not in the mask returned mean nothing).
 template <class W>
-inline int SingleRuns(const TrianglePlanes& p, const FourRows& r, FourRuns* out) {
+inline int SingleRuns(const TrianglePlanes& p, const RunGroup& r, RunGroupValues* out, int* plain) {
   typedef typename W::Doubles D;
   typedef typename W::Ints I;
   // Nothing here returns a vector, which the compiler would pass as the baseline processor does.
@@ -145,20 +142,38 @@ inline int SingleRuns(const TrianglePlanes& p, const FourRows& r, FourRuns* out)
     Bound(f, kStepRange);
     W::Whole(f, out->c[c]);
   }
+  // The sums and their last values are whole numbers well within 53 bits: exact as doubles.
+  // Between 0 and 1 << 24 is within 1 << 23 (and a half) of 1 << 23.
+  const D span = len - 1.0;
+  const double middle = 1 << 23, reach = (1 << 23) + 0.5;
+  int inRange = -1;
+  for (int c = 0; c < 3; ++c) {
+    I whole;
+    std::memcpy(&whole, out->c[c], sizeof(whole));
+    const D first = __builtin_convertvector(whole, D);
+    const D last = first + (p.dc[c] - D{}) * span;
+    inRange &= W::Within(first - middle, reach) & W::Within(last - middle, reach);
+  }
+  *plain = inRange;
   return ok;
 }
 
-__attribute__((target("avx2"), flatten, noinline)) int FourSingleRuns(const TrianglePlanes& p,
-                                                                      const FourRows& r,
-                                                                      FourRuns* out) {
-  return SingleRuns<FourLanes>(p, r, out);
+// SingleRuns over groups of rows, their masks in sound: groups are worked out one after another
+// without waiting on what is drawn, so that their long chains of divisions overlap.
+__attribute__((target("avx2"), flatten, noinline)) void FourSingleRuns(const TrianglePlanes& p,
+                                                                       const RunGroup* r,
+                                                                       const int groups,
+                                                                       RunGroupValues* out,
+                                                                       int* sound, int* plain) {
+  for (int g = 0; g < groups; ++g) sound[g] = SingleRuns<FourLanes>(p, r[g], out + g, plain + g);
 }
 
 // Products and sums rounded apart as everywhere else (not fused, which the instruction set would
 // allow).
-__attribute__((target(NX_RASTER_WIDE16), optimize("fp-contract=off"), flatten, noinline)) int
-EightSingleRuns(const TrianglePlanes& p, const FourRows& r, FourRuns* out) {
-  return SingleRuns<EightLanes>(p, r, out);
+__attribute__((target(NX_RASTER_WIDE16), optimize("fp-contract=off"), flatten, noinline)) void
+EightSingleRuns(const TrianglePlanes& p, const RunGroup* r, const int groups, RunGroupValues* out,
+                int* sound, int* plain) {
+  for (int g = 0; g < groups; ++g) sound[g] = SingleRuns<EightLanes>(p, r[g], out + g, plain + g);
 }
 
 // Four rows of even depth in a triangle whose depth does not change along its rows: row and
@@ -234,7 +249,9 @@ struct GouraudQueues {
   static constexpr int kBatchSize = 32;
   PlainRow batch[kBatchSize];
   TrianglePlanes planes;
-  FourRows four;
+  // Rows of one run waiting, in groups of four or eight.
+  static constexpr int kGroups = 8;
+  RunGroup four[kGroups];
   FourEvenRows even;
 };
 
@@ -325,9 +342,9 @@ class nxSoftRasterizer::GouraudRows {
   const int steps;
   const RunDivider full;
   // Rows of one run (nearly every row of a small triangle) are worked out four or eight at a
-  // time (q.four).
+  // time (q.four), a few groups together.
   int queued = 0;
-  const int queueSize;
+  const int queueSize, laneShift;
   // Rows of even depth in a triangle whose depth does not change along its rows (an FX polygon
   // facing the viewer) have their first pixels' values worked out four at a time (q.even).
   int evenQueued = 0;
@@ -381,13 +398,15 @@ nxSoftRasterizer::GouraudRows<T, ZTest>::GouraudRows(nxSoftRasterizer& r, const 
       q(queues),
       steps(span.steps),
       full(span.steps),
-      queueSize(sixteen ? 8 : 4)
+      queueSize(sixteen ? 8 : 4),
+      laneShift(sixteen ? 3 : 2)
 #endif
 {
 #if NX_RASTER_WIDE
   q.wideSteps.Set(span.dc);
   q.shared = PlainRows{&q.wideSteps, rgb, uMask, vMask << shift, 16 - shift, inverse};
-  q.planes = TrianglePlanes{iz, uz, vz, cr, cg, cb};
+  q.planes = TrianglePlanes{
+      iz, uz, vz, cr, cg, cb, {double(span.dc[0]), double(span.dc[1]), double(span.dc[2])}};
 #endif
 }
 
@@ -637,27 +656,40 @@ __attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTes
 template <class T, bool ZTest>
 __attribute__((noinline)) void nxSoftRasterizer::GouraudRows<T, ZTest>::DrawQueued() {
   if (queued == 0) return;
-  FourRows& four = q.four;
-  for (int k = queued; k < queueSize; ++k) {
-    four.row[k] = four.row[0];
-    four.x0[k] = four.x0[0];
-    four.x1[k] = four.x1[0];
+  const int lanes = queueSize;
+  const int groups = (queued + lanes - 1) / lanes;
+  RunGroup& last = q.four[groups - 1];
+  for (int k = queued - (groups - 1) * lanes; k < lanes; ++k) {
+    last.row[k] = last.row[0];
+    last.x0[k] = last.x0[0];
+    last.x1[k] = last.x1[0];
   }
-  FourRuns runs;
-  const int sound =
-      sixteen ? EightSingleRuns(q.planes, four, &runs) : FourSingleRuns(q.planes, four, &runs);
-  for (int k = 0; k < queued; ++k) {
-    const int row = four.row[k], x0 = four.x0[k], len = four.x1[k] - x0;
-    if ((sound >> k) & 1) {
-      const int64_t c[3] = {static_cast<int32_t>(runs.c[0][k]), static_cast<int32_t>(runs.c[1][k]),
-                            static_cast<int32_t>(runs.c[2][k])};
-      // A lone pixel has no depth step.
-      Emit(row, x0, len, runs.z[k], len == 1 ? 0 : runs.dz[k], runs.u[k], runs.du[k], runs.v[k],
-           runs.dv[k], c);
-    } else {
-      RunsOfRow(row, x0, four.x1[k]);
+  RunGroupValues runs[GouraudQueues::kGroups];
+  int sound[GouraudQueues::kGroups], plain[GouraudQueues::kGroups];
+  if (sixteen) EightSingleRuns(q.planes, q.four, groups, runs, sound, plain);
+  else FourSingleRuns(q.planes, q.four, groups, runs, sound, plain);
+  for (int g = 0; g < groups; ++g) {
+    const RunGroup& four = q.four[g];
+    const RunGroupValues& run = runs[g];
+    const int count = std::min(lanes, queued - g * lanes);
+    // With AVX-512 the plain runs are drawn straight from the groups, below.
+    const int straight = sixteen ? sound[g] & plain[g] & ((1 << count) - 1) : 0;
+    plain[g] = straight;
+    for (int k = 0; k < count; ++k) {
+      if ((straight >> k) & 1) continue;
+      const int row = four.row[k], x0 = four.x0[k], len = four.x1[k] - x0;
+      if ((sound[g] >> k) & 1) {
+        const int64_t c[3] = {static_cast<int32_t>(run.c[0][k]), static_cast<int32_t>(run.c[1][k]),
+                              static_cast<int32_t>(run.c[2][k])};
+        // A lone pixel has no depth step.
+        Emit(row, x0, len, run.z[k], len == 1 ? 0 : run.dz[k], run.u[k], run.du[k], run.v[k],
+             run.dv[k], c);
+      } else {
+        RunsOfRow(row, x0, four.x1[k]);
+      }
     }
   }
+  if (sixteen) PlainRuns16<T, ZTest>(q.shared, pixels, depths, width, q.four, runs, plain, groups);
   queued = 0;
 }
 
@@ -670,12 +702,13 @@ __attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTes
   }
   // A row's runs, from its first pixel on, are worked out apart as rows of one run: a run's
   // start is its own, and its ends' values are those the run before it hands on.
-  FourRows& four = q.four;
   for (int x = x0; x < x1; x += steps) {
-    four.row[queued] = row;
-    four.x0[queued] = x;
-    four.x1[queued] = std::min(x + steps, x1);
-    if (++queued == queueSize) DrawQueued();
+    RunGroup& four = q.four[queued >> laneShift];
+    const int k = queued & (queueSize - 1);
+    four.row[k] = row;
+    four.x0[k] = x;
+    four.x1[k] = std::min(x + steps, x1);
+    if (++queued == queueSize * GouraudQueues::kGroups) DrawQueued();
   }
 }
 

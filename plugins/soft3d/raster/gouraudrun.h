@@ -399,34 +399,115 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
 // products lane by lane as PlainRowsWide. Lanes beyond a row are masked off: nothing is read
 // there, and nothing is written there but the bytes an 8-bit block keeps as they were.
 template <class T, bool ZTest>
-__attribute__((target(NX_RASTER_WIDE16), noinline)) void PlainRows16(const PlainRows& k,
-                                                                     const PlainRow* const rows,
-                                                                     const int count) {
+struct Plain16 {
   typedef uint32_t L16 __attribute__((vector_size(64)));
   typedef uint16_t H32 __attribute__((vector_size(64)));
   typedef uint16_t H16 __attribute__((vector_size(32)));
-  const L16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  const WideSteps& w = *k.steps;
-  // Each lane's offset from the first pixel's sums: the steps times the lane, wrapping.
-  const uint32_t dr = w.r[1], dg = w.g[1], db = w.b[1];
-  const L16 rLanes = lane * dr, gLanes = lane * dg, bLanes = lane * db;
-  const uint32_t r16 = dr * 16, g16 = dg * 16, b16 = db * 16;
-  const L16 uMask = L16{} + k.uMask, vRowMask = L16{} + k.vRowMask;
-  const int vShift = k.vShift;
-  const int* const texels = reinterpret_cast<const int*>(k.texels);
+  typedef uint32_t L8 __attribute__((vector_size(32)));
+  L16 lane, rLanes, gLanes, bLanes, uMask, vRowMask;
+  // The same for the first eight lanes.
+  L8 lane8, rLanes8, gLanes8, bLanes8, uMask8, vRowMask8;
+  uint32_t r16, g16, b16;
+  int vShift;
+  const int* texels;
+  const uint8_t* inverse;
   // The last texel with fifteen more after it in the texture (below 0 in a texture of fewer).
-  const int64_t lastStart = int64_t(k.vRowMask | k.uMask) + 1 - 16;
+  int64_t lastStart;
   PendingPalette pending;
-  for (int row = 0; row < count; ++row) {
-    const PlainRow& p = rows[row];
-    T* const dst = static_cast<T*>(p.dst);
-    uint32_t* const depth = p.depth;
-    L16 zs = L16{} + p.z, us = p.u + lane * p.du, vs = p.v + lane * p.dv, r = p.r + rLanes,
-        g = p.g + gLanes, b = p.b + bLanes;
-    if (p.dz != 0) zs += lane * p.dz;
-    const uint32_t z16 = p.dz * 16, u16 = p.du * 16, v16 = p.dv * 16;
-    for (int i = 0; i < p.len; i += 16) {
-      const int rest = p.len - i;
+
+  __attribute__((target(NX_RASTER_WIDE16), always_inline)) explicit Plain16(const PlainRows& k)
+      : lane(L16{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}),
+        vShift(k.vShift),
+        texels(reinterpret_cast<const int*>(k.texels)),
+        inverse(k.inverse),
+        lastStart(int64_t(k.vRowMask | k.uMask) + 1 - 16) {
+    // Each lane's offset from the first pixel's sums: the steps times the lane, wrapping.
+    const WideSteps& w = *k.steps;
+    const uint32_t dr = w.r[1], dg = w.g[1], db = w.b[1];
+    rLanes = lane * dr;
+    gLanes = lane * dg;
+    bLanes = lane * db;
+    r16 = dr * 16;
+    g16 = dg * 16;
+    b16 = db * 16;
+    uMask = L16{} + k.uMask;
+    vRowMask = L16{} + k.vRowMask;
+    lane8 = L8{0, 1, 2, 3, 4, 5, 6, 7};
+    rLanes8 = lane8 * dr;
+    gLanes8 = lane8 * dg;
+    bLanes8 = lane8 * db;
+    uMask8 = L8{} + k.uMask;
+    vRowMask8 = L8{} + k.vRowMask;
+  }
+
+  // A row of at most eight pixels as Row draws it, eight lanes wide: half the memory each of its
+  // loads and stores reaches.
+  __attribute__((target(NX_RASTER_WIDE16), always_inline)) void Short(
+      T* const dst, uint32_t* const depth, const int len, const int room, const uint32_t z,
+      const uint32_t dz, const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv,
+      const uint32_t rs, const uint32_t gs, const uint32_t bs) {
+    typedef uint16_t H8 __attribute__((vector_size(16)));
+    L8 zs = L8{} + z;
+    if (dz != 0) zs += lane8 * dz;
+    const L8 us = u + lane8 * du, vs = v + lane8 * dv, r = rs + rLanes8, g = gs + gLanes8,
+             b = bs + bLanes8;
+    const __mmask8 live = static_cast<__mmask8>((1u << len) - 1);
+    const L8 at = ((vs >> vShift) & vRowMask8) | ((us >> 16) & uMask8);
+    const uint32_t first = at[0];
+    const L8 apart = at - first;
+    L8 t;
+    if (int64_t(first) <= lastStart + 8 &&
+        _mm256_mask_cmpgt_epu32_mask(live, __m256i(apart), __m256i(L8{} + 7)) == 0) {
+      t = L8(_mm256_maskz_permutexvar_epi32(
+          live, __m256i(apart),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + first))));
+    } else {
+      t = L8(_mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), live, __m256i(at), texels, 4));
+    }
+    const L8 rb = L8(H16(t & 0xFF00FF) * H16((b >> 16) | (r & 0xFFFF0000u)));
+    const L8 gg = L8(H16((t >> 8) & 255) * H16(g >> 16));
+    const L8 behind = L8(_mm256_maskz_loadu_epi32(live, depth));
+    const __mmask8 pass =
+        ZTest ? _mm256_mask_cmpge_epu32_mask(live, __m256i(zs), __m256i(behind)) : live;
+    _mm256_mask_storeu_epi32(depth, pass, __m256i(zs));
+    if constexpr (sizeof(T) == 4) {
+      const L8 colour = L8(H16(rb) >> 8) | (gg & 0xFF00);
+      _mm256_mask_storeu_epi32(dst, pass, __m256i(colour));
+    } else {
+      const L8 top = L8(H16(rb) >> 11);
+      const L8 keys = ((top >> 6) & 0x7C00) | ((gg >> 6) & 0x3E0) | (top & 0x1F);
+      if (8 <= room) {
+        if (pending.count + 1 > PendingPalette::kSize) pending.Drain(inverse);
+        const int n = pending.count;
+        const H8 packed = __builtin_convertvector(keys, H8);
+        std::memcpy(pending.keys[n], &packed, sizeof(packed));
+        const __m128i keep = _mm_movm_epi8(static_cast<__mmask16>(~pass));
+        std::memcpy(pending.keep + n, &keep, sizeof(pending.keep[n]));
+        pending.dst[n] = dst;
+        pending.count = n + 1;
+      } else {
+        for (int l = 0; l < len; ++l)
+          if ((pass >> l) & 1) dst[l] = inverse[keys[l]];
+      }
+    }
+  }
+
+  // One row of one run: its first pixel's values and steps, where it draws, and the pixels from
+  // its first to the frame's right edge.
+  __attribute__((target(NX_RASTER_WIDE16), always_inline)) void Row(
+      T* const dst, uint32_t* const depth, const int len, const int room, const uint32_t z,
+      const uint32_t dz, const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv,
+      const uint32_t rs, const uint32_t gs, const uint32_t bs) {
+    if (len <= 8) {
+      Short(dst, depth, len, room, z, dz, u, du, v, dv, rs, gs, bs);
+      return;
+    }
+    L16 zs = L16{} + z, us = u + lane * du, vs = v + lane * dv, r = rs + rLanes, g = gs + gLanes,
+        b = bs + bLanes;
+    if (dz != 0) zs += lane * dz;
+    const uint32_t z16 = dz * 16, u16 = du * 16, v16 = dv * 16;
+    for (int i = 0; i < len; i += 16) {
+      const int rest = len - i;
       const __mmask16 live = rest >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << rest) - 1);
       const L16 at = ((vs >> vShift) & vRowMask) | ((us >> 16) & uMask);
       // Texels within sixteen of the first one's (a row of a texture not much smaller on the
@@ -457,8 +538,8 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) void PlainRows16(const Plain
         // To the second pass eight lanes at a time, as many as the row reaches, where the
         // frame's memory holds their bytes; at the frame's edge, one at a time here.
         const int halves = rest > 8 ? 2 : 1;
-        if (i + 8 * halves <= p.room) {
-          if (pending.count + 2 > PendingPalette::kSize) pending.Drain(k.inverse);
+        if (i + 8 * halves <= room) {
+          if (pending.count + 2 > PendingPalette::kSize) pending.Drain(inverse);
           const int n = pending.count;
           const H16 packed = __builtin_convertvector(keys, H16);
           std::memcpy(pending.keys[n], &packed, sizeof(packed));
@@ -469,7 +550,7 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) void PlainRows16(const Plain
           pending.count += halves;
         } else {
           for (int l = 0; l < 16; ++l)
-            if ((pass >> l) & 1) dst[i + l] = k.inverse[keys[l]];
+            if ((pass >> l) & 1) dst[i + l] = inverse[keys[l]];
         }
       }
       zs += z16;
@@ -480,7 +561,54 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) void PlainRows16(const Plain
       b += b16;
     }
   }
-  if constexpr (sizeof(T) == 1) pending.Drain(k.inverse);
+
+  __attribute__((target(NX_RASTER_WIDE16), always_inline)) void Finish() {
+    if constexpr (sizeof(T) == 1) pending.Drain(inverse);
+  }
+};
+
+template <class T, bool ZTest>
+__attribute__((target(NX_RASTER_WIDE16), noinline)) void PlainRows16(const PlainRows& k,
+                                                                     const PlainRow* const rows,
+                                                                     const int count) {
+  Plain16<T, ZTest> draw(k);
+  for (int row = 0; row < count; ++row) {
+    const PlainRow& p = rows[row];
+    draw.Row(static_cast<T*>(p.dst), p.depth, p.len, p.room, p.z, p.dz, p.u, p.du, p.v, p.dv, p.r,
+             p.g, p.b);
+  }
+  draw.Finish();
+}
+
+// Runs of single-run rows as the wide set-up hands them over, eight to a group: each group's
+// rows (row, x0, x1) and their runs' first values and steps, in lanes. The lanes set in a
+// group's mask are drawn as PlainRows16 draws them.
+struct RunGroup {
+  int row[8], x0[8], x1[8];
+};
+struct RunGroupValues {
+  uint32_t z[8], dz[8], u[8], du[8], v[8], dv[8], c[3][8];
+};
+
+template <class T, bool ZTest>
+__attribute__((target(NX_RASTER_WIDE16), noinline)) void PlainRuns16(
+    const PlainRows& k, T* const pixels, uint32_t* const depths, const int width,
+    const RunGroup* const groups, const RunGroupValues* const values, const int* const masks,
+    const int count) {
+  Plain16<T, ZTest> draw(k);
+  for (int g = 0; g < count; ++g) {
+    const RunGroup& r = groups[g];
+    const RunGroupValues& run = values[g];
+    for (unsigned lanes = static_cast<unsigned>(masks[g]); lanes != 0; lanes &= lanes - 1) {
+      const int l = __builtin_ctz(lanes);
+      const int x0 = r.x0[l], len = r.x1[l] - x0;
+      const size_t first = static_cast<size_t>(r.row[l]) * width + x0;
+      // A lone pixel has no depth step.
+      draw.Row(pixels + first, depths + first, len, width - x0, run.z[l], len == 1 ? 0 : run.dz[l],
+               run.u[l], run.du[l], run.v[l], run.dv[l], run.c[0][l], run.c[1][l], run.c[2][l]);
+    }
+  }
+  draw.Finish();
 }
 #endif
 

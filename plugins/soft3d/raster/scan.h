@@ -4,6 +4,85 @@
 #define NX_SOFT3D_RASTER_SCAN_H
 
 #include "rastermath.h"
+#include "widemath.h"
+
+namespace nx_raster {
+
+// A triangle's edge as ScanTriangle takes it between corners: x at row y is xa + (y - ya) *
+// slope.
+struct RowLine {
+  double xa, ya, slope;
+  double At(const double y) const { return xa + (y - ya) * slope; }
+};
+
+#if NX_RASTER_WIDE
+// Rows worked out together by RowEnds, at most.
+constexpr int kRowBatch = 64;
+
+// The columns [x0, x1) of rows from, from + 1, ... (count of them, a multiple of four at most
+// kRowBatch) between lines a and c, four rows at a time, each lane the same operations as
+// ScanTriangle's rows between corners (Share) or Scan's rows between two edges of a polygon not
+// sharing its edges (x0 >= x1: no pixel).
+template <bool Share>
+__attribute__((target("avx2"), noinline)) void RowEnds(const RowLine& a, const RowLine& c,
+                                                       const int from, const int count,
+                                                       const int firstColumn, const int lastColumn,
+                                                       int* x0, int* x1) {
+  const __m256d slack = _mm256_set1_pd(kEdgeSlack), last = _mm256_set1_pd(lastColumn);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m128i first = _mm_set1_epi32(firstColumn), lastInt = _mm_set1_epi32(lastColumn);
+  // CeilInt and FloorInt: the truncation, moved by one where it went the wrong way.
+  const auto ceil = [&](const __m256d v) __attribute__((target("avx2"), always_inline)) {
+    const __m128i i = _mm256_cvttpd_epi32(v);
+    const __m256d below = _mm256_cmp_pd(_mm256_cvtepi32_pd(i), v, _CMP_LT_OQ);
+    return _mm_add_epi32(i, _mm256_cvttpd_epi32(_mm256_and_pd(below, one)));
+  };
+  const auto floor = [&](const __m256d v) __attribute__((target("avx2"), always_inline)) {
+    const __m128i i = _mm256_cvttpd_epi32(v);
+    const __m256d above = _mm256_cmp_pd(_mm256_cvtepi32_pd(i), v, _CMP_GT_OQ);
+    return _mm_sub_epi32(i, _mm256_cvttpd_epi32(_mm256_and_pd(above, one)));
+  };
+  // std::clamp within kFar.
+  const auto clamp = [&](const __m256d v) __attribute__((target("avx2"), always_inline)) {
+    return _mm256_min_pd(_mm256_set1_pd(kFar), _mm256_max_pd(_mm256_set1_pd(-kFar), v));
+  };
+  const auto at = [&](const RowLine& line, const __m256d y)
+      __attribute__((target("avx2"), always_inline)) {
+    return _mm256_add_pd(
+        _mm256_set1_pd(line.xa),
+        _mm256_mul_pd(_mm256_sub_pd(y, _mm256_set1_pd(line.ya)), _mm256_set1_pd(line.slope)));
+  };
+  for (int i = 0; i < count; i += 4) {
+    const __m256d y =
+        _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(from + i), _mm_setr_epi32(0, 1, 2, 3)));
+    const __m256d xa = at(a, y), xc = at(c, y);
+    // std::min and std::max of (xa, xc): xa where the two are equal.
+    __m256d left = _mm256_min_pd(xc, xa), right = _mm256_max_pd(xc, xa);
+    __m128i end;
+    if constexpr (Share) {
+      end = _mm_min_epi32(lastInt, ceil(_mm256_sub_pd(right, slack)));
+      // A right end within the slack of the last column ends the row at the last column.
+      const __m256d reaches =
+          _mm256_and_pd(_mm256_cmp_pd(_mm256_add_pd(left, slack), last, _CMP_LT_OQ),
+                        _mm256_cmp_pd(last, _mm256_add_pd(right, slack), _CMP_LE_OQ));
+      end = _mm_sub_epi32(
+          end, _mm_and_si128(_mm_cmpeq_epi32(end, lastInt),
+                             _mm_sub_epi32(_mm_setzero_si128(),
+                                           _mm256_cvttpd_epi32(_mm256_and_pd(reaches, one)))));
+    } else {
+      left = clamp(left);
+      right = clamp(right);
+      end = _mm_add_epi32(_mm_min_epi32(lastInt, floor(_mm256_add_pd(right, slack))),
+                          _mm_set1_epi32(1));
+    }
+    const __m128i start = _mm_max_epi32(first, ceil(_mm256_sub_pd(left, slack)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(x0 + i), start);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(x1 + i), end);
+  }
+}
+#endif
+
+}  // namespace nx_raster
 
 template <class F>
 void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, const bool shareEdges,
@@ -122,6 +201,23 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, const
     }
     const Edge& a = edges[crossing[0]];
     const Edge& b = edges[crossing[1]];
+#if NX_RASTER_WIDE
+    // Longer stretches have their rows' ends worked out four at a time first, so that no row
+    // waits on the one before.
+    if (!interlace && !shareEdges && next - row >= 8 && nx_raster::HasWide()) {
+      alignas(16) int x0[nx_raster::kRowBatch], x1[nx_raster::kRowBatch];
+      const nx_raster::RowLine lineA{a.xa, a.ya, a.slope}, lineB{b.xa, b.ya, b.slope};
+      while (row < next) {
+        const int count = std::min(next - row, nx_raster::kRowBatch);
+        nx_raster::RowEnds<false>(lineA, lineB, row, (count + 3) & ~3, target.clipX0, lastColumn,
+                                  x0, x1);
+        for (int k = 0; k < count; ++k)
+          if (x0[k] < x1[k]) span(row + k, x0[k], x1[k]);
+        row += count;
+      }
+      continue;
+    }
+#endif
     for (; row < next; ++row) {
       if (interlace && ((static_cast<uint32_t>(row) ^ frame) & 1)) continue;
       const double at = row, xa = a.xa + (at - a.ya) * a.slope, xb = b.xa + (at - b.ya) * b.slope;
@@ -209,27 +305,39 @@ inline __attribute__((always_inline)) void nxSoftRasterizer::ScanTriangle(const 
   if (ys[m] < ys[t]) std::swap(t, m);
   if (ys[b] < ys[m]) std::swap(m, b);
   if (ys[m] < ys[t]) std::swap(t, m);
-  struct Line {
-    double xa, ya, slope;
-    double At(const double y) const { return xa + (y - ya) * slope; }
-  };
   const auto line = [&](const int a, const int c) {
     const double xa = xs[a], ya = ys[a];
-    return Line{xa, ya, (double(xs[c]) - xa) / (double(ys[c]) - ya)};
+    return nx_raster::RowLine{xa, ya, (double(xs[c]) - xa) / (double(ys[c]) - ya)};
   };
-  const Line along = line(t, b), upper = line(t, m), lower = line(m, b);
+  const nx_raster::RowLine along = line(t, b), upper = line(t, m), lower = line(m, b);
   const int middle = std::min(r1, std::max(r0, nx_raster::CeilInt(ys[m])));
+  const auto between = [&](const nx_raster::RowLine& other, int row, const int to)
+      __attribute__((always_inline)) {
+#if NX_RASTER_WIDE
+    // Longer stretches have their rows' ends worked out four at a time first, so that no row
+    // waits on the one before.
+    if (!interlace && to - row >= 8 && nx_raster::HasWide()) {
+      alignas(16) int x0[nx_raster::kRowBatch], x1[nx_raster::kRowBatch];
+      while (row < to) {
+        const int count = std::min(to - row, nx_raster::kRowBatch);
+        nx_raster::RowEnds<true>(along, other, row, (count + 3) & ~3, firstColumn, lastColumn, x0,
+                                 x1);
+        for (int k = 0; k < count; ++k)
+          if (x0[k] < x1[k]) span(row + k, x0[k], x1[k]);
+        row += count;
+      }
+      return;
+    }
+#endif
+    for (; row < to; ++row) {
+      if (interlace && ((static_cast<uint32_t>(row) ^ frame) & 1)) continue;
+      const double y = row, a = along.At(y), c = other.At(y);
+      spanOf(row, std::min(a, c), std::max(a, c));
+    }
+  };
   const auto clearRows = [&](const int from, const int to) __attribute__((always_inline)) {
-    for (int row = from; row < std::min(to, middle); ++row) {
-      if (interlace && ((static_cast<uint32_t>(row) ^ frame) & 1)) continue;
-      const double y = row, a = along.At(y), c = upper.At(y);
-      spanOf(row, std::min(a, c), std::max(a, c));
-    }
-    for (int row = std::max(from, middle); row < to; ++row) {
-      if (interlace && ((static_cast<uint32_t>(row) ^ frame) & 1)) continue;
-      const double y = row, a = along.At(y), c = lower.At(y);
-      spanOf(row, std::min(a, c), std::max(a, c));
-    }
+    between(upper, from, std::min(to, middle));
+    between(lower, std::max(from, middle), to);
   };
   // The corners' rows from the top down (none: past every row).
   const int none = std::numeric_limits<int>::max();

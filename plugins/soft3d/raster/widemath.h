@@ -102,6 +102,36 @@ __attribute__((target("avx2"), always_inline)) inline Double4 Following(const Do
                                                                         const Double4 to) {
   return Double4(_mm256_permute4x64_pd(_mm256_blend_pd(__m256d(from), __m256d(to), 1), 0x39));
 }
+
+// Eight doubles, for the run ends worked out eight at a time where the processor has AVX-512.
+typedef double Double8 __attribute__((vector_size(64)));
+typedef int64_t Long8 __attribute__((vector_size(64)));
+
+__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline Double8 Splat8d(const double x) {
+  return Double8(_mm512_set1_pd(x));
+}
+
+// a * b rounded by itself. With AVX-512 the compiler may fuse a product with the sum it goes
+// into, rounding once where the narrower paths round twice: the empty statement hides what the
+// product is from it, so that every lane keeps the narrower paths' values.
+__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline Double8 Product8(const Double8 a,
+                                                                                 const Double8 b) {
+  Double8 p = a * b;
+  __asm__("" : "+v"(p));
+  return p;
+}
+
+// Whole numbers in [-2^31, 2^31) to 32 bits, eight at a time.
+__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline __m256i Whole8(const Double8 w) {
+  return _mm512_maskz_cvttpd_epi32(0xFF, __m512d(w));
+}
+
+// Following for eight lanes.
+__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline Double8 Following8(
+    const Double8 from, const Double8 to) {
+  return Double8(_mm512_permutex2var_pd(__m512d(from), _mm512_setr_epi64(1, 2, 3, 4, 5, 6, 7, 8),
+                                        __m512d(to)));
+}
 #else
 inline void ChooseBlocks() {}
 inline bool HasWide() { return false; }
