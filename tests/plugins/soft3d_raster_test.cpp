@@ -959,9 +959,10 @@ TEST_P(Raster, ArbitraryRecordsStayInsideTheFrame) {
       }
 }
 
-// Where the processor has them, the runs are drawn sixteen or eight pixels at a time, their ends
-// worked out four at a time; NX_RASTER_NARROW=8 keeps to eight pixels and NX_RASTER_NARROW=1 to
-// the four-pixel paths. All give every pixel and every depth alike: walls seen at a slant (each
+// Where the processor has them, the runs are drawn sixteen pixels at a time (two runs of eight
+// side by side), their ends worked out eight at a time, or eight pixels at a time, their ends four
+// at a time; NX_RASTER_NARROW=8 keeps to eight pixels and NX_RASTER_NARROW=1 to the four-pixel
+// paths. All give every pixel and every depth alike: walls seen at a slant (each
 // row of its own perspective, every run length) and face on (near, a texel over pixels, rows of
 // every length past a block), lit and tiled, their texel coordinates near and
 // very far from 0, at every interpolation setting, with and without the depth test; then
