@@ -258,7 +258,8 @@ inline __attribute__((always_inline)) void nxSoftRasterizer::ScanTriangle(const 
   };
   // Scan's edges, from their upper ends; a level edge crosses no row. Worked out when a row
   // first needs them: mostly none does.
-  double xa[3], ya[3], xb[3], yb[3], slope[3], lo[3], hi[3];
+  // Set before any row reads them; zeroed only so that the compiler can see that.
+  double xa[3] = {}, ya[3] = {}, xb[3] = {}, yb[3] = {}, slope[3] = {}, lo[3] = {}, hi[3] = {};
   bool edgesReady = false;
   const auto setEdges = [&] {
     for (int c = 0, p = 2; c < 3; p = c++) {
