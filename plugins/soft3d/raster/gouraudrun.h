@@ -403,10 +403,7 @@ struct Plain16 {
   typedef uint32_t L16 __attribute__((vector_size(64)));
   typedef uint16_t H32 __attribute__((vector_size(64)));
   typedef uint16_t H16 __attribute__((vector_size(32)));
-  typedef uint32_t L8 __attribute__((vector_size(32)));
   L16 lane, rLanes, gLanes, bLanes, uMask, vRowMask;
-  // The same for the first eight lanes.
-  L8 lane8, rLanes8, gLanes8, bLanes8, uMask8, vRowMask8;
   uint32_t r16, g16, b16;
   int vShift;
   const int* texels;
@@ -432,64 +429,6 @@ struct Plain16 {
     b16 = db * 16;
     uMask = L16{} + k.uMask;
     vRowMask = L16{} + k.vRowMask;
-    lane8 = L8{0, 1, 2, 3, 4, 5, 6, 7};
-    rLanes8 = lane8 * dr;
-    gLanes8 = lane8 * dg;
-    bLanes8 = lane8 * db;
-    uMask8 = L8{} + k.uMask;
-    vRowMask8 = L8{} + k.vRowMask;
-  }
-
-  // A row of at most eight pixels as Row draws it, eight lanes wide: half the memory each of its
-  // loads and stores reaches.
-  __attribute__((target(NX_RASTER_WIDE16), always_inline)) void Short(
-      T* const dst, uint32_t* const depth, const int len, const int room, const uint32_t z,
-      const uint32_t dz, const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv,
-      const uint32_t rs, const uint32_t gs, const uint32_t bs) {
-    typedef uint16_t H8 __attribute__((vector_size(16)));
-    L8 zs = L8{} + z;
-    if (dz != 0) zs += lane8 * dz;
-    const L8 us = u + lane8 * du, vs = v + lane8 * dv, r = rs + rLanes8, g = gs + gLanes8,
-             b = bs + bLanes8;
-    const __mmask8 live = static_cast<__mmask8>((1u << len) - 1);
-    const L8 at = ((vs >> vShift) & vRowMask8) | ((us >> 16) & uMask8);
-    const uint32_t first = at[0];
-    const L8 apart = at - first;
-    L8 t;
-    if (int64_t(first) <= lastStart + 8 &&
-        _mm256_mask_cmpgt_epu32_mask(live, __m256i(apart), __m256i(L8{} + 7)) == 0) {
-      t = L8(_mm256_maskz_permutexvar_epi32(
-          live, __m256i(apart),
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + first))));
-    } else {
-      t = L8(_mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), live, __m256i(at), texels, 4));
-    }
-    const L8 rb = L8(H16(t & 0xFF00FF) * H16((b >> 16) | (r & 0xFFFF0000u)));
-    const L8 gg = L8(H16((t >> 8) & 255) * H16(g >> 16));
-    const L8 behind = L8(_mm256_maskz_loadu_epi32(live, depth));
-    const __mmask8 pass =
-        ZTest ? _mm256_mask_cmpge_epu32_mask(live, __m256i(zs), __m256i(behind)) : live;
-    _mm256_mask_storeu_epi32(depth, pass, __m256i(zs));
-    if constexpr (sizeof(T) == 4) {
-      const L8 colour = L8(H16(rb) >> 8) | (gg & 0xFF00);
-      _mm256_mask_storeu_epi32(dst, pass, __m256i(colour));
-    } else {
-      const L8 top = L8(H16(rb) >> 11);
-      const L8 keys = ((top >> 6) & 0x7C00) | ((gg >> 6) & 0x3E0) | (top & 0x1F);
-      if (8 <= room) {
-        if (pending.count + 1 > PendingPalette::kSize) pending.Drain(inverse);
-        const int n = pending.count;
-        const H8 packed = __builtin_convertvector(keys, H8);
-        std::memcpy(pending.keys[n], &packed, sizeof(packed));
-        const __m128i keep = _mm_movm_epi8(static_cast<__mmask16>(~pass));
-        std::memcpy(pending.keep + n, &keep, sizeof(pending.keep[n]));
-        pending.dst[n] = dst;
-        pending.count = n + 1;
-      } else {
-        for (int l = 0; l < len; ++l)
-          if ((pass >> l) & 1) dst[l] = inverse[keys[l]];
-      }
-    }
   }
 
   // One row of one run: its first pixel's values and steps, where it draws, and the pixels from
@@ -498,10 +437,6 @@ struct Plain16 {
       T* const dst, uint32_t* const depth, const int len, const int room, const uint32_t z,
       const uint32_t dz, const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv,
       const uint32_t rs, const uint32_t gs, const uint32_t bs) {
-    if (len <= 8) {
-      Short(dst, depth, len, room, z, dz, u, du, v, dv, rs, gs, bs);
-      return;
-    }
     L16 zs = L16{} + z, us = u + lane * du, vs = v + lane * dv, r = rs + rLanes, g = gs + gLanes,
         b = bs + bLanes;
     if (dz != 0) zs += lane * dz;
