@@ -108,43 +108,36 @@ __attribute__((target("avx2"), always_inline)) inline void CopyBlockPart(
 // Sixteen 32-bit lanes, for the blocks drawn sixteen pixels at a time.
 typedef uint32_t U16 __attribute__((vector_size(64)));
 
-// The first count pixels (1 to 16) of a run as CopyRun draws them, lanes past count masked off:
-// their texels are not read (beyond a lit surface's last row there may be none), nor their pixels
-// and depths touched. One block for a short run, where the run tables of the eight-pixel path
-// would cost more than its pixels.
+// The first eight lanes of x.
+__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline __m256i Low8Lanes(const __m512i x) {
+  typedef long long Quads __attribute__((vector_size(64)));
+  const Quads q = Quads(x);
+  return __m256i{q[0], q[1], q[2], q[3]};
+}
+
+// The first count pixels (1 to 16) of a block of sixteen, texel offsets at and depths zs lane by
+// lane: the lanes past count are masked off (their texels are not read: beyond a lit surface's
+// last row there may be none), and up to eight pixels take half the lanes (a gather costs by its
+// lanes, used or not).
 template <class T, bool ZTest>
-__attribute__((target(NX_RASTER_WIDE16), noinline)) void CopyPart16(
-    T* const dst, uint32_t* const depth, const int count, const uint32_t z, const uint32_t dz,
-    const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const T* const source,
-    const uint32_t uMask, const uint32_t vMask, const int shift) {
+__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline void CopyLanes16(
+    T* const dst, uint32_t* const depth, const int count, const __m512i at, const __m512i zs,
+    const T* const source) {
   if (count <= 8) {
-    // Half the lanes: a gather costs by its lanes, used or not.
     const __mmask8 inside = static_cast<__mmask8>(_bzhi_u32(0xFF, static_cast<uint32_t>(count)));
-    const U8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
-    const U8 us = Splat8(u) + lane * Splat8(du), vs = Splat8(v) + lane * Splat8(dv);
-    const __m256i zs = __m256i(Splat8(z) + lane * Splat8(dz));
-    const __m256i at = __m256i((((vs >> 16) & vMask) << shift) | ((us >> 16) & uMask));
-    const __m256i texels =
-        _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), inside, at, source, sizeof(T));
+    const __m256i near = Low8Lanes(zs);
+    const __m256i texels = _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), inside,
+                                                        Low8Lanes(at), source, sizeof(T));
     __mmask8 pass = inside;
     if constexpr (ZTest)
-      pass = _mm256_mask_cmpge_epu32_mask(inside, zs, _mm256_maskz_loadu_epi32(inside, depth));
-    _mm256_mask_storeu_epi32(depth, pass, zs);
+      pass = _mm256_mask_cmpge_epu32_mask(inside, near, _mm256_maskz_loadu_epi32(inside, depth));
+    _mm256_mask_storeu_epi32(depth, pass, near);
     if constexpr (sizeof(T) == 1)
       _mm_mask_storeu_epi8(dst, pass, _mm256_maskz_cvtepi32_epi8(0xFF, texels));
     else _mm256_mask_storeu_epi32(dst, pass, texels);
     return;
   }
   const __mmask16 inside = static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<uint32_t>(count)));
-  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const auto lanes = [&](const uint32_t start, const uint32_t step)
-      __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
-    return U16(_mm512_add_epi32(_mm512_set1_epi32(int(start)),
-                                _mm512_mullo_epi32(lane, _mm512_set1_epi32(int(step)))));
-  };
-  const U16 us = lanes(u, du), vs = lanes(v, dv);
-  const __m512i zs = __m512i(lanes(z, dz));
-  const __m512i at = __m512i((((vs >> 16) & vMask) << shift) | ((us >> 16) & uMask));
   const __m512i texels =
       _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, at, source, sizeof(T));
   __mmask16 pass = inside;
@@ -154,6 +147,24 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) void CopyPart16(
   if constexpr (sizeof(T) == 1)
     _mm_mask_storeu_epi8(dst, pass, _mm512_maskz_cvtepi32_epi8(0xFFFF, texels));
   else _mm512_mask_storeu_epi32(dst, pass, texels);
+}
+
+// The first count pixels (1 to 16) of a run as CopyRun draws them, in one block: for a short run,
+// where the run tables of the eight-pixel path would cost more than its pixels.
+template <class T, bool ZTest>
+__attribute__((target(NX_RASTER_WIDE16), noinline)) void CopyPart16(
+    T* const dst, uint32_t* const depth, const int count, const uint32_t z, const uint32_t dz,
+    const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const T* const source,
+    const uint32_t uMask, const uint32_t vMask, const int shift) {
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const auto lanes = [&](const uint32_t start, const uint32_t step)
+      __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
+    return U16(_mm512_add_epi32(_mm512_set1_epi32(int(start)),
+                                _mm512_mullo_epi32(lane, _mm512_set1_epi32(int(step)))));
+  };
+  const U16 us = lanes(u, du), vs = lanes(v, dv);
+  const __m512i at = __m512i((((vs >> 16) & vMask) << shift) | ((us >> 16) & uMask));
+  CopyLanes16<T, ZTest>(dst, depth, count, at, __m512i(lanes(z, dz)), source);
 }
 
 // A span of copied texels without see-through texels (Span::fast): its runs eight pixels at a
@@ -280,13 +291,6 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline __m128i Low16Byt
   return __m128i{q[0], q[1]};
 }
 
-// The first eight lanes of x.
-__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline __m256i Low8Lanes(const __m512i x) {
-  typedef long long Quads __attribute__((vector_size(64)));
-  const Quads q = Quads(x);
-  return __m256i{q[0], q[1], q[2], q[3]};
-}
-
 // Sixteen pixels as CopyBlock8 draws eight: texels from Texels16, depths zs.
 template <class T, bool ZTest>
 __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline void CopyBlock16(
@@ -379,39 +383,6 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) int CopyBlocks16(
   *v = sv;
   *z += static_cast<uint32_t>(i) * dz;
   return i;
-}
-
-// The first count pixels (1 to 15) of a block of sixteen, texel offsets at and depths zs lane by
-// lane, as CopyPart16 draws them: the lanes past count are masked off, and up to eight pixels
-// take half the lanes.
-template <class T, bool ZTest>
-__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline void CopyLanes16(
-    T* const dst, uint32_t* const depth, const int count, const __m512i at, const __m512i zs,
-    const T* const source) {
-  if (count <= 8) {
-    const __mmask8 inside = static_cast<__mmask8>(_bzhi_u32(0xFF, static_cast<uint32_t>(count)));
-    const __m256i near = Low8Lanes(zs);
-    const __m256i texels = _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), inside,
-                                                        Low8Lanes(at), source, sizeof(T));
-    __mmask8 pass = inside;
-    if constexpr (ZTest)
-      pass = _mm256_mask_cmpge_epu32_mask(inside, near, _mm256_maskz_loadu_epi32(inside, depth));
-    _mm256_mask_storeu_epi32(depth, pass, near);
-    if constexpr (sizeof(T) == 1)
-      _mm_mask_storeu_epi8(dst, pass, _mm256_maskz_cvtepi32_epi8(0xFF, texels));
-    else _mm256_mask_storeu_epi32(dst, pass, texels);
-    return;
-  }
-  const __mmask16 inside = static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<uint32_t>(count)));
-  const __m512i texels =
-      _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, at, source, sizeof(T));
-  __mmask16 pass = inside;
-  if constexpr (ZTest)
-    pass = _mm512_mask_cmpge_epu32_mask(inside, zs, _mm512_maskz_loadu_epi32(inside, depth));
-  _mm512_mask_storeu_epi32(depth, pass, zs);
-  if constexpr (sizeof(T) == 1)
-    _mm_mask_storeu_epi8(dst, pass, _mm512_maskz_cvtepi32_epi8(0xFFFF, texels));
-  else _mm512_mask_storeu_epi32(dst, pass, texels);
 }
 
 // CopySpanWide for processors with AVX-512: the runs' ends eight at a time (FillRuns16) and the
