@@ -168,11 +168,11 @@ __attribute__((target("avx2"), flatten, noinline)) void FourSingleRuns(const Tri
   for (int g = 0; g < groups; ++g) sound[g] = SingleRuns<FourLanes>(p, r[g], out + g, plain + g);
 }
 
-// Products and sums rounded apart as everywhere else (not fused, which the instruction set would
-// allow).
-__attribute__((target(NX_RASTER_WIDE16), optimize("fp-contract=off"), flatten, noinline)) void
-EightSingleRuns(const TrianglePlanes& p, const RunGroup* r, const int groups, RunGroupValues* out,
-                int* sound, int* plain) {
+// FourSingleRuns eight runs at a time where the processor has AVX-512 (products and sums rounded
+// apart all the same: the plug-in is built without fusing them).
+__attribute__((target(NX_RASTER_WIDE16), flatten, noinline)) void EightSingleRuns(
+    const TrianglePlanes& p, const RunGroup* r, const int groups, RunGroupValues* out, int* sound,
+    int* plain) {
   for (int g = 0; g < groups; ++g) sound[g] = SingleRuns<EightLanes>(p, r[g], out + g, plain + g);
 }
 

@@ -234,8 +234,8 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline int FillRuns16(
   const Double8 zero = Splat8d(0), lanes = {0, 1, 2, 3, 4, 5, 6, 7};
   const Double8 steps8 = Splat8d(double(steps)), end = Splat8d(double(x1));
   const Double8 row = Splat8d(y);
-  const Double8 izY = Product8(Splat8d(c.iz->ay), row), uY = Product8(Splat8d(c.uz->ay), row),
-                vY = Product8(Splat8d(c.vz->ay), row);
+  const Double8 izY = Splat8d(c.iz->ay) * row, uY = Splat8d(c.uz->ay) * row,
+                vY = Splat8d(c.vz->ay) * row;
   const bool small = c.clampUV && c.maxU < 30000.0 && c.maxV < 30000.0;
   alignas(64) double us[kRunsAtOnce + 8], vs[kRunsAtOnce + 8];
   bool far = false;
@@ -243,14 +243,14 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline int FillRuns16(
     Double8 z, u, v;
   };
   const auto endsAt = [&](const int j) __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
-    const Double8 from = Splat8d(double(x + j * steps)) + Product8(lanes, steps8);
+    const Double8 from = Splat8d(double(x + j * steps)) + lanes * steps8;
     const Double8 at = Double8(_mm512_maskz_min_pd(0xFF, __m512d(from), __m512d(end)));
-    const Double8 iz = Splat8d(c.iz->a0) + Product8(Splat8d(c.iz->ax), at) + izY;
+    const Double8 iz = Splat8d(c.iz->a0) + Splat8d(c.iz->ax) * at + izY;
     const Double8 inv =
         Splat8d(1.0) / Double8(_mm512_maskz_max_pd(0xFF, __m512d(Splat8d(1e-12)), __m512d(iz)));
     Ends e;
-    e.u = Product8(Splat8d(c.uz->a0) + Product8(Splat8d(c.uz->ax), at) + uY, inv);
-    e.v = Product8(Splat8d(c.vz->a0) + Product8(Splat8d(c.vz->ax), at) + vY, inv);
+    e.u = (Splat8d(c.uz->a0) + Splat8d(c.uz->ax) * at + uY) * inv;
+    e.v = (Splat8d(c.vz->a0) + Splat8d(c.vz->ax) * at + vY) * inv;
     if (c.clampUV) {
       e.u = Double8(_mm512_maskz_max_pd(
           0xFF, __m512d(zero), _mm512_maskz_min_pd(0xFF, __m512d(Splat8d(c.maxU)), __m512d(e.u))));
@@ -258,7 +258,7 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline int FillRuns16(
           0xFF, __m512d(zero), _mm512_maskz_min_pd(0xFF, __m512d(Splat8d(c.maxV)), __m512d(e.v))));
     }
     const __m512d down =
-        _mm512_maskz_roundscale_pd(0xFF, __m512d(Product8(iz, Splat8d(double(kRasterDepthScale)))),
+        _mm512_maskz_roundscale_pd(0xFF, __m512d(iz * Splat8d(double(kRasterDepthScale))),
                                    _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
     e.z = Double8(_mm512_maskz_min_pd(0xFF, _mm512_maskz_max_pd(0xFF, down, __m512d(zero)),
                                       __m512d(Splat8d(4294967295.0))));
@@ -266,8 +266,8 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline int FillRuns16(
         _mm256_xor_si256(Whole8(e.z - Splat8d(2147483648.0)), _mm256_set1_epi32(INT32_MIN));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(t->z + j), depth);
     if (small) {
-      const __m256i u = Whole8(Product8(e.u == e.u ? e.u : zero, Splat8d(65536.0)));
-      const __m256i v = Whole8(Product8(e.v == e.v ? e.v : zero, Splat8d(65536.0)));
+      const __m256i u = Whole8((e.u == e.u ? e.u : zero) * Splat8d(65536.0));
+      const __m256i v = Whole8((e.v == e.v ? e.v : zero) * Splat8d(65536.0));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(t->u + j), u);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(t->v + j), v);
       return e;
@@ -278,7 +278,7 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline int FillRuns16(
         __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
       Bound(w, kTexelRange);
       const Double8 whole = Double8(_mm512_maskz_roundscale_pd(
-          0xFF, __m512d(Product8(w, Splat8d(65536.0))), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+          0xFF, __m512d(w * Splat8d(65536.0)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
       const Long8 magnitude = Long8(whole) & INT64_MAX;
       far |= _mm512_cmp_pd_mask(__m512d(Double8(magnitude)), __m512d(Splat8d(2251799813685248.0)),
                                 _CMP_GE_OQ) != 0;
@@ -306,13 +306,13 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline int FillRuns16(
     const auto step = [&](const Double8 from, const Double8 to)
         __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
       const Double8 rise = Following8(from, to) - from;
-      return quotient ? rise / length : Product8(rise, perPixel);
+      return quotient ? rise / length : rise * perPixel;
     };
     const __m256i dz = Whole8(Double8(_mm512_maskz_roundscale_pd(
         0xFF, __m512d(step(a.z, b.z)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(t->dz + k), dz);
     for (int uv = 0; uv < 2; ++uv) {
-      Double8 scaled = Product8(uv ? step(a.v, b.v) : step(a.u, b.u), Splat8d(65536.0));
+      Double8 scaled = (uv ? step(a.v, b.v) : step(a.u, b.u)) * Splat8d(65536.0);
       if (small) scaled = scaled == scaled ? scaled : zero;
       else Bound(scaled, kStepRange);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>((uv ? t->dv : t->du) + k), Whole8(scaled));

@@ -111,16 +111,6 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline Double8 Splat8d(
   return Double8(_mm512_set1_pd(x));
 }
 
-// a * b rounded by itself. With AVX-512 the compiler may fuse a product with the sum it goes
-// into, rounding once where the narrower paths round twice: the empty statement hides what the
-// product is from it, so that every lane keeps the narrower paths' values.
-__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline Double8 Product8(const Double8 a,
-                                                                                 const Double8 b) {
-  Double8 p = a * b;
-  __asm__("" : "+v"(p));
-  return p;
-}
-
 // Whole numbers in [-2^31, 2^31) to 32 bits, eight at a time.
 __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline __m256i Whole8(const Double8 w) {
   return _mm512_maskz_cvttpd_epi32(0xFF, __m512d(w));
