@@ -237,8 +237,14 @@ __attribute__((always_inline)) inline bool nxSoftRasterizer::WidePath(const Span
   // Fogged texels with nothing else per pixel, the same way.
   if (s.fogWide) {
     const FogSpan fog = {{&s.fogR, &s.fogG, &s.fogB, &s.fogI}, s.df, s.rgb, &palette};
-    if (s.zTest) FogSpanWide<T, true>(c, fog, y, x0, x1, dst, depth);
-    else FogSpanWide<T, false>(c, fog, y, x0, x1, dst, depth);
+    if (HasWide16() && (s.rgb || sizeof(T) == 1)) {
+      if (s.zTest) FogSpan16<T, true>(c, fog, y, x0, x1, dst, depth);
+      else FogSpan16<T, false>(c, fog, y, x0, x1, dst, depth);
+    } else if (s.zTest) {
+      FogSpanWide<T, true>(c, fog, y, x0, x1, dst, depth);
+    } else {
+      FogSpanWide<T, false>(c, fog, y, x0, x1, dst, depth);
+    }
     return true;
   }
   return false;

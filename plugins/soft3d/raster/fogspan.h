@@ -127,16 +127,34 @@ __attribute__((target("avx2"), always_inline)) inline int FogBlocks(
   return oneColour ? blocks(std::true_type()) : blocks(std::false_type());
 }
 
-// FogBlocks sixteen pixels at a time, for processors with AVX-512, texels from rgb or (at 8 bits
-// only) through the palette: the same sums, fog colours and blends lane by lane, and a run's last
-// pixels in a block whose lanes beyond the run are masked off (nothing read or written there).
-// Draws all count pixels.
+// The fog sums' offsets from a run's first pixel to each of sixteen lanes (lane times its step),
+// and their steps over a block: the same for every run of a span.
+struct FogLanes16 {
+  U16 offsets[4];
+  uint32_t steps[4];
+};
+
+// The lanes' offsets for steps df.
+__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline FogLanes16 FogLaneSteps(
+    const int64_t* const df) {
+  const U16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  FogLanes16 out;
+  for (int c = 0; c < 4; ++c) {
+    const uint32_t step = static_cast<uint32_t>(df[c]);
+    out.offsets[c] = lane * step;
+    out.steps[c] = step * 16;
+  }
+  return out;
+}
+
+// FogBlocks16's pixels, its lanes' fog offsets given (FogLaneSteps of df).
 template <class T, bool ZTest>
-__attribute__((target(NX_RASTER_WIDE16), noinline)) void FogBlocks16(
+__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline void FogRun16(
     T* const dst, uint32_t* const depth, const int count, const uint32_t z, const uint32_t dz,
     const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const int64_t* f,
-    const int64_t* df, const uint32_t* const rgb, const T* const source, const uint32_t uMask,
-    const uint32_t vMask, const int shift, const nxRasterPalette* const palette) {
+    const int64_t* df, const FogLanes16& fogLanes, const uint32_t* const rgb, const T* const source,
+    const uint32_t uMask, const uint32_t vMask, const int shift,
+    const nxRasterPalette* const palette) {
   typedef uint32_t L16 __attribute__((vector_size(64)));
   typedef int32_t S16 __attribute__((vector_size(64)));
   typedef uint16_t H32 __attribute__((vector_size(64)));
@@ -149,12 +167,8 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) void FogBlocks16(
   const L16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   L16 us = u + lane * du, vs = v + lane * dv, zs = z + lane * dz;
   L16 fs[4];
-  uint32_t df16[4];
-  for (int c = 0; c < 4; ++c) {
-    const uint32_t step = static_cast<uint32_t>(df[c]);
-    fs[c] = static_cast<uint32_t>(f[c]) + lane * step;
-    df16[c] = step * 16;
-  }
+  for (int c = 0; c < 4; ++c) fs[c] = static_cast<uint32_t>(f[c]) + fogLanes.offsets[c];
+  const uint32_t* const df16 = fogLanes.steps;
   const uint32_t du16 = du * 16, dv16 = dv * 16, dz16 = dz * 16;
   const L16 rbMask = L16{} + 0xFF00FFu;
   const int* const texels = reinterpret_cast<const int*>(rgb);
@@ -222,6 +236,20 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) void FogBlocks16(
   }
 }
 
+// FogBlocks sixteen pixels at a time, for processors with AVX-512, texels from rgb or (at 8 bits
+// only) through the palette: the same sums, fog colours and blends lane by lane, and a run's last
+// pixels in a block whose lanes beyond the run are masked off (nothing read or written there).
+// Draws all count pixels.
+template <class T, bool ZTest>
+__attribute__((target(NX_RASTER_WIDE16), noinline)) void FogBlocks16(
+    T* const dst, uint32_t* const depth, const int count, const uint32_t z, const uint32_t dz,
+    const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const int64_t* f,
+    const int64_t* df, const uint32_t* const rgb, const T* const source, const uint32_t uMask,
+    const uint32_t vMask, const int shift, const nxRasterPalette* const palette) {
+  FogRun16<T, ZTest>(dst, depth, count, z, dz, u, du, v, dv, f, df, FogLaneSteps(df), rgb, source,
+                     uMask, vMask, shift, palette);
+}
+
 // FogBlocks for a single run; sixteen pixels at a time, all of them, where the processor has
 // AVX-512 and the texels need no palette or have one at 8 bits.
 template <class T, bool ZTest>
@@ -248,6 +276,33 @@ struct FogSpan {
   const nxRasterPalette* palette;
 };
 
+// A run's pixels from i to length one at a time, as ShadeRun draws them: depth z, texel
+// coordinates u and v and fog sums f at pixel i, and their steps.
+template <class T, bool ZTest>
+__attribute__((always_inline)) inline void FogPixels(const WideSpan& c, const FogSpan& fog,
+                                                     T* const d, uint32_t* const zd, int i,
+                                                     const int length, uint32_t z,
+                                                     const uint32_t dz, uint32_t u,
+                                                     const uint32_t ud, uint32_t v,
+                                                     const uint32_t vd, int64_t* const f) {
+  const T* const source = static_cast<const T*>(c.texels);
+  const uint32_t* const rgb = fog.rgb;
+  const nxRasterPalette& palette = *fog.palette;
+  for (; i < length; ++i) {
+    if (!ZTest || z >= zd[i]) {
+      const uint32_t at = (((v >> 16) & c.vMask) << c.shift) | ((u >> 16) & c.uMask);
+      const uint32_t colour =
+          ThroughFog(rgb ? rgb[at] : palette.Rgb(static_cast<uint8_t>(source[at])), f);
+      d[i] = sizeof(T) == 1 ? static_cast<T>(palette.Index(colour)) : static_cast<T>(colour);
+      zd[i] = z;
+    }
+    z += dz;
+    u += ud;
+    v += vd;
+    for (int ch = 0; ch < 4; ++ch) f[ch] += fog.df[ch];
+  }
+}
+
 // A span of fogged texels with nothing else per pixel (FogBlocks' case, not anchored): its runs'
 // ends as FillRuns gives them, each run's fog sums at its first pixel (StepFixed of the planes
 // there, the four planes in the lanes of a vector), and its pixels as ShadeRun draws them, eight
@@ -265,7 +320,6 @@ __attribute__((target("avx2"), noinline)) void FogSpanWide(const WideSpan& c, co
   const Double4 ax = {p[0]->ax, p[1]->ax, p[2]->ax, p[3]->ax};
   const Double4 down = Double4{p[0]->ay, p[1]->ay, p[2]->ay, p[3]->ay} * Splat4(y);
   const Double4 scale = {255.0 * 65536.0, 255.0 * 65536.0, 255.0 * 65536.0, 256.0 * 65536.0};
-  const bool sixteen = HasWide16();
   RunTable t;
   while (x < x1) {
     const int runs = FillRuns(c, y, x, x1, &t);
@@ -287,11 +341,7 @@ __attribute__((target("avx2"), noinline)) void FogSpanWide(const WideSpan& c, co
         continue;
       }
       int i = 0;
-      if (sixteen && (rgb || sizeof(T) == 1) && FogSumsFit(f, df, length)) {
-        FogBlocks16<T, ZTest>(d, zd, length, z, dz, u, ud, v, vd, f, df, rgb, source, c.uMask,
-                              c.vMask, c.shift, &palette);
-        i = length;
-      } else if (FogSumsFit(f, df, length)) {
+      if (FogSumsFit(f, df, length)) {
         i = FogBlocks<T, ZTest>(d, zd, length, z, dz, u, ud, v, vd, f, df, rgb, source, c.uMask,
                                 c.vMask, c.shift, &palette);
         const uint32_t done = static_cast<uint32_t>(i);
@@ -300,19 +350,51 @@ __attribute__((target("avx2"), noinline)) void FogSpanWide(const WideSpan& c, co
         v += done * vd;
         for (int ch = 0; ch < 4; ++ch) f[ch] += i * df[ch];
       }
-      // The rest one at a time, as ShadeRun draws them.
-      for (; i < length; ++i) {
-        if (!ZTest || z >= zd[i]) {
-          const uint32_t at = (((v >> 16) & c.vMask) << c.shift) | ((u >> 16) & c.uMask);
-          const uint32_t colour =
-              ThroughFog(rgb ? rgb[at] : palette.Rgb(static_cast<uint8_t>(source[at])), f);
-          d[i] = sizeof(T) == 1 ? static_cast<T>(palette.Index(colour)) : static_cast<T>(colour);
-          zd[i] = z;
-        }
-        z += dz;
-        u += ud;
-        v += vd;
-        for (int ch = 0; ch < 4; ++ch) f[ch] += df[ch];
+      FogPixels<T, ZTest>(c, fog, d, zd, i, length, z, dz, u, ud, v, vd, f);
+      x += length;
+    }
+  }
+}
+
+// FogSpanWide for processors with AVX-512 where FogBlocks16 draws its runs (texels from rgb, or
+// at 8 bits through the palette): the runs' ends eight at a time (FillRuns16) and each run's
+// blocks drawn in the span's own loop, the fog's lane offsets worked out once for the span.
+// Every pixel comes out as FogSpanWide draws it.
+template <class T, bool ZTest>
+__attribute__((target(NX_RASTER_WIDE16), noinline)) void FogSpan16(const WideSpan& c,
+                                                                   const FogSpan& fog,
+                                                                   const double y, int x,
+                                                                   const int x1, T* const dst,
+                                                                   uint32_t* const depth) {
+  const T* const source = static_cast<const T*>(c.texels);
+  const uint32_t* const rgb = fog.rgb;
+  const int64_t* const df = fog.df;
+  const Plane* const* const p = fog.planes;
+  const Double4 a0 = {p[0]->a0, p[1]->a0, p[2]->a0, p[3]->a0};
+  const Double4 ax = {p[0]->ax, p[1]->ax, p[2]->ax, p[3]->ax};
+  const Double4 down = Double4{p[0]->ay, p[1]->ay, p[2]->ay, p[3]->ay} * Splat4(y);
+  const Double4 scale = {255.0 * 65536.0, 255.0 * 65536.0, 255.0 * 65536.0, 256.0 * 65536.0};
+  const FogLanes16 lanes = FogLaneSteps(df);
+  RunTable t;
+  while (x < x1) {
+    const int runs = FillRuns16(c, y, x, x1, &t);
+    for (int k = 0; k < runs; ++k) {
+      const int length = std::min(c.steps, x1 - x);
+      const Int4 sums = StepFixed4(((a0 + ax * Splat4(double(x))) + down) * scale);
+      int64_t f[4] = {sums[0], sums[1], sums[2], sums[3]};
+      T* const d = dst + x;
+      uint32_t* const zd = depth + x;
+      const uint32_t z = t.z[k], u = t.u[k], v = t.v[k];
+      const uint32_t dz = t.dz[k], ud = t.du[k], vd = t.dv[k];
+      if (sizeof(T) == 4 && static_cast<const void*>(rgb) == static_cast<const void*>(source) &&
+          FogLeavesAlone(f, df, length)) {
+        CopyRun<T, ZTest, false>(d, zd, length, RunStart{z, dz, u, ud, v, vd},
+                                 CopySource<T>{source, nullptr, c.uMask, c.vMask, c.shift});
+      } else if (FogSumsFit(f, df, length)) {
+        FogRun16<T, ZTest>(d, zd, length, z, dz, u, ud, v, vd, f, df, lanes, rgb, source, c.uMask,
+                           c.vMask, c.shift, fog.palette);
+      } else {
+        FogPixels<T, ZTest>(c, fog, d, zd, 0, length, z, dz, u, ud, v, vd, f);
       }
       x += length;
     }
