@@ -303,6 +303,26 @@ __attribute__((always_inline)) inline void FogPixels(const WideSpan& c, const Fo
   }
 }
 
+// A fogged span's row: its four fog planes (colour and weight) along the row, in the lanes of a
+// vector.
+struct FogRow {
+  Double4 a0, ax, down;
+
+  __attribute__((target("avx2"), always_inline)) FogRow(const FogSpan& fog, const double y) {
+    const Plane* const* const p = fog.planes;
+    a0 = Double4{p[0]->a0, p[1]->a0, p[2]->a0, p[3]->a0};
+    ax = Double4{p[0]->ax, p[1]->ax, p[2]->ax, p[3]->ax};
+    down = Double4{p[0]->ay, p[1]->ay, p[2]->ay, p[3]->ay} * Splat4(y);
+  }
+
+  // The fog sums f at column x (StepFixed of the planes there: colour 255 << 16, weight 256 << 16).
+  __attribute__((target("avx2"), always_inline)) void SumsAt(const int x, int64_t* const f) const {
+    const Double4 scale = {255.0 * 65536.0, 255.0 * 65536.0, 255.0 * 65536.0, 256.0 * 65536.0};
+    const Int4 sums = StepFixed4(((a0 + ax * Splat4(double(x))) + down) * scale);
+    for (int c = 0; c < 4; ++c) f[c] = sums[c];
+  }
+};
+
 // A span of fogged texels with nothing else per pixel (FogBlocks' case, not anchored): its runs'
 // ends as FillRuns gives them, each run's fog sums at its first pixel (StepFixed of the planes
 // there, the four planes in the lanes of a vector), and its pixels as ShadeRun draws them, eight
@@ -315,18 +335,14 @@ __attribute__((target("avx2"), noinline)) void FogSpanWide(const WideSpan& c, co
   const uint32_t* const rgb = fog.rgb;
   const nxRasterPalette& palette = *fog.palette;
   const int64_t* const df = fog.df;
-  const Plane* const* const p = fog.planes;
-  const Double4 a0 = {p[0]->a0, p[1]->a0, p[2]->a0, p[3]->a0};
-  const Double4 ax = {p[0]->ax, p[1]->ax, p[2]->ax, p[3]->ax};
-  const Double4 down = Double4{p[0]->ay, p[1]->ay, p[2]->ay, p[3]->ay} * Splat4(y);
-  const Double4 scale = {255.0 * 65536.0, 255.0 * 65536.0, 255.0 * 65536.0, 256.0 * 65536.0};
+  const FogRow row(fog, y);
   RunTable t;
   while (x < x1) {
     const int runs = FillRuns(c, y, x, x1, &t);
     for (int k = 0; k < runs; ++k) {
       const int length = std::min(c.steps, x1 - x);
-      const Int4 sums = StepFixed4(((a0 + ax * Splat4(double(x))) + down) * scale);
-      int64_t f[4] = {sums[0], sums[1], sums[2], sums[3]};
+      int64_t f[4];
+      row.SumsAt(x, f);
       T* const d = dst + x;
       uint32_t* const zd = depth + x;
       uint32_t z = t.z[k], u = t.u[k], v = t.v[k];
@@ -369,19 +385,15 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) void FogSpan16(const WideSpa
   const T* const source = static_cast<const T*>(c.texels);
   const uint32_t* const rgb = fog.rgb;
   const int64_t* const df = fog.df;
-  const Plane* const* const p = fog.planes;
-  const Double4 a0 = {p[0]->a0, p[1]->a0, p[2]->a0, p[3]->a0};
-  const Double4 ax = {p[0]->ax, p[1]->ax, p[2]->ax, p[3]->ax};
-  const Double4 down = Double4{p[0]->ay, p[1]->ay, p[2]->ay, p[3]->ay} * Splat4(y);
-  const Double4 scale = {255.0 * 65536.0, 255.0 * 65536.0, 255.0 * 65536.0, 256.0 * 65536.0};
+  const FogRow row(fog, y);
   const FogLanes16 lanes = FogLaneSteps(df);
   RunTable t;
   while (x < x1) {
     const int runs = FillRuns16(c, y, x, x1, &t);
     for (int k = 0; k < runs; ++k) {
       const int length = std::min(c.steps, x1 - x);
-      const Int4 sums = StepFixed4(((a0 + ax * Splat4(double(x))) + down) * scale);
-      int64_t f[4] = {sums[0], sums[1], sums[2], sums[3]};
+      int64_t f[4];
+      row.SumsAt(x, f);
       T* const d = dst + x;
       uint32_t* const zd = depth + x;
       const uint32_t z = t.z[k], u = t.u[k], v = t.v[k];
