@@ -1091,6 +1091,25 @@ TEST_P(Raster, WideAndNarrowPathsDrawAlike) {
       EXPECT_EQ(kOk, d3->DrawPolygon(&record)) << i;
     }
     take();
+    // Walls textured so finely that a pixel steps over thousands of texels, slanted a little:
+    // over a run of sixteen pixels the fixed-point coordinates go round 32 bits once or twice, to
+    // end a few texels from where they started with others in between.
+    d3->SetRenderState(kRenderInterpolation, 2);
+    for (int i = 0; i < 82; ++i) {
+      d3->SetRenderState(kRenderZbufferTest, i % 2);
+      const float z0 = 2, z1 = 2.01f, y = -1 + 0.02f * i;
+      const std::vector<nxVec3> wall = {nxVec3(-3, y, z0), nxVec3(3, y, z1),
+                                        nxVec3(3, y + 0.01f, z1), nxVec3(-3, y + 0.01f, z0)};
+      // 65536 / 15 texels (or twice that) a pixel, give or take a few hundredths of a percent.
+      const float perPixel = 65536.0f / 15 * (1 + i % 2) * (1 + (i / 2 - 20) * 2e-5f);
+      const float repeat = 64 * (z0 / Fov()) / perPixel;
+      const TextureSpace space =
+          SpaceOf(nxVec3(-3, y, z0), nxVec3(repeat, 0, (z1 - z0) / 6 * repeat), nxVec3(0, 1, 0));
+      nxDrawRecord record;
+      FillRecord(&record, wall, system.width, system.height, Fov(), tiled, &space);
+      EXPECT_EQ(kOk, d3->DrawPolygon(&record)) << i;
+    }
+    take();
     return stages;
   };
   const std::vector<Drawn> narrow = draw("1");
