@@ -154,7 +154,8 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline void FogRun16(
     const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const int64_t* f,
     const int64_t* df, const FogLanes16& fogLanes, const uint32_t* const rgb, const T* const source,
     const uint32_t uMask, const uint32_t vMask, const int shift,
-    const nxRasterPalette* const palette) {
+    const nxRasterPalette* const palette, const RunWindows* const window = nullptr,
+    const int run = 0) {
   typedef uint32_t L16 __attribute__((vector_size(64)));
   typedef int32_t S16 __attribute__((vector_size(64)));
   typedef uint16_t H32 __attribute__((vector_size(64)));
@@ -199,7 +200,9 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline void FogRun16(
     }
     const L16 at = (((vs >> 16) & vMask) << shift) | ((us >> 16) & uMask);
     L16 colour = {};
-    if (texels) {
+    if (texels && window && count == 16) {
+      colour = L16(WindowTexels16<uint32_t>(rgb, *window, run, us, vs, uMask, vMask, shift));
+    } else if (texels) {
       colour =
           L16(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, __m512i(at), texels, 4));
     } else if constexpr (sizeof(T) == 1) {
@@ -388,8 +391,12 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) void FogSpan16(const WideSpa
   const FogRow row(fog, y);
   const FogLanes16 lanes = FogLaneSteps(df);
   RunTable t;
+  RunWindows w;
   while (x < x1) {
     const int runs = FillRuns16(c, y, x, x1, &t);
+    // Runs of sixteen pixels whose texels lie close together are read without a gather.
+    const uint32_t near =
+        c.steps == 16 && rgb ? FindRunWindows<uint32_t>(t, runs, c.uMask, c.vMask, c.shift, &w) : 0;
     for (int k = 0; k < runs; ++k) {
       const int length = std::min(c.steps, x1 - x);
       int64_t f[4];
@@ -404,7 +411,7 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) void FogSpan16(const WideSpa
                                  CopySource<T>{source, nullptr, c.uMask, c.vMask, c.shift});
       } else if (FogSumsFit(f, df, length)) {
         FogRun16<T, ZTest>(d, zd, length, z, dz, u, ud, v, vd, f, df, lanes, rgb, source, c.uMask,
-                           c.vMask, c.shift, fog.palette);
+                           c.vMask, c.shift, fog.palette, (near >> k) & 1 ? &w : nullptr, k);
       } else {
         FogPixels<T, ZTest>(c, fog, d, zd, 0, length, z, dz, u, ud, v, vd, f);
       }
