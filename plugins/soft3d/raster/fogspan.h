@@ -202,6 +202,10 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline void FogRun16(
     L16 colour = {};
     if (texels && window && count == 16) {
       colour = L16(WindowTexels16<uint32_t>(rgb, *window, run, us, vs, uMask, vMask, shift));
+    } else if (texels && rest >= 16) {
+      const uint32_t step = static_cast<uint32_t>(i);
+      colour = L16(Texels16<uint32_t>(rgb, __m512i(us), __m512i(vs), u + step * du, du,
+                                      v + step * dv, dv, uMask, vMask, shift));
     } else if (texels) {
       colour =
           L16(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, __m512i(at), texels, 4));
