@@ -385,93 +385,6 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) int CopyBlocks16(
   return i;
 }
 
-// Where the sixteen-pixel runs of a run table find their texels, for those whose texels all lie
-// in two neighbouring texel rows and within 64 bytes of each: the first row's offset at the least
-// column (start), that column and row (column, row), whether the second row is used, and the
-// bytes or lanes the run reads from each row (used: only those are read, past them may lie the
-// end of the texels).
-struct RunWindows {
-  alignas(64) uint32_t start[kRunsAtOnce + 16], column[kRunsAtOnce + 16], row[kRunsAtOnce + 16];
-  uint32_t rows;  // bit k: run k uses a second row
-  uint64_t used[kRunsAtOnce + 16];
-};
-
-// The runs of t (runs of them, sixteen pixels each) whose texels lie that way, a bit for each, and
-// their windows in w. A run qualifies when neither coordinate wraps over 32 bits or across the
-// texture's edge between its first and last pixel: its columns and rows then move one way only,
-// from one end to the other.
-template <class T>
-__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline uint32_t FindRunWindows(
-    const RunTable& t, const int runs, const uint32_t uMask, const uint32_t vMask, const int shift,
-    RunWindows* const w) {
-  constexpr uint32_t kColumns = 64 / sizeof(T);
-  uint32_t near = 0;
-  w->rows = 0;
-  for (int j = 0; j < runs; j += 16) {
-    const __mmask16 live = static_cast<__mmask16>(_bzhi_u32(0xFFFF, uint32_t(runs - j)));
-    // Both ends' whole coordinates, least first, and whether the run stays within one repeat of
-    // the texture (mask), its steps small enough to go round 32 bits once at most.
-    const auto ends = [&](const uint32_t* const at, const uint32_t* const step, const uint32_t mask,
-                          U16* lo, U16* hi)
-        __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
-      const __m512i a = _mm512_maskz_loadu_epi32(live, at + j);
-      const __m512i d = _mm512_maskz_loadu_epi32(live, step + j);
-      const __m512i b = _mm512_add_epi32(a, _mm512_mullo_epi32(d, _mm512_set1_epi32(15)));
-      // Steps below 1 << 24 go round 32 bits once at most between the ends, which then lie
-      // far apart (the window test below fails).
-      const __mmask16 small =
-          _mm512_cmple_epu32_mask(_mm512_abs_epi32(d), _mm512_set1_epi32(1 << 24));
-      const __m512i ca = _mm512_srli_epi32(a, 16), cb = _mm512_srli_epi32(b, 16);
-      *lo = U16(_mm512_min_epu32(ca, cb));
-      *hi = U16(_mm512_max_epu32(ca, cb));
-      const U16 tile = U16{} + ~mask;
-      return static_cast<__mmask16>(
-          small & _mm512_cmpeq_epi32_mask(__m512i(*lo & tile), __m512i(*hi & tile)));
-    };
-    U16 c0, c1, r0, r1;
-    __mmask16 fit = ends(t.u, t.du, uMask, &c0, &c1) & ends(t.v, t.dv, vMask, &r0, &r1) & live;
-    fit &= _mm512_cmplt_epu32_mask(__m512i(c1 - c0), _mm512_set1_epi32(int(kColumns))) &
-           _mm512_cmple_epu32_mask(__m512i(r1 - r0), _mm512_set1_epi32(1));
-    const U16 column = c0 & uMask, row = r0 & vMask;
-    _mm512_storeu_si512(w->column + j, __m512i(column));
-    _mm512_storeu_si512(w->row + j, __m512i(row));
-    _mm512_storeu_si512(w->start + j, __m512i((row << shift) | column));
-    w->rows |= uint32_t(_mm512_cmpneq_epi32_mask(__m512i(r1), __m512i(r0))) << j;
-    const U16 width = c1 - c0;
-    for (unsigned bits = fit; bits != 0; bits &= bits - 1) {
-      const int k = __builtin_ctz(bits);
-      w->used[j + k] = _bzhi_u64(~0ull, width[k] + 1);
-    }
-    near |= uint32_t(fit) << j;
-  }
-  return near;
-}
-
-// The texels of run k of a window table w (FindRunWindows), at texel coordinates us and vs: the
-// one or two row pieces loaded and the texels picked from them by a permute. At 8 bits the texels
-// are the result's first sixteen bytes, at 32 bits its sixteen lanes.
-template <class T>
-__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline __m512i WindowTexels16(
-    const T* const source, const RunWindows& w, const int k, const U16 us, const U16 vs,
-    const uint32_t uMask, const uint32_t vMask, const int shift) {
-  constexpr int kColumnBits = sizeof(T) == 1 ? 6 : 4;
-  const T* const first = source + w.start[k];
-  const bool two = (w.rows >> k) & 1;
-  const __m512i place = __m512i(((((vs >> 16) & vMask) - w.row[k]) << kColumnBits) |
-                                (((us >> 16) & uMask) - w.column[k]));
-  if constexpr (sizeof(T) == 1) {
-    const __m512i a = _mm512_maskz_loadu_epi8(w.used[k], first);
-    const __m512i b = two ? _mm512_maskz_loadu_epi8(w.used[k], first + (size_t(1) << shift)) : a;
-    return _mm512_permutex2var_epi8(
-        a, _mm512_castsi128_si512(_mm512_maskz_cvtepi32_epi8(0xFFFF, place)), b);
-  } else {
-    const __mmask16 used = static_cast<__mmask16>(w.used[k]);
-    const __m512i a = _mm512_maskz_loadu_epi32(used, first);
-    const __m512i b = two ? _mm512_maskz_loadu_epi32(used, first + (size_t(1) << shift)) : a;
-    return _mm512_permutex2var_epi32(a, place, b);
-  }
-}
-
 // CopySpanWide for processors with AVX-512: the runs' ends eight at a time (FillRuns16) and the
 // pixels sixteen at a time, a run of sixteen in one block, of thirty-two in two, two runs of
 // eight side by side in one. Every lane takes its own run's values, so every pixel comes out as
@@ -528,18 +441,17 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) void CopySpan16(const WideSp
     return;
   }
   const U16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  RunWindows w;
   while (x < x1) {
     const int runs = FillRuns16(c, y, x, x1, &t);
-    // Runs of sixteen pixels whose texels lie close together are read without a gather.
-    const uint32_t near = c.steps == 16 ? FindRunWindows<T>(t, runs, uMask, vMask, shift, &w) : 0;
     for (int k = 0; k < runs; ++k) {
       const int length = std::min(c.steps, x1 - x);
       const uint32_t du = t.du[k], dv = t.dv[k], dz = t.dz[k];
       U16 us = t.u[k] + lane * du, vs = t.v[k] + lane * dv, zs = t.z[k] + lane * dz;
-      if (length == 16 && ((near >> k) & 1)) {
+      if (length == 16) {
+        // A run of one block: its texels, lying close together, are read without a gather.
         CopyBlock16<T, ZTest>(dst + x, depth + x, __m512i(zs),
-                              WindowTexels16<T>(source, w, k, us, vs, uMask, vMask, shift));
+                              Texels16<T>(source, __m512i(us), __m512i(vs), t.u[k], du, t.v[k], dv,
+                                          uMask, vMask, shift));
         x += length;
         continue;
       }

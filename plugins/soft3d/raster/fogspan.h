@@ -154,8 +154,7 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline void FogRun16(
     const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const int64_t* f,
     const int64_t* df, const FogLanes16& fogLanes, const uint32_t* const rgb, const T* const source,
     const uint32_t uMask, const uint32_t vMask, const int shift,
-    const nxRasterPalette* const palette, const RunWindows* const window = nullptr,
-    const int run = 0) {
+    const nxRasterPalette* const palette) {
   typedef uint32_t L16 __attribute__((vector_size(64)));
   typedef int32_t S16 __attribute__((vector_size(64)));
   typedef uint16_t H32 __attribute__((vector_size(64)));
@@ -200,9 +199,8 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline void FogRun16(
     }
     const L16 at = (((vs >> 16) & vMask) << shift) | ((us >> 16) & uMask);
     L16 colour = {};
-    if (texels && window && count == 16) {
-      colour = L16(WindowTexels16<uint32_t>(rgb, *window, run, us, vs, uMask, vMask, shift));
-    } else if (texels && rest >= 16) {
+    if (texels && rest >= 16) {
+      // A whole block: its texels, lying close together, are read without a gather.
       const uint32_t step = static_cast<uint32_t>(i);
       colour = L16(Texels16<uint32_t>(rgb, __m512i(us), __m512i(vs), u + step * du, du,
                                       v + step * dv, dv, uMask, vMask, shift));
@@ -310,6 +308,22 @@ __attribute__((always_inline)) inline void FogPixels(const WideSpan& c, const Fo
   }
 }
 
+// In 32 bits the texels are the frame's colours: where the fog changes none of a run's pixels
+// (fog sums f at its first), they are copied. Whether they were.
+template <class T, bool ZTest>
+__attribute__((always_inline)) inline bool CopiedUnfogged(const WideSpan& c, const FogSpan& fog,
+                                                          T* const d, uint32_t* const zd,
+                                                          const int length, const int64_t* f,
+                                                          const RunStart& start) {
+  const T* const source = static_cast<const T*>(c.texels);
+  if (sizeof(T) != 4 || static_cast<const void*>(fog.rgb) != static_cast<const void*>(source) ||
+      !FogLeavesAlone(f, fog.df, length))
+    return false;
+  CopyRun<T, ZTest, false>(d, zd, length, start,
+                           CopySource<T>{source, nullptr, c.uMask, c.vMask, c.shift});
+  return true;
+}
+
 // A fogged span's row: its four fog planes (colour and weight) along the row, in the lanes of a
 // vector.
 struct FogRow {
@@ -354,12 +368,7 @@ __attribute__((target("avx2"), noinline)) void FogSpanWide(const WideSpan& c, co
       uint32_t* const zd = depth + x;
       uint32_t z = t.z[k], u = t.u[k], v = t.v[k];
       const uint32_t dz = t.dz[k], ud = t.du[k], vd = t.dv[k];
-      // In 32 bits the texels are the frame's colours: where the fog changes none of them, they
-      // are copied.
-      if (sizeof(T) == 4 && static_cast<const void*>(rgb) == static_cast<const void*>(source) &&
-          FogLeavesAlone(f, df, length)) {
-        CopyRun<T, ZTest, false>(d, zd, length, RunStart{z, dz, u, ud, v, vd},
-                                 CopySource<T>{source, nullptr, c.uMask, c.vMask, c.shift});
+      if (CopiedUnfogged<T, ZTest>(c, fog, d, zd, length, f, RunStart{z, dz, u, ud, v, vd})) {
         x += length;
         continue;
       }
@@ -395,12 +404,8 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) void FogSpan16(const WideSpa
   const FogRow row(fog, y);
   const FogLanes16 lanes = FogLaneSteps(df);
   RunTable t;
-  RunWindows w;
   while (x < x1) {
     const int runs = FillRuns16(c, y, x, x1, &t);
-    // Runs of sixteen pixels whose texels lie close together are read without a gather.
-    const uint32_t near =
-        c.steps == 16 && rgb ? FindRunWindows<uint32_t>(t, runs, c.uMask, c.vMask, c.shift, &w) : 0;
     for (int k = 0; k < runs; ++k) {
       const int length = std::min(c.steps, x1 - x);
       int64_t f[4];
@@ -409,13 +414,11 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) void FogSpan16(const WideSpa
       uint32_t* const zd = depth + x;
       const uint32_t z = t.z[k], u = t.u[k], v = t.v[k];
       const uint32_t dz = t.dz[k], ud = t.du[k], vd = t.dv[k];
-      if (sizeof(T) == 4 && static_cast<const void*>(rgb) == static_cast<const void*>(source) &&
-          FogLeavesAlone(f, df, length)) {
-        CopyRun<T, ZTest, false>(d, zd, length, RunStart{z, dz, u, ud, v, vd},
-                                 CopySource<T>{source, nullptr, c.uMask, c.vMask, c.shift});
+      if (CopiedUnfogged<T, ZTest>(c, fog, d, zd, length, f, RunStart{z, dz, u, ud, v, vd})) {
+        // Left as the texels are.
       } else if (FogSumsFit(f, df, length)) {
         FogRun16<T, ZTest>(d, zd, length, z, dz, u, ud, v, vd, f, df, lanes, rgb, source, c.uMask,
-                           c.vMask, c.shift, fog.palette, (near >> k) & 1 ? &w : nullptr, k);
+                           c.vMask, c.shift, fog.palette);
       } else {
         FogPixels<T, ZTest>(c, fog, d, zd, 0, length, z, dz, u, ud, v, vd, f);
       }
