@@ -4,6 +4,8 @@
 // file, so no length or count in the file can make the reader look outside it.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -179,10 +181,19 @@ class TdsReader {
 
   // Calls (this->*handle)(tag, start, end) for each sub-chunk between pos and end; a handler
   // answers false for a tag it does not know, which is then stepped over by its length. A chunk
-  // shorter than its header ends the section; one longer than what is left of its parent is cut
-  // to it and ends the section too.
+  // shorter than its header, or longer than what is left of its parent, damages the file: what
+  // follows it would be read from the wrong bytes. In a file cut short, a chunk that runs past
+  // the file's end is cut to it instead, so that the innermost one is found.
   typedef bool (TdsReader::*Handler)(uint32_t tag, size_t start, size_t end);
   void Walk(size_t pos, size_t end, const ChunkName* names, Handler handle);
+  // Refuses a chunk that claims more than the rest of its parent, which ends at parentEnd. The
+  // chunk before it within the parent (previous, when there is one) is named as well: one that
+  // claims too much makes the walk go on from within the next, and read junk.
+  void Overruns(const ChunkName* names, size_t pos, uint32_t length, size_t parentEnd,
+                size_t previous);
+  // The chunk's tag, and its name where the section's debug lines give one ("4110
+  // (POINT_ARRAY)").
+  std::string Label(const ChunkName* names, size_t pos) const;
   // A chunk that claims bytes past the end of the file: the file was cut inside it. The
   // innermost such chunk is kept (handlers run before their chunk is noted). True when the
   // chunk runs past the file's end.
@@ -218,6 +229,7 @@ class TdsReader {
   int faceListBase = 0;  // first face of the face list being read
   int faceListCount = 0;
   bool damaged = false;  // a chunk's own fields contradict it: the file is refused (logged)
+  bool fileCut = false;  // the main chunk claims more than the file holds
   bool cut = false;  // cutTag, cutPos and cutLength name the innermost chunk the file's end cuts
   uint32_t cutTag = 0;
   size_t cutPos = 0;
@@ -242,6 +254,7 @@ void TdsReader::DebugName(const ChunkName* names, uint32_t tag) {
 }
 
 void TdsReader::Walk(size_t pos, size_t end, const ChunkName* names, Handler handle) {
+  size_t previous = SIZE_MAX;
   while (!damaged && pos + kHeader <= end) {
     const uint32_t tag = U16(pos);
     const uint32_t length = U32(pos + 2);
@@ -254,17 +267,48 @@ void TdsReader::Walk(size_t pos, size_t end, const ChunkName* names, Handler han
       return;
     }
     const bool fits = length <= end - pos;
-    DebugName(names, tag);
-    (this->*handle)(tag, pos, fits ? pos + length : end);
-    if (!fits && NoteCut(tag, pos, length)) return;
-    if (!fits) {
-      file.Log("\nTDS_READ - Warning!\n");
-      file.Log("  Chunk %04X at position %lu claims %lu bytes; only %lu are left in its section.\n",
-               tag, (unsigned long)pos, (unsigned long)length, (unsigned long)(end - pos));
+    const bool pastFile = length > data.Size() - pos;
+    if (!fits && !(fileCut && pastFile)) {
+      Overruns(names, pos, length, end, previous);
       return;
     }
+    DebugName(names, tag);
+    (this->*handle)(tag, pos, fits ? pos + length : end);
+    if (!fits) {
+      NoteCut(tag, pos, length);
+      return;
+    }
+    previous = pos;
     pos += length;
   }
+}
+
+std::string TdsReader::Label(const ChunkName* names, size_t pos) const {
+  const uint32_t tag = U16(pos);
+  char label[64];
+  snprintf(label, sizeof label, "%04X", tag);
+  for (const ChunkName* n = names; n->tag; n++) {
+    if (n->tag != tag || !n->line) continue;
+    // The name is the first word of the debug line ("    POINT_ARRAY section tag of %0X").
+    const char* first = n->line + strspn(n->line, " ");
+    return label + (" (" + std::string(first, strcspn(first, " ")) + ")");
+  }
+  return label;
+}
+
+void TdsReader::Overruns(const ChunkName* names, size_t pos, uint32_t length, size_t parentEnd,
+                         size_t previous) {
+  file.Log("\nTDS_READ - Error!\n");
+  file.Log(
+      "  Chunk %s at position %lu claims %lu bytes; the chunk that holds it ends %lu bytes "
+      "on.\n",
+      Label(names, pos).c_str(), (unsigned long)pos, (unsigned long)length,
+      (unsigned long)(parentEnd - pos));
+  if (previous != SIZE_MAX)
+    file.Log("  It follows chunk %s at position %lu, which claims %lu bytes.\n",
+             Label(names, previous).c_str(), (unsigned long)previous,
+             (unsigned long)U32(previous + 2));
+  damaged = true;
 }
 
 std::string TdsReader::Name(size_t& pos, size_t end) const {
@@ -314,7 +358,7 @@ bool TdsReader::Read() {
   size_t length = size >= kHeader ? claimed : 0;
   if (file.debug == 1) file.Log("TDS_READ: Chunk length = %lu.\n", (unsigned long)length);
   // The chunks are walked all the same, to name the innermost one the file's end cuts.
-  const bool fileCut = claimed > size;
+  fileCut = claimed > size;
   if (fileCut) length = size;
   size_t pos = kHeader;
   while (length > 8 && pos + kHeader <= length) {
@@ -336,14 +380,14 @@ bool TdsReader::Read() {
       damaged = true;
       break;
     }
+    if (chunk > length - pos && !(fileCut && chunk > size - pos)) {
+      Overruns(kNoNames, pos, chunk, length, SIZE_MAX);
+      break;
+    }
     const size_t end = chunk <= length - pos ? pos + chunk : length;
     if (tag == kEditor) Walk(pos + kHeader, end, kEditorNames, &TdsReader::Editor);
     if (tag == kKeyframer) Walk(pos + kHeader, end, kKeyframerNames, &TdsReader::Keyframer);
-    if (chunk > length - pos && !NoteCut(tag, pos, chunk)) {
-      file.Log("\nTDS_READ - Warning!\n");
-      file.Log("  Chunk %04X at position %lu claims %lu bytes; only %lu are left in its section.\n",
-               tag, (unsigned long)pos, (unsigned long)chunk, (unsigned long)(length - pos));
-    }
+    if (chunk > length - pos) NoteCut(tag, pos, chunk);
     pos = end;
   }
   if (fileCut) {

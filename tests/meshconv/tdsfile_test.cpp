@@ -247,6 +247,9 @@ TEST_F(TdsFileTest, DamagedChunksAreRefusedWithWhereTheDamageIs) {
        "claims 0 bytes, less than its own header.\n"},
       {"overlong",
        good + Chunk(0x4000, std::string("x\0", 2) + Chunk(0x4100, Chunk(0x4110, points)), 1000000),
+       "  Chunk 4000 (NAMED_OBJECT) at position "},
+      {"point count past its chunk",
+       good + Chunk(0x4000, std::string("x\0", 2) + Chunk(0x4100, Chunk(0x4110, points))),
        "POINT_ARRAY at position"},
       {"face count past its chunk",
        Chunk(0x4000, std::string("c\0", 2) +
@@ -284,6 +287,59 @@ TEST_F(TdsFileTest, DamagedChunksAreRefusedWithWhereTheDamageIs) {
     Loaded l = Load(scratch, "cut.3ds", whole.substr(0, size));
     EXPECT_LE(l.conv->numPoints, 8) << size;
   }
+}
+
+// A chunk that claims more than what is left of the chunk holding it would swallow the chunks
+// behind it (a point array one byte too long reads the face list as junk): the file is refused,
+// naming the chunk and where it stands.
+TEST_F(TdsFileTest, AChunkReachingPastItsParentIsRefusedNamingIt) {
+  const std::string good = TdsFile(TdsObject("fels", kSquare, kSquareFaces));
+  const std::string pointTag("\x10\x41", 2), faceTag("\x20\x41", 2), editorTag("\x3D\x3D", 2);
+  const size_t points = good.find(pointTag), faces = good.find(faceTag);
+  const size_t editor = good.find(editorTag);
+  ASSERT_NE(faces, std::string::npos);
+  const uint32_t pointLength = uint32_t(faces - points);
+  // Behind the face list: a smoothing group sub-chunk that reaches past the face list.
+  std::string groups;
+  for (int g = 0; g < 2; g++) PutU32(groups, 1);
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* chunk;  // how the refusal names it
+    size_t at;
+    uint32_t length;
+  } cases[] = {
+      {"point array 1 byte too long", good, "4110 (POINT_ARRAY)", points, pointLength + 1},
+      {"point array 100 bytes too long", good, "4110 (POINT_ARRAY)", points, pointLength + 100},
+      {"point array of 0xffffffff bytes", good, "4110 (POINT_ARRAY)", points, 0xffffffffu},
+      {"editor data past the main chunk", good, "3D3D", editor, uint32_t(good.size() - editor + 1)},
+      {"smoothing groups past their face list",
+       TdsFile(TdsObject("fels", kSquare, kSquareFaces, Chunk(0x4150, groups, 15))),
+       "4150 (SMOOTH_GROUP)", 0, 15},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.at == 0) c.at = c.file.find(std::string("\x50\x41\x0F\0\0\0", 6));
+    ASSERT_NE(c.at, std::string::npos);
+    for (int k = 0; k < 4; k++) c.file[c.at + 2 + size_t(k)] = char(c.length >> (8 * k));
+    Loaded l = Load(scratch, "fels.3ds", c.file);
+    EXPECT_EQ(l.result, 0);
+    // Named as the chunk that reaches too far, or as the one the junk behind it follows.
+    EXPECT_NE(l.message.find("TDS_READ - Error!\n  Chunk "), std::string::npos) << l.message;
+    const std::string named = "hunk " + std::string(c.chunk) + " at position " +
+                              std::to_string(c.at) + ", which claims " + std::to_string(c.length) +
+                              " bytes.\n";
+    const std::string itself = "hunk " + std::string(c.chunk) + " at position " +
+                               std::to_string(c.at) + " claims " + std::to_string(c.length) +
+                               " bytes; the chunk that holds it ends ";
+    EXPECT_TRUE(l.message.find(named) != std::string::npos ||
+                l.message.find(itself) != std::string::npos)
+        << l.message;
+  }
+  // Whole, the file reads.
+  Loaded l = Load(scratch, "fels.3ds", good);
+  ASSERT_EQ(l.result, 1);
+  EXPECT_EQ(l.conv->numFaces, 2);
 }
 
 TEST_F(TdsFileTest, DebugDescribesChunksLightsAndCameras) {
