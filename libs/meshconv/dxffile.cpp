@@ -267,7 +267,7 @@ bool DxfFormat::Read(nxModelFile& file, FILE* input) const {
     p = file.inputLine.c_str();
     float value;
     const NumberRead read = ReadFloat(p, &value);
-    if (read == kBadNumber) file.numBad++;
+    if (read == kBadNumber) file.NotFinite("DXF_READ", file.inputLine.c_str(), p);
     if (polyface.inVertex) {
       if (read == kNumber && digit == 0) {
         polyface.xyz[c] = value;

@@ -1,5 +1,6 @@
 // The load pipeline: read, report, check, complete the normals, log the range, write the dump.
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -112,6 +113,27 @@ int HasLength4(const float* const* rows, const size_t first) {
   return _mm_movemask_ps(_mm_cmpneq_ps(square, _mm_setzero_ps()));
 }
 #endif
+
+// The unit normal of the corner at point i0 whose neighbours are i1 and i2 (their cross product
+// made unit length), stored at slot k of normal, worked out in doubles whatever the corner's
+// size. False, and nothing stored, where the corner turns too little to have a direction.
+bool CornerNormalInDoubles(const float* const xyz[3], const int i0, const int i1, const int i2,
+                           float* const normal[3], const size_t k) {
+  double d1[3], d2[3];
+  for (int c = 0; c < 3; c++) {
+    d1[c] = double(xyz[c][i1]) - double(xyz[c][i0]);
+    d2[c] = double(xyz[c][i2]) - double(xyz[c][i0]);
+  }
+  const double n[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
+                       d1[0] * d2[1] - d1[1] * d2[0]};
+  const double across = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+  const double spans = (d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2]) *
+                       (d2[0] * d2[0] + d2[1] * d2[1] + d2[2] * d2[2]);
+  if (!(across > 1e-12 * spans) || !std::isfinite(across)) return false;
+  const double length = std::sqrt(across);
+  for (int c = 0; c < 3; c++) normal[c][k] = float(n[c] / length);
+  return true;
+}
 
 // True when a face's corners span no area (a corner repeated, or all on one line): whatever
 // normal it has, made up or given, points nowhere in particular. The area is measured against
@@ -348,6 +370,7 @@ int nxModelConverter::DATA_READ() {
   }
   maxFaceOrder = 0;
   numBad = numComments = numDupPoints = numGroups = numObjects = numTextLines = 0;
+  numNotFinite = 0;
   ClearRead();
 
   const nxModelFormat* const format = nxModelFormatTable::FindReader(type);
@@ -369,6 +392,7 @@ int nxModelConverter::DATA_READ() {
   if (!format->ReadsBinary()) SkipUtf8Mark(input);
   bool read = format->Read(*this, input);
   format->AfterRead(*this);
+  NotFiniteSummary("DATA_READ");
   if (ferror(input)) {
     // A directory, or a disk error half way: what was read is not the file.
     Log("\nDATA_READ - Error!\n");
@@ -413,6 +437,51 @@ int nxModelConverter::DATA_WRITE() {
   return written;
 }
 
+namespace {
+
+// The first value from first on of a row that is not finite; -1 when all are.
+int NotFiniteAt(const float* values, const size_t count) {
+  for (size_t i = 0; i < count; i++)
+    if (!std::isfinite(values[i])) return int(i);
+  return -1;
+}
+
+// What of the model's points, normals and texture coordinates is not a finite number, such as
+// "the x of point 3"; empty when every one is finite.
+std::string NotFiniteValue(const nxModel& m) {
+  const char* const axis[3] = {"x", "y", "z"};
+  const size_t points = size_t(m.numPoints), faces = size_t(m.numFaces);
+  const size_t corners = size_t(m.faceStart[faces]);
+  for (int c = 0; c < 3; c++) {
+    int at = NotFiniteAt(m.pointXYZ[c].data(), points);
+    if (at >= 0) return std::string("the ") + axis[c] + " of point " + std::to_string(at);
+    at = NotFiniteAt(m.pointNormal[c].data(), points);
+    if (at >= 0) return std::string("the normal's ") + axis[c] + " of point " + std::to_string(at);
+    at = NotFiniteAt(m.faceNormal[c].data(), faces);
+    if (at >= 0) return std::string("the normal's ") + axis[c] + " of face " + std::to_string(at);
+    if (m.vertexNormal[c].Made()) {
+      at = NotFiniteAt(m.vertexNormal[c].values.data(), corners);
+      const int face =
+          int(std::upper_bound(m.faceStart.begin(), m.faceStart.begin() + faces + 1, at) -
+              m.faceStart.begin()) -
+          1;
+      if (at >= 0)
+        return std::string("the normal's ") + axis[c] + " of a corner of face " +
+               std::to_string(face);
+    }
+  }
+  for (int c = 0; c < 2; c++) {
+    if (!m.pointUV[c].Made()) continue;
+    const size_t count = std::min(points, m.pointUV[c].size());
+    for (size_t p = 0; p < count; p++)
+      if (!std::isfinite(m.pointUV[c][p]))
+        return std::string("a texture coordinate of point ") + std::to_string(p);
+  }
+  return std::string();
+}
+
+}  // namespace
+
 int nxModelConverter::WriteOutput() {
   const char* type = FILE_EXTENSION(outputName.c_str());
   if (!type) {
@@ -424,6 +493,14 @@ int nxModelConverter::WriteOutput() {
   if (!format) {
     Log("\nDATA_WRITE - Error!\n");
     Log("  Unacceptable output file type \"%s\".\n", type);
+    return 0;
+  }
+  // No reader takes "nan" or "inf" back as the number it was.
+  const std::string notFinite = NotFiniteValue(*this);
+  if (!notFinite.empty()) {
+    Log("\nDATA_WRITE - Error!\n");
+    Log("  The model holds a number that is not finite (%s): no file could hold it.\n",
+        notFinite.c_str());
     return 0;
   }
   // Written beside the target and renamed over it: a reader finds the old file or the whole new
@@ -598,15 +675,25 @@ void nxModelConverter::SET_VERTEX_NORMAL() {
       normal[0][k] = dy1 * dz2 - dz1 * dy2;
       normal[1][k] = dz1 * dx2 - dx1 * dz2;
       normal[2][k] = dx1 * dy2 - dy1 * dx2;
-      made.Add(size_t(k));
+      const float square =
+          normal[0][k] * normal[0][k] + normal[1][k] * normal[1][k] + normal[2][k] * normal[2][k];
       // A corner beside an edge of no length, or where the outline goes straight on, has no
       // direction of its own (its cross product is none, or rounding).
-      const double across = double(normal[0][k]) * normal[0][k] +
-                            double(normal[1][k]) * normal[1][k] +
-                            double(normal[2][k]) * normal[2][k];
-      const double spans = (double(dx1) * dx1 + double(dy1) * dy1 + double(dz1) * dz1) *
-                           (double(dx2) * dx2 + double(dy2) * dy2 + double(dz2) * dz2);
-      if (across <= 1e-12 * spans) straight.push_back(Straight{k, {0, 0, 0}});
+      bool isStraight;
+      if (square >= FLT_MIN && square <= FLT_MAX) {
+        made.Add(size_t(k));
+        const double across = double(normal[0][k]) * normal[0][k] +
+                              double(normal[1][k]) * normal[1][k] +
+                              double(normal[2][k]) * normal[2][k];
+        const double spans = (double(dx1) * dx1 + double(dy1) * dy1 + double(dz1) * dz1) *
+                             (double(dx2) * dx2 + double(dy2) * dy2 + double(dz2) * dz2);
+        isStraight = across <= 1e-12 * spans;
+      } else {
+        // Edges so long or so short that the product's square passes a float's range either
+        // way: made in doubles, which hold any float's.
+        isStraight = !CornerNormalInDoubles(xyz, i0, i1, i2, normal, size_t(k));
+      }
+      if (isStraight) straight.push_back(Straight{k, {0, 0, 0}});
       else if (order > 3) turned.push_back(k);
     }
     // The face's own normal is wanted only where its corners may disagree with it: a triangle's

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -16,6 +17,27 @@ bool nxModelFile::FitIndex(const int64_t value, const char* reader, int* index) 
   Log("\n%s - Error!\n", reader);
   Log("  The index %lld on line %d is out of range.\n", (long long)value, numTextLines);
   return false;
+}
+
+namespace {
+
+const int kNotFiniteListed = 10;
+
+}  // namespace
+
+void nxModelFile::NotFinite(const char* reader, const char* text, const char* textEnd) {
+  numBad++;
+  if (++numNotFinite > kNotFiniteListed) return;
+  while (text < textEnd && nxmeshtext::IsSpace(*text)) text++;
+  const int shown = int(std::min<ptrdiff_t>(textEnd - text, 40));
+  Log("\n%s - Warning!\n", reader);
+  Log("  Line %d: '%.*s' is not a finite number; it was read as 0.\n", numTextLines, shown, text);
+}
+
+void nxModelFile::NotFiniteSummary(const char* reader) {
+  if (numNotFinite <= kNotFiniteListed) return;
+  Log("\n%s - Warning!\n", reader);
+  Log("  %d more numbers that are not finite were read as 0.\n", numNotFinite - kNotFiniteListed);
 }
 
 void nxModelFile::Log(const char* format, ...) {

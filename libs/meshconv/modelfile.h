@@ -33,6 +33,11 @@ class nxModelFile {
   // An index worked out in 64 bits that must fit an int: false (logged for the reader, with
   // the line) when it does not.
   bool FitIndex(int64_t value, const char* reader, int* index);
+  // A number that is not finite as a float (nan, inf, or beyond a float's range), from text to
+  // textEnd on the line being read, which the reader takes as 0: a warning names the line. Only
+  // the first few are listed; NotFiniteSummary tells how many more there were.
+  void NotFinite(const char* reader, const char* text, const char* textEnd);
+  void NotFiniteSummary(const char* reader);
 
   // Small routines the format readers share.
   static int COMPARE_NO_CASE(const char* a, const char* b);
@@ -51,6 +56,7 @@ class nxModelFile {
   std::vector<int> pointRemap;
   std::vector<float> normalList[3];
   int numBad = 0;
+  int numNotFinite = 0;  // the numbers NotFinite was told of since the read began
   int numComments = 0;
   int numDupPoints = 0;
   int numGroups = 0;

@@ -80,6 +80,34 @@ class ObjFormat : public nxModelFormat {
   bool Write(nxModelFile& file, FILE* output) const override;
 };
 
+// The end of a line without the blanks behind its last word.
+inline const char* TrimEnd(const char* line, const char* end) {
+  while (end > line && Blank(end[-1])) end--;
+  return end;
+}
+
+// True when the line ends in a backslash (blanks behind it aside): it goes on on the next line.
+inline bool Continued(const char* line, const char* end) {
+  end = TrimEnd(line, end);
+  return end > line && end[-1] == '\\';
+}
+
+// The continued line from line to end and the lines that continue it, as one line in *joined:
+// each backslash stands for a blank. *lineNumber counts the lines taken.
+void JoinContinued(nxStreamLines& lines, int* lineNumber, const char* line, const char* end,
+                   std::string* joined) {
+  joined->clear();
+  for (;;) {
+    const char* const last = TrimEnd(line, end) - 1;  // the backslash
+    joined->append(line, size_t(last - line));
+    joined->push_back(' ');
+    if (!lines.Next(&line, &end)) return;  // a backslash on the file's last line ends it
+    ++*lineNumber;
+    if (!Continued(line, end)) break;
+  }
+  joined->append(line, size_t(end - line));
+}
+
 // The numbers of point, normal and face lines, found by the first letters of each line: the
 // model is then read into arrays that already have room for it. Faces are taken for triangles.
 void CountLines(FILE* input, size_t* points, size_t* normals, size_t* faces) {
@@ -113,10 +141,16 @@ bool ObjFormat::Read(nxModelFile& file, FILE* input) const {
   nxStreamLines lines(input);
   int normalCount = 0;
   std::vector<int> corners;
+  std::string joined;  // a line continued on the lines after it, without the backslashes
   const char *line, *lineEnd;
   while (lines.Next(&line, &lineEnd)) {
-    const char* p = SkipBlanks(line, lineEnd);
     file.numTextLines++;
+    if (Continued(line, lineEnd)) {
+      JoinContinued(lines, &file.numTextLines, line, lineEnd, &joined);
+      line = joined.data();
+      lineEnd = line + joined.size();
+    }
+    const char* p = SkipBlanks(line, lineEnd);
     if (p == lineEnd || *p == 0) continue;
     if (*p == '#' || *p == '$') {
       file.numComments++;
@@ -129,8 +163,10 @@ bool ObjFormat::Read(nxModelFile& file, FILE* input) const {
 
     if (first == 'v' && (length == 1 || (length == 2 && (word[1] | 0x20) == 'n'))) {
       float xyz[3];
-      for (float& value : xyz)
-        if (ReadFloat(p, lineEnd, &value) == kBadNumber) file.numBad++;
+      for (float& value : xyz) {
+        const char* const from = p;
+        if (ReadFloat(p, lineEnd, &value) == kBadNumber) file.NotFinite("OBJ_READ", from, p);
+      }
       if (length == 1) {
         file.model.AddPoint(xyz[0], xyz[1], xyz[2]);
       } else {

@@ -1,4 +1,7 @@
 // The ray-tracing scene: a fixed camera, light and textures round one mesh of smooth triangles.
+#include <algorithm>
+#include <cmath>
+
 #include "meshconv/model.h"
 #include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
@@ -51,6 +54,24 @@ class PovFormat : public nxModelFormat {
   bool Write(nxModelFile& file, FILE* output) const override;
 };
 
+// True when the triangle of points a, b and c has an area: its corners lie on no line, within
+// float rounding (measured against its longest edge, as the loader measures faces).
+bool HasArea(const nxModel& model, const int a, const int b, const int c) {
+  double d1[3], d2[3];
+  for (int k = 0; k < 3; k++) {
+    d1[k] = double(model.pointXYZ[k][b]) - double(model.pointXYZ[k][a]);
+    d2[k] = double(model.pointXYZ[k][c]) - double(model.pointXYZ[k][a]);
+  }
+  const double n[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
+                       d1[0] * d2[1] - d1[1] * d2[0]};
+  double longest = 0;
+  for (const double* e : {d1, d2})
+    longest = std::max(longest, e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+  const double e3[3] = {d2[0] - d1[0], d2[1] - d1[1], d2[2] - d1[2]};
+  longest = std::max(longest, e3[0] * e3[0] + e3[1] * e3[1] + e3[2] * e3[2]);
+  return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) > 1e-6 * longest;
+}
+
 }  // namespace
 
 bool PovFormat::Write(nxModelFile& file, FILE* output) const {
@@ -61,6 +82,20 @@ bool PovFormat::Write(nxModelFile& file, FILE* output) const {
     // The renderer refuses a mesh without triangles.
     file.Log("\nPOV_WRITE - Error!\n");
     file.Log("  The model has no faces to write: a POV mesh holds triangles only.\n");
+    return false;
+  }
+  // Nor does it take a mesh whose every triangle has its corners on a line: it drops each.
+  bool anyArea = false;
+  for (int f = 0; f < file.model.numFaces && !anyArea; f++)
+    for (size_t t = cut.first[size_t(f)]; t < cut.first[size_t(f) + 1] && !anyArea; t += 3)
+      anyArea = HasArea(file.model, file.model.faceVertex[cut.slots[t]][f],
+                        file.model.faceVertex[cut.slots[t + 1]][f],
+                        file.model.faceVertex[cut.slots[t + 2]][f]);
+  if (!anyArea) {
+    file.Log("\nPOV_WRITE - Error!\n");
+    file.Log(
+        "  The model has no faces with an area to write: every corner of its faces lies on one "
+        "line, and a POV mesh of such triangles holds none.\n");
     return false;
   }
   int lines = 0;

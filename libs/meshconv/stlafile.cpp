@@ -89,11 +89,17 @@ inline const char* SkipWord(const char* p, const char* end) {
   return p;
 }
 
+// Kept out of the number loop below: such numbers are rare.
+__attribute__((noinline)) void NotFinite(nxModelFile& file, const char* from, const char* to) {
+  file.NotFinite("STLA_READ", from, to);
+}
+
 // Reads three floats behind the first word of a line that starts at p; false unless all three
 // are there. *stop is where the reading stopped, within the line. kEndsInLineEnd as for
 // ReadFloatInLines.
 template <bool kEndsInLineEnd>
-bool ReadTripleIn(const char* p, const char* end, float* xyz, int* numBad, const char** stop) {
+bool ReadTripleIn(const char* p, const char* end, float* xyz, nxModelFile& file,
+                  const char** stop) {
   p = SkipBlanks(p, end);
   // The word names a vertex or the normal nearly always, or ends a facet's vertices: it is
   // stepped over whole.
@@ -102,6 +108,7 @@ bool ReadTripleIn(const char* p, const char* end, float* xyz, int* numBad, const
   else p = SkipWord(end - p > 7 && memcmp(p, "endloop", 7) == 0 ? p + 7 : p, end);
   for (int c = 0; c < 3; c++) {
     NumberRead read;
+    const char* const from = p;
     if (kEndsInLineEnd) {
       // A line end comes before the text ends, and ends the blanks.
       while (IsBlank(*p)) p++;
@@ -114,17 +121,17 @@ bool ReadTripleIn(const char* p, const char* end, float* xyz, int* numBad, const
       *stop = p;
       return false;
     }
-    if (read == kBadNumber) ++*numBad;
+    if (read == kBadNumber) NotFinite(file, from, p);
   }
   *stop = p;
   return true;
 }
 
 // Reads a triple from a line of lines.
-inline bool ReadTriple(const LineReader& lines, const char* p, float* xyz, int* numBad,
+inline bool ReadTriple(const LineReader& lines, const char* p, float* xyz, nxModelFile& file,
                        const char** stop) {
-  return lines.EndsInLineEnd() ? ReadTripleIn<true>(p, lines.TextEnd(), xyz, numBad, stop)
-                               : ReadTripleIn<false>(p, lines.TextEnd(), xyz, numBad, stop);
+  return lines.EndsInLineEnd() ? ReadTripleIn<true>(p, lines.TextEnd(), xyz, file, stop)
+                               : ReadTripleIn<false>(p, lines.TextEnd(), xyz, file, stop);
 }
 
 // True when the word from p to end is the keyword, whatever the case of its letters. A zero
@@ -318,13 +325,13 @@ bool StlaFormat::Read(nxModelFile& file, FILE* input) const {
       float normal[3] = {0, 0, 0};
       const char* stop;
       // "normal" is skipped
-      if (!ReadTriple(lines, wordEnd, normal, &file.numBad, &stop)) file.numBad++;
+      if (!ReadTriple(lines, wordEnd, normal, file, &stop)) file.numBad++;
       lines.Finish(stop);
       corners.clear();
       bool more = skip();  // the loop line
       while (more && (more = start())) {
         float xyz[3];
-        const bool vertex = ReadTriple(lines, line, xyz, &file.numBad, &stop);
+        const bool vertex = ReadTriple(lines, line, xyz, file, &stop);
         lines.Finish(stop);
         if (!vertex) break;
         bool duplicate;

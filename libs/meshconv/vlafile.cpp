@@ -45,7 +45,10 @@ bool VlaFormat::Read(nxModelFile& file, FILE* input) const {
     if ((word[0] == 'P' || word[0] == 'p') && file.model.numLines >= 1)
       file.model.AddLineItem(-1, -1);
     float xyz[3];
-    for (float& v : xyz) ReadFloat(end, &v);
+    for (float& v : xyz) {
+      const char* const from = end;
+      if (ReadFloat(end, &v) == kBadNumber) file.NotFinite("VLA_READ", from, end);
+    }
     bool duplicate;
     const int index = file.model.FindOrAddPoint(xyz, &duplicate);
     if (duplicate) duplicates++;

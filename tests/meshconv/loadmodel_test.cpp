@@ -1037,6 +1037,14 @@ TEST_F(LoadModelTest, WritesThatWouldHoldNothingAreRefusedWithAReason) {
       {"points", points, "hrc", nullptr},
       {"points", points, "dxf", nullptr},
       {"faces", faces, "pov", nullptr},
+      // povray drops a triangle whose corners lie on a line, and refuses a mesh left empty.
+      {"corners on a line", "v 0.1 0.1 0.1\nv 0.2 0.2 0.2\nv 0.3 0.3 0.3\nf 1 2 3\n", "pov",
+       "POV_WRITE - Error!\n  The model has no faces with an area to write"},
+      {"a corner repeated and a flat quadrilateral",
+       points + "v 2 0 0\nv 3 0 0\nf 1 2 2\nf 1 2 4 5\n", "pov",
+       "POV_WRITE - Error!\n  The model has no faces with an area to write"},
+      {"one face with an area among flat ones", points + "v 2 0 0\nf 1 2 4\nf 1 2 3\n", "pov",
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " as " + c.type);
@@ -1058,6 +1066,131 @@ TEST_F(LoadModelTest, WritesThatWouldHoldNothingAreRefusedWithAReason) {
     EXPECT_NE(written.message.find(c.line), std::string::npos) << written.message;
     EXPECT_NE(ReadLog(scratch).find(c.line), std::string::npos) << ReadLog(scratch);
     EXPECT_EQ(scratch.Read(name), "before");
+  }
+}
+
+// Numbers that are no finite float are read as 0, and the load says where each stood.
+TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirLine) {
+  const std::string stl =
+      "solid s\n  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n"
+      "      vertex 1 0 0\n      vertex 0 @ 0\n    endloop\n  endfacet\nendsolid s\n";
+  const std::string dxf =
+      "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n1\n 20\n@\n 30\n3\n"
+      " 11\n4\n 21\n0\n 31\n6\n  0\nENDSEC\n  0\nEOF\n";
+  struct Format {
+    const char* name;
+    std::string text;  // @ stands for the number
+    int line;
+    const char* reader;
+  } formats[] = {
+      {"m.obj", "v 0 0 0\nv 1 0 0\n# x\nv 0 @ 0\nf 1 2 3\n", 4, "OBJ_READ"},
+      {"m.stl", stl, 6, "STLA_READ"},
+      {"m.dxf", dxf, 10, "DXF_READ"},
+      {"m.vla", "set x\nP 0 0 0\nL 1 @ 0\n", 3, "VLA_READ"},
+  };
+  for (const Format& format : formats) {
+    for (const char* number : {"nan", "-inf", "1e39", "-nan", "INF"}) {
+      SCOPED_TRACE(std::string(format.name) + " " + number);
+      std::string text = format.text;
+      text.replace(text.find('@'), 1, number);
+      Loaded l = Load(scratch, format.name, text);
+      ASSERT_EQ(l.result, 1) << l.message;
+      const std::string line = std::string(format.reader) + " - Warning!\n  Line " +
+                               std::to_string(format.line) + ": '" + number +
+                               "' is not a finite number; it was read as 0.\n";
+      EXPECT_NE(l.warnings.find(line), std::string::npos) << l.warnings;
+      EXPECT_NE(ReadLog(scratch).find(line), std::string::npos);
+      // The number was read as 0.
+      EXPECT_EQ(Bounds(*l.conv)[4], 0.0f);
+    }
+  }
+  // Beyond the first ten, the rest are counted.
+  std::string many;
+  for (int i = 0; i < 25; i++) many += "v nan 0 0\n";
+  Loaded l = Load(scratch, "m.obj", many);
+  ASSERT_EQ(l.result, 1);
+  EXPECT_NE(l.warnings.find("Line 10: 'nan'"), std::string::npos);
+  EXPECT_EQ(l.warnings.find("Line 11: 'nan'"), std::string::npos);
+  EXPECT_NE(l.warnings.find("  15 more numbers that are not finite were read as 0.\n"),
+            std::string::npos)
+      << l.warnings;
+}
+
+// A face's normal is its direction however large or small it is, and every writer writes it as
+// a number.
+TEST_F(LoadModelTest, NormalsPointAlongTheFaceAtAnyScale) {
+  for (const double scale : {1.0, 1e10, 2e19, 1e30, 1e38, 1e-12, 1e-20, 1e-30}) {
+    SCOPED_TRACE(scale);
+    char text[512];
+    // A triangle tilted half way between +z and -y, and a quadrilateral in the plane z = 0.
+    snprintf(text, sizeof text,
+             "v 0 0 0\nv %.9g 0 0\nv 0 %.9g %.9g\nv %.9g %.9g 0\nv 0 %.9g 0\n"
+             "f 1 2 3\nf 1 2 4 5\n",
+             scale, scale, scale, scale, scale, scale);
+    Loaded l = Load(scratch, "m.obj", text);
+    ASSERT_EQ(l.result, 1) << l.message;
+    const nxModel& c = *l.conv;
+    const float h = float(std::sqrt(0.5));
+    const float want[2][3] = {{0, -h, h}, {0, 0, 1}};
+    for (int f = 0; f < 2; f++)
+      for (int k = 0; k < 3; k++) {
+        EXPECT_NEAR(c.faceNormal[k][f], want[f][k], 1e-6) << "face " << f;
+        for (int j = 0; j < c.faceOrder[f]; j++)
+          EXPECT_NEAR(c.vertexNormal[k][j][f], want[f][k], 1e-6) << "face " << f << " slot " << j;
+      }
+    // Point 3 (the second, on both faces) has their normals' mean.
+    const float mean[3] = {0, -h / std::sqrt(2 + 2 * h), (1 + h) / std::sqrt(2 + 2 * h)};
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(c.pointNormal[k][1], mean[k], 1e-6);
+    for (const char* type : {"stl", "obj", "ase", "iv", "hrc", "pov", "txt", "smf", "dxf"}) {
+      const std::string name = std::string("out.") + type;
+      l.conv->outputName = name;
+      ASSERT_EQ(l.conv->DATA_WRITE(), 1) << type << ReadLog(scratch);
+      // Every word that reads as a number reads as a finite one.
+      const std::string written = scratch.Read(name);
+      for (size_t at = 0; at < written.size();) {
+        const size_t end = std::min(written.find_first_of(" \t\r\n,<>[]{}()", at), written.size());
+        const std::string word = written.substr(at, end - at);
+        char* stop = nullptr;
+        const double value = strtod(word.c_str(), &stop);
+        const bool number = !word.empty() && stop == word.c_str() + word.size();
+        EXPECT_FALSE(number && !std::isfinite(value)) << type << ": " << word;
+        at = end + 1;
+      }
+    }
+  }
+}
+
+// A model holding a number that is not finite (made by a caller, or read from a binary file) is
+// written by no writer: no reader would take the text back as the number.
+TEST_F(LoadModelTest, WritesOfNumbersThatAreNotFiniteAreRefused) {
+  struct Case {
+    const char* what;
+    void (*spoil)(nxModelConverter&);
+    const char* where;
+  } cases[] = {
+      {"a coordinate", [](nxModelConverter& c) { c.pointXYZ[1][2] = NAN; }, "the y of point 2"},
+      {"a face normal", [](nxModelConverter& c) { c.faceNormal[2][0] = INFINITY; },
+       "the normal's z of face 0"},
+      {"a corner normal", [](nxModelConverter& c) { c.vertexNormal[0][1][0] = -INFINITY; },
+       "the normal's x of a corner of face 0"},
+      {"a texture coordinate", [](nxModelConverter& c) { c.pointUV[0][1] = NAN; },
+       "a texture coordinate of point 1"},
+  };
+  for (const Case& c : cases) {
+    for (const char* type : {"stl", "obj", "3ds", "pov", "txt", "vla"}) {
+      SCOPED_TRACE(std::string(c.what) + " in " + type);
+      Loaded l = Load(scratch, "m.obj", kTriangleObj);
+      ASSERT_EQ(l.result, 1);
+      c.spoil(*l.conv);
+      const std::string name = std::string("out.") + type;
+      const nxModelLoadResult written = l.conv->WriteModel(name.c_str());
+      EXPECT_FALSE(written.ok);
+      EXPECT_NE(written.message.find("DATA_WRITE - Error!\n  The model holds a number that is "
+                                     "not finite (" +
+                                     std::string(c.where) + ")"),
+                std::string::npos)
+          << written.message;
+    }
   }
 }
 

@@ -154,4 +154,40 @@ TEST_F(ObjFileTest, RelativeIndicesCountBackFromTheLastItemRead) {
   EXPECT_EQ(l.conv->vertexNormal[0][2][0], 1.0f);
 }
 
+// A line that ends in a backslash goes on on the next line, whatever the keyword.
+TEST_F(ObjFileTest, ABackslashAtTheEndOfALineContinuesIt) {
+  const std::string points = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<int> corners;  // of the one face
+    int lines;                 // text lines counted
+  } cases[] = {
+      {"a face on two lines", points + "f 1 2 \\\n3 4\n", {0, 1, 2, 3}, 6},
+      {"without a blank before the backslash", points + "f 1 2\\\n3 4\n", {0, 1, 2, 3}, 6},
+      {"blanks behind the backslash and CR LF",
+       points + "f 1 \\  \r\n2 3 \\\t\r\n 4\r\n",
+       {0, 1, 2, 3},
+       7},
+      {"a point on three lines", "v 0 0 0\nv 1 \\\n0\\\n 0\nv 1 1 0\nf 1 2 3\n", {0, 1, 2}, 6},
+      {"a backslash on the last line", points + "f 1 2 3 \\", {0, 1, 2}, 5},
+      {"a backslash within a line continues nothing",
+       points + "f 1 2 3\\ 4\nv 9 9 9\n",
+       {0, 1, 2, 3},
+       6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loaded l = Load(scratch, "m.obj", c.text);
+    ASSERT_EQ(l.result, 1) << l.message;
+    const nxModel& m = *l.conv;
+    ASSERT_EQ(m.numFaces, 1);
+    std::vector<int> corners;
+    for (int j = 0; j < m.faceOrder[0]; j++) corners.push_back(m.faceVertex[j][0]);
+    EXPECT_EQ(corners, c.corners);
+    EXPECT_EQ(l.conv->numTextLines, c.lines);
+    if (c.corners.size() == 3) EXPECT_EQ(m.pointXYZ[0][1], 1.0f);
+  }
+}
+
 }  // namespace
