@@ -12,6 +12,16 @@
 // The grid's STL is written once more with its numbers in exponent form ("%e"), as many
 // exporters write them.
 //
+// SideBySide/<format>/<triangles> settles the speed against the reference: each round loads the
+// same file once through the converter and once through assimp, in turn (which goes first
+// alternates), and measures each load's processor time on this thread; the row gives the medians
+// of the rounds, their ratio (ours over the reference's) and the ratio of the minima, at n, 2n
+// and 4n triangles (a grid in ASCII STL and DXF 3DFACE entities, an MD2 of 198 frames). The
+// program keeps itself on one processor core (the one it started on, or NX_BENCH_CPU) so that
+// both loads meet the same caches and clock, and it reports the load average before and after:
+// other work on the machine still takes turns on that core, which is why the loads are
+// interleaved and their medians compared. Without assimp the rows say they were skipped.
+//
 // Growth/<format>/<shape>/<corners> loads one shape at n, 2n and 4n corners in each format the
 // converter reads, and reports the time per corner, which stays the same from n to 4n when the
 // load is linear: many small faces (strips of triangles; in MD2 a grid of points), and in the
@@ -27,7 +37,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <sched.h>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -130,17 +142,17 @@ bool WriteObj(const char* name, int side) {
   return fclose(out) == 0;
 }
 
-bool WriteStl(const char* name, bool exponents) {
+bool WriteStl(const char* name, bool exponents, const int grid = kGrid) {
   FILE* out = fopen(name, "w");
   if (!out) return false;
   fprintf(out, "solid grid\n");
   const char* const vertex = exponents ? "      vertex %e %e %e\n" : "      vertex %f %f %f\n";
-  GridTriangles(kGrid, [&](int a, int b, int c) {
+  GridTriangles(grid, [&](int a, int b, int c) {
     fprintf(out, exponents
                      ? "  facet normal 0.000000e+00 0.000000e+00 1.000000e+00\n    outer loop\n"
                      : "  facet normal 0 0 1\n    outer loop\n");
     for (int p : {a, b, c})
-      fprintf(out, vertex, (p % kGrid) * 0.5, (p / kGrid) * 0.5, Height(p % kGrid, p / kGrid));
+      fprintf(out, vertex, (p % grid) * 0.5, (p / grid) * 0.5, Height(p % grid, p / grid));
     fprintf(out, "    endloop\n  endfacet\n");
   });
   fprintf(out, "endsolid grid\n");
@@ -285,16 +297,16 @@ bool Write3ds(const char* name) {
   return w.Save(name);
 }
 
-bool WriteDxf(const char* name) {
+bool WriteDxf(const char* name, const int grid = kGrid) {
   FILE* out = fopen(name, "w");
   if (!out) return false;
   fprintf(out, "  0\nSECTION\n  2\nENTITIES\n");
-  GridTriangles(kGrid, [&](int a, int b, int c) {
+  GridTriangles(grid, [&](int a, int b, int c) {
     fprintf(out, "  0\n3DFACE\n  8\n0\n");
     int k = 0;
     for (int p : {a, b, c, c}) {
-      fprintf(out, " 1%d\n%f\n 2%d\n%f\n 3%d\n%f\n", k, (p % kGrid) * 0.5, k, (p / kGrid) * 0.5, k,
-              Height(p % kGrid, p / kGrid));
+      fprintf(out, " 1%d\n%f\n 2%d\n%f\n 3%d\n%f\n", k, (p % grid) * 0.5, k, (p / grid) * 0.5, k,
+              Height(p % grid, p / grid));
       k++;
     }
   });
@@ -426,6 +438,113 @@ BENCHMARK_CAPTURE(Converter, hrc, "big.hrc")->Unit(benchmark::kMillisecond);
 // A model of 26 x 26 points, 1250 triangles, the size of most that worlds load.
 NX_SIDE_BY_SIDE(small_obj, "small.obj");
 
+// The processor time of this thread, in milliseconds.
+double ThreadMs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+enum SideFormat { kSideStl, kSideMd2, kSideDxf };
+
+// The file of about the given number of triangles in the format, made on first use; empty when
+// it could not be made.
+std::string SideFile(const SideFormat format, const int triangles) {
+  const char* const types[] = {"stl", "md2", "dxf"};
+  const std::string name = "side_" + std::to_string(triangles) + "." + types[format];
+  if (std::find(grown.begin(), grown.end(), name) != grown.end()) return name;
+  grown.push_back(name);
+  bool made;
+  if (format == kSideMd2) {
+    // kMd2Side points across, as many rows as the triangles need, 198 frames.
+    made = WriteMd2(name.c_str(), triangles / (2 * (kMd2Side - 1)) + 1, kMd2Frames);
+  } else {
+    int side = 2;
+    while (2 * (side - 1) * (side - 1) < triangles) side++;
+    made = format == kSideStl ? WriteStl(name.c_str(), false, side) : WriteDxf(name.c_str(), side);
+  }
+  return made ? name : "";
+}
+
+void SideBySide(benchmark::State& state, const SideFormat format) {
+#ifndef NX_HAVE_ASSIMP
+  (void)format;
+  state.SkipWithError("skipped: assimp's library was not found when this program was built");
+  for (auto _ : state) {}
+#else
+  if (!MakeFiles()) {
+    state.SkipWithError("the files could not be made");
+    return;
+  }
+  const std::string file = SideFile(format, int(state.range(0)));
+  if (file.empty()) {
+    state.SkipWithError("the file could not be made");
+    return;
+  }
+  std::vector<double> ours, theirs;
+  int round = 0, faces = 0, referenceFaces = 0;
+  auto loadOurs = [&]() {
+    const double start = ThreadMs();
+    std::unique_ptr<nxModelConverter> conv(new nxModelConverter);
+    const bool ok = conv->LoadModel(file.c_str()).ok;
+    faces = conv->numFaces;
+    conv.reset();
+    ours.push_back(ThreadMs() - start);
+    return ok;
+  };
+  auto loadReference = [&]() {
+    const double start = ThreadMs();
+    bool ok;
+    {
+      Assimp::Importer importer;
+      const aiScene* scene = importer.ReadFile(file.c_str(), 0);
+      ok = scene != nullptr;
+      referenceFaces = 0;
+      for (unsigned m = 0; ok && m < scene->mNumMeshes; m++)
+        referenceFaces += int(scene->mMeshes[m]->mNumFaces);
+    }
+    theirs.push_back(ThreadMs() - start);
+    return ok;
+  };
+  for (auto _ : state) {
+    const bool oursFirst = round++ % 2 == 0;
+    bool ok = oursFirst ? loadOurs() : loadReference();
+    ok = (oursFirst ? loadReference() : loadOurs()) && ok;
+    if (!ok) {
+      state.SkipWithError("a load failed");
+      break;
+    }
+  }
+  const double mine = Median(ours), reference = Median(theirs);
+  state.counters["ours_ms"] = mine;
+  state.counters["ref_ms"] = reference;
+  state.counters["ratio"] = reference > 0 ? mine / reference : 0;
+  const double bestOurs = ours.empty() ? 0 : *std::min_element(ours.begin(), ours.end());
+  const double bestTheirs = theirs.empty() ? 0 : *std::min_element(theirs.begin(), theirs.end());
+  state.counters["ratio_min"] = bestTheirs > 0 ? bestOurs / bestTheirs : 0;
+  state.counters["faces"] = faces;
+  state.counters["ref_faces"] = referenceFaces;
+#endif
+}
+
+#define NX_SIDE_ROWS(format, n)                 \
+  BENCHMARK_CAPTURE(SideBySide, format, format) \
+      ->Arg(n)                                  \
+      ->Arg(2 * (n))                            \
+      ->Arg(4 * (n))                            \
+      ->Iterations(21)                          \
+      ->Unit(benchmark::kMillisecond)
+
+NX_SIDE_ROWS(kSideStl, 25000);
+NX_SIDE_ROWS(kSideMd2, 1250);
+NX_SIDE_ROWS(kSideDxf, 25000);
+
 // The growth rows' shapes.
 enum Shape { kSmallFaces, kStraight, kRound };
 const char* const kShapeNames[] = {"small_faces", "straight", "round"};
@@ -553,4 +672,44 @@ NX_GROWTH(vla, kSmallFaces, 60000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+namespace {
+
+std::string LoadAverage() {
+  FILE* in = fopen("/proc/loadavg", "r");
+  char text[128] = "unknown";
+  if (in) {
+    if (!fgets(text, sizeof text, in)) strcpy(text, "unknown");
+    fclose(in);
+  }
+  std::string average(text);
+  while (!average.empty() && average.back() == '\n') average.pop_back();
+  return average;
+}
+
+// Keeps the program on one core: the one given in NX_BENCH_CPU, or the one it runs on now.
+std::string PinToOneCore() {
+  const char* const given = getenv("NX_BENCH_CPU");
+  const int cpu = given ? atoi(given) : sched_getcpu();
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  if (cpu < 0 || sched_setaffinity(0, sizeof set, &set) != 0) return "not pinned";
+  return "core " + std::to_string(cpu);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::AddCustomContext("pinned_to", PinToOneCore());
+  benchmark::AddCustomContext("load_average_before", LoadAverage());
+#ifndef NX_HAVE_ASSIMP
+  benchmark::AddCustomContext("reference",
+                              "assimp not found: the SideBySide and Assimp rows are skipped");
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  fprintf(stderr, "load average after: %s\n", LoadAverage().c_str());
+  benchmark::Shutdown();
+  return 0;
+}

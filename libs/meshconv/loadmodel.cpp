@@ -114,6 +114,74 @@ int HasLength4(const float* const* rows, const size_t first) {
 }
 #endif
 
+// True when a product's square, as a float, is neither below the smallest normal float nor
+// beyond the largest, with a margin for the float sum's rounding: the float normal is then made
+// unit length as it is.
+inline bool InFloatRange(const double square) { return square >= 1e-37 && square <= 1e38; }
+
+#if defined(__SSE2__)
+// Lanes 2 and 3 in doubles.
+__attribute__((always_inline)) inline __m128d High(const __m128 v) {
+  return _mm_cvtps_pd(_mm_movehl_ps(v, v));
+}
+
+// Two corners' products n and edges a and b in doubles, as bits 0 and 1: whether the product's
+// square is in the float range and the corner turns, each as SET_VERTEX_NORMAL finds it.
+__attribute__((always_inline)) inline int TurnsInRange(__m128d nx, __m128d ny, __m128d nz,
+                                                       __m128d ax, __m128d ay, __m128d az,
+                                                       __m128d bx, __m128d by, __m128d bz) {
+  const __m128d across =
+      _mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, nx), _mm_mul_pd(ny, ny)), _mm_mul_pd(nz, nz));
+  const __m128d spans = _mm_mul_pd(
+      _mm_add_pd(_mm_add_pd(_mm_mul_pd(ax, ax), _mm_mul_pd(ay, ay)), _mm_mul_pd(az, az)),
+      _mm_add_pd(_mm_add_pd(_mm_mul_pd(bx, bx), _mm_mul_pd(by, by)), _mm_mul_pd(bz, bz)));
+  const __m128d ok = _mm_and_pd(
+      _mm_and_pd(_mm_cmpge_pd(across, _mm_set1_pd(1e-37)), _mm_cmple_pd(across, _mm_set1_pd(1e38))),
+      _mm_cmpgt_pd(across, _mm_mul_pd(_mm_set1_pd(1e-12), spans)));
+  return _mm_movemask_pd(ok);
+}
+
+// The normals of the three corners of a triangle whose corners have none, as SET_VERTEX_NORMAL
+// makes them corner by corner (the same float products and differences, lane by lane), stored at
+// slots first to first + 2 before they are made unit length; false, and nothing stored, unless
+// all three have a normal in the float range and turn (none lies straight).
+bool TurningTriangle(const float* const xyz[3], const int* corner, float* const normal[3],
+                     const size_t first) {
+  const __m128 zero = _mm_setzero_ps();
+  for (int c = 0; c < 3; c++) {
+    const __m128 given = _mm_loadu_ps(normal[c] + first);  // the fourth lane is not looked at
+    if (_mm_movemask_ps(_mm_cmpneq_ps(given, zero)) & 7) return false;
+  }
+  __m128 d1[3], d2[3];
+  for (int c = 0; c < 3; c++) {
+    const float* const row = xyz[c];
+    const __m128 p = _mm_set_ps(0, row[corner[2]], row[corner[1]], row[corner[0]]);
+    // Corner j goes to j + 1 and j + 2, round the triangle.
+    const __m128 next = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 after = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 1, 0, 2));
+    d1[c] = _mm_sub_ps(next, p);
+    d2[c] = _mm_sub_ps(after, p);
+  }
+  const __m128 n[3] = {_mm_sub_ps(_mm_mul_ps(d1[1], d2[2]), _mm_mul_ps(d1[2], d2[1])),
+                       _mm_sub_ps(_mm_mul_ps(d1[2], d2[0]), _mm_mul_ps(d1[0], d2[2])),
+                       _mm_sub_ps(_mm_mul_ps(d1[0], d2[1]), _mm_mul_ps(d1[1], d2[0]))};
+  // In doubles, two corners at a time: lanes 0 and 1, then 2 (and the unused 3).
+  const int fine = TurnsInRange(_mm_cvtps_pd(n[0]), _mm_cvtps_pd(n[1]), _mm_cvtps_pd(n[2]),
+                                _mm_cvtps_pd(d1[0]), _mm_cvtps_pd(d1[1]), _mm_cvtps_pd(d1[2]),
+                                _mm_cvtps_pd(d2[0]), _mm_cvtps_pd(d2[1]), _mm_cvtps_pd(d2[2])) |
+                   TurnsInRange(High(n[0]), High(n[1]), High(n[2]), High(d1[0]), High(d1[1]),
+                                High(d1[2]), High(d2[0]), High(d2[1]), High(d2[2]))
+                       << 2;
+  if ((fine & 7) != 7) return false;
+  for (int c = 0; c < 3; c++) {
+    float lanes[4];
+    _mm_storeu_ps(lanes, n[c]);
+    for (int j = 0; j < 3; j++) normal[c][first + size_t(j)] = lanes[j];
+  }
+  return true;
+}
+#endif
+
 // The unit normal of the corner at point i0 whose neighbours are i1 and i2 (their cross product
 // made unit length), stored at slot k of normal, worked out in doubles whatever the corner's
 // size. False, and nothing stored, where the corner turns too little to have a direction.
@@ -653,6 +721,16 @@ void nxModelConverter::SET_VERTEX_NORMAL() {
 #endif
     const int base = start[f];
     const int order = start[f + 1] - base;
+#if defined(__SSE2__)
+    // Nearly every face is a triangle none of whose corners has a normal yet, and turns: its
+    // three corners are made at once, each as the loop below makes it.
+    if (order == 3 && size_t(base) + 4 <= corners &&
+        TurningTriangle(xyz, vertex + base, normal, size_t(base))) {
+      count += 3;
+      for (int j = 0; j < 3; j++) made.Add(size_t(base + j));
+      continue;
+    }
+#endif
     const size_t straightBefore = straight.size();
     turned.clear();
     for (int j = 0; j < order; j++) {
@@ -675,16 +753,14 @@ void nxModelConverter::SET_VERTEX_NORMAL() {
       normal[0][k] = dy1 * dz2 - dz1 * dy2;
       normal[1][k] = dz1 * dx2 - dx1 * dz2;
       normal[2][k] = dx1 * dy2 - dy1 * dx2;
-      const float square =
-          normal[0][k] * normal[0][k] + normal[1][k] * normal[1][k] + normal[2][k] * normal[2][k];
+      const double across = double(normal[0][k]) * normal[0][k] +
+                            double(normal[1][k]) * normal[1][k] +
+                            double(normal[2][k]) * normal[2][k];
       // A corner beside an edge of no length, or where the outline goes straight on, has no
       // direction of its own (its cross product is none, or rounding).
       bool isStraight;
-      if (square >= FLT_MIN && square <= FLT_MAX) {
+      if (InFloatRange(across)) {
         made.Add(size_t(k));
-        const double across = double(normal[0][k]) * normal[0][k] +
-                              double(normal[1][k]) * normal[1][k] +
-                              double(normal[2][k]) * normal[2][k];
         const double spans = (double(dx1) * dx1 + double(dy1) * dy1 + double(dz1) * dz1) *
                              (double(dx2) * dx2 + double(dy2) * dy2 + double(dz2) * dz2);
         isStraight = across <= 1e-12 * spans;

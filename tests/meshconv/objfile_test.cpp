@@ -186,7 +186,9 @@ TEST_F(ObjFileTest, ABackslashAtTheEndOfALineContinuesIt) {
     for (int j = 0; j < m.faceOrder[0]; j++) corners.push_back(m.faceVertex[j][0]);
     EXPECT_EQ(corners, c.corners);
     EXPECT_EQ(l.conv->numTextLines, c.lines);
-    if (c.corners.size() == 3) EXPECT_EQ(m.pointXYZ[0][1], 1.0f);
+    if (c.corners.size() == 3) {
+      EXPECT_EQ(m.pointXYZ[0][1], 1.0f);
+    }
   }
 }
 
