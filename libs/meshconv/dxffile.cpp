@@ -145,29 +145,38 @@ class DxfFormat : public nxModelFormat {
 
 }  // namespace
 
-bool DxfFormat::Read(nxModelFile& file, FILE* input) const {
+namespace {
+
+// One read of a drawing, pair by pair: a group code on one line and its value on the next.
+class DxfReader {
+ public:
+  DxfReader(nxModelFile& file, FILE* input) : file(file), lines(input) { face.Clear(); }
+  bool Read();
+
+ private:
+  // The next line into file.inputLine; false at the end of the file.
+  bool ReadLine();
+  // The next pair: its code, and its value in file.inputLine. False where the drawing stops:
+  // at the end of the file, on a line without a group code, or on a code without its value.
+  bool NextPair(int* code);
+  // A 3DFACE's corners make one face of their own; a fourth corner equal to the third (or none)
+  // makes it a triangle.
+  void EndFace();
+  // Group code 0: the end of one entity and the start of the next (or of a section, or the
+  // file's end). False once the drawing has ended.
+  bool Entity();
+  // Group codes 70 to 74: an entity's flags, or a polyface vertex's corner numbers.
+  void Flags(int code);
+  // Group codes 10 to 39: a coordinate of a point, a line or a face's corner.
+  void Coordinate(int code);
+  // Whether the drawing was whole, and what the reader left out; false when it is refused.
+  bool Finish();
+
+  nxModelFile& file;
+  nxStreamLines lines;
   float xyz[3] = {0, 0, 0};
   bool inFace = false;
   DxfFace face;
-  face.Clear();
-  // A 3DFACE's corners make one face of their own; a fourth corner equal to the third (or none)
-  // makes it a triangle.
-  auto endFace = [&]() {
-    if (!inFace) return;
-    inFace = false;
-    if (!face.Has(0) || !face.Has(1) || !face.Has(2)) return;
-    int order = 3;
-    if (face.Has(3))
-      for (int c = 0; c < 3; c++)
-        if (face.corner[3][c] != face.corner[2][c]) order = 4;
-    int corners[4];
-    for (int k = 0; k < order; k++) {
-      bool duplicate;
-      corners[k] = file.model.FindOrAddPoint(face.corner[k], &duplicate);
-      if (duplicate) file.numDupPoints++;
-    }
-    file.model.AddFace(corners, order);
-  };
   DxfSkippedEntities skipped;
   DxfPolyface polyface;
   bool inPolyline = false;  // the entity being read is a POLYLINE
@@ -180,29 +189,136 @@ bool DxfFormat::Read(nxModelFile& file, FILE* input) const {
   bool openedAny = false, ended = false, noCode = false;
   int lastCode = 0;
   bool codeWithoutValue = false;
-  nxStreamLines lines(input);
-  auto readLine = [&]() {
-    const char *line, *lineEnd;
-    if (!lines.Next(&line, &lineEnd)) return false;
-    file.numTextLines++;
-    file.inputLine.assign(line, size_t(lineEnd - line));
-    return true;
-  };
-  while (readLine()) {
-    const char* p = SkipSpace(file.inputLine.c_str());
-    int code;
-    if (ReadInt(p, &code) != kNumber) {
-      // On the file's last line, that is where it was cut; before, a line the drawing has
-      // no use for ends it.
-      const char *next, *nextEnd;
-      noCode = lines.Next(&next, &nextEnd);
-      break;
+};
+
+bool DxfReader::ReadLine() {
+  const char *line, *lineEnd;
+  if (!lines.Next(&line, &lineEnd)) return false;
+  file.numTextLines++;
+  file.inputLine.assign(line, size_t(lineEnd - line));
+  return true;
+}
+
+bool DxfReader::NextPair(int* code) {
+  if (!ReadLine()) return false;
+  const char* p = SkipSpace(file.inputLine.c_str());
+  if (ReadInt(p, code) != kNumber) {
+    // On the file's last line, that is where it was cut; before, a line the drawing has no use
+    // for ends it.
+    const char *next, *nextEnd;
+    noCode = lines.Next(&next, &nextEnd);
+    return false;
+  }
+  if (!ReadLine()) {
+    lastCode = *code;
+    codeWithoutValue = true;
+    return false;
+  }
+  return true;
+}
+
+void DxfReader::EndFace() {
+  if (!inFace) return;
+  inFace = false;
+  if (!face.Has(0) || !face.Has(1) || !face.Has(2)) return;
+  int order = 3;
+  if (face.Has(3))
+    for (int c = 0; c < 3; c++)
+      if (face.corner[3][c] != face.corner[2][c]) order = 4;
+  int corners[4];
+  for (int k = 0; k < order; k++) {
+    bool duplicate;
+    corners[k] = file.model.FindOrAddPoint(face.corner[k], &duplicate);
+    if (duplicate) file.numDupPoints++;
+  }
+  file.model.AddFace(corners, order);
+}
+
+bool DxfReader::Entity() {
+  if (name == "SECTION" || name == "ENDSEC") {
+    // Between sections no section's entities are read; a new one is named by its next pair.
+    section.clear();
+    sectionLine = name == "SECTION" ? file.numTextLines : 0;
+    openedAny = openedAny || name == "SECTION";
+  } else if (name == "EOF") {
+    ended = true;
+  }
+  EndFace();
+  polyface.EndVertex(file);
+  if (polyface.open && name != "VERTEX") polyface.End(file);
+  skipped.Begin(name.c_str(), section);
+  inFace = name == "3DFACE";
+  face.Clear();
+  inPolyline = name == "POLYLINE";
+  if (inPolyline) {
+    polyface.linesBefore = file.model.numLines;
+    polyface.pointsBefore = file.model.numPoints;
+  }
+  if (polyface.open) {
+    skipped.Read();
+    polyface.BeginVertex();
+  }
+  return !ended;  // nothing after the end belongs to the drawing
+}
+
+void DxfReader::Flags(const int code) {
+  int value;
+  const char* text = SkipSpace(file.inputLine.c_str());
+  if (ReadInt(text, &value) != kNumber) return;
+  if (polyface.inVertex) {
+    if (code == 70) polyface.flags = value;
+    else polyface.index[code - 71] = value;
+    return;
+  }
+  skipped.Flags(value);
+  if (inPolyline && (value & 64)) {
+    // The polyline's own place, kept as it was read, is no point of the mesh.
+    polyface.open = true;
+    skipped.Read();
+    file.model.lineIndex.resize(size_t(polyface.linesBefore));
+    file.model.lineMaterial.resize(size_t(polyface.linesBefore));
+    file.model.numLines = polyface.linesBefore;
+    if (file.model.numPoints != polyface.pointsBefore)
+      file.model.SetPointCount(polyface.pointsBefore);
+  }
+}
+
+void DxfReader::Coordinate(const int code) {
+  const int digit = code % 10;
+  const int c = code / 10 - 1;  // 1x are x, 2x y, 3x z
+  // A value that is no number leaves the coordinate as it was.
+  const char* p = file.inputLine.c_str();
+  float value;
+  const NumberRead read = ReadFloat(p, &value);
+  if (read == kBadNumber) file.NotFinite("DXF_READ", file.inputLine.c_str(), p);
+  if (polyface.inVertex) {
+    if (read == kNumber && digit == 0) {
+      polyface.xyz[c] = value;
+      polyface.given = true;
     }
-    if (!readLine()) {
-      lastCode = code;
-      codeWithoutValue = true;
-      break;
+    return;
+  }
+  if (polyface.open) return;  // the mesh's POLYLINE: its place is none of the mesh's
+  if (inFace) {
+    if (read == kNumber) {
+      face.corner[digit][c] = value;
+      face.given[digit][c] = true;
     }
+    return;
+  }
+  if (c == 0 && digit == 0 && file.model.numLines > 0) file.model.AddLineItem(-1, -1);
+  if (read == kNumber) xyz[c] = value;
+  if (c == 2) {
+    bool duplicate;
+    const int index = file.model.FindOrAddPoint(xyz, &duplicate);
+    if (duplicate) file.numDupPoints++;
+    file.model.AddLineItem(index, 0);
+  }
+}
+
+bool DxfReader::Read() {
+  int code;
+  while (NextPair(&code)) {
     if (code == 0 || (code == 2 && sectionNamed)) {
       const char* value = SkipSpace(file.inputLine.c_str());
       name.assign(value, size_t(WordEnd(value) - value));
@@ -210,88 +326,17 @@ bool DxfFormat::Read(nxModelFile& file, FILE* input) const {
     if (code == 2 && sectionNamed) section = name;
     sectionNamed = code == 0 && name == "SECTION";
     if (code == 0) {
-      if (name == "SECTION" || name == "ENDSEC") {
-        // Between sections no section's entities are read; a new one is named by its next pair.
-        section.clear();
-        sectionLine = name == "SECTION" ? file.numTextLines : 0;
-        openedAny = openedAny || name == "SECTION";
-      } else if (name == "EOF") {
-        ended = true;
-      }
-    }
-    if (code == 0) {
-      endFace();
-      polyface.EndVertex(file);
-      if (polyface.open && name != "VERTEX") polyface.End(file);
-      skipped.Begin(name.c_str(), section);
-      inFace = name == "3DFACE";
-      face.Clear();
-      inPolyline = name == "POLYLINE";
-      if (inPolyline) {
-        polyface.linesBefore = file.model.numLines;
-        polyface.pointsBefore = file.model.numPoints;
-      }
-      if (polyface.open) {
-        skipped.Read();
-        polyface.BeginVertex();
-      }
-      if (ended) break;  // nothing after the end belongs to the drawing
-      continue;
-    }
-    if (code == 70 || (polyface.inVertex && code >= 71 && code <= 74)) {
-      int value;
-      const char* text = SkipSpace(file.inputLine.c_str());
-      if (ReadInt(text, &value) != kNumber) continue;
-      if (polyface.inVertex) {
-        if (code == 70) polyface.flags = value;
-        else polyface.index[code - 71] = value;
-        continue;
-      }
-      skipped.Flags(value);
-      if (inPolyline && (value & 64)) {
-        // The polyline's own place, kept as it was read, is no point of the mesh.
-        polyface.open = true;
-        skipped.Read();
-        file.model.lineIndex.resize(size_t(polyface.linesBefore));
-        file.model.lineMaterial.resize(size_t(polyface.linesBefore));
-        file.model.numLines = polyface.linesBefore;
-        if (file.model.numPoints != polyface.pointsBefore)
-          file.model.SetPointCount(polyface.pointsBefore);
-      }
-      continue;
-    }
-    const int digit = code % 10;
-    const int c = code / 10 - 1;  // 1x are x, 2x y, 3x z
-    if (code < 10 || code > 39 || (inFace ? digit > 3 : digit > 1)) continue;
-    // A value that is no number leaves the coordinate as it was.
-    p = file.inputLine.c_str();
-    float value;
-    const NumberRead read = ReadFloat(p, &value);
-    if (read == kBadNumber) file.NotFinite("DXF_READ", file.inputLine.c_str(), p);
-    if (polyface.inVertex) {
-      if (read == kNumber && digit == 0) {
-        polyface.xyz[c] = value;
-        polyface.given = true;
-      }
-      continue;
-    }
-    if (polyface.open) continue;  // the mesh's POLYLINE: its place is none of the mesh's
-    if (inFace) {
-      if (read == kNumber) {
-        face.corner[digit][c] = value;
-        face.given[digit][c] = true;
-      }
-      continue;
-    }
-    if (c == 0 && digit == 0 && file.model.numLines > 0) file.model.AddLineItem(-1, -1);
-    if (read == kNumber) xyz[c] = value;
-    if (c == 2) {
-      bool duplicate;
-      const int index = file.model.FindOrAddPoint(xyz, &duplicate);
-      if (duplicate) file.numDupPoints++;
-      file.model.AddLineItem(index, 0);
+      if (!Entity()) break;
+    } else if (code == 70 || (polyface.inVertex && code >= 71 && code <= 74)) {
+      Flags(code);
+    } else if (code >= 10 && code <= 39 && code % 10 <= (inFace ? 3 : 1)) {
+      Coordinate(code);
     }
   }
+  return Finish();
+}
+
+bool DxfReader::Finish() {
   if (codeWithoutValue) {
     file.Log("\nDXF_READ - Error!\n");
     file.Log("  The file ends on line %d, on group code %d without its value.\n", file.numTextLines,
@@ -309,7 +354,7 @@ bool DxfFormat::Read(nxModelFile& file, FILE* input) const {
     else file.Log("  The file ends on line %d without its EOF.\n", file.numTextLines);
     return false;
   }
-  endFace();
+  EndFace();
   polyface.End(file);
   if (file.model.numLines > 0) file.model.AddLineItem(-1, -1);
   skipped.Report(file);
@@ -319,6 +364,13 @@ bool DxfFormat::Read(nxModelFile& file, FILE* input) const {
              polyface.leftOut);
   }
   return true;
+}
+
+}  // namespace
+
+bool DxfFormat::Read(nxModelFile& file, FILE* input) const {
+  DxfReader reader(file, input);
+  return reader.Read();
 }
 
 bool DxfFormat::Write(nxModelFile& file, FILE* output) const {
