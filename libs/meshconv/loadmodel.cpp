@@ -142,9 +142,9 @@ __attribute__((always_inline)) inline int TurnsInRange(__m128d nx, __m128d ny, _
 }
 
 // The normals of the three corners of a triangle whose corners have none, as SET_VERTEX_NORMAL
-// makes them corner by corner (the same float products and differences, lane by lane), stored at
-// slots first to first + 2 before they are made unit length; false, and nothing stored, unless
-// all three have a normal in the float range and turn (none lies straight).
+// makes them corner by corner (the same float products and differences, lane by lane), made
+// unit length and stored at slots first to first + 2; false, and nothing stored, unless all
+// three have a normal in the float range and turn (none lies straight).
 bool TurningTriangle(const float* const xyz[3], const int* corner, float* const normal[3],
                      const size_t first) {
   const __m128 zero = _mm_setzero_ps();
@@ -173,9 +173,13 @@ bool TurningTriangle(const float* const xyz[3], const int* corner, float* const 
                                 High(d1[2]), High(d2[0]), High(d2[1]), High(d2[2]))
                        << 2;
   if ((fine & 7) != 7) return false;
+  // Unit length here, as NormalizeEach makes them (the same sum, root and quotients): in the
+  // float range, no square sums to 0.
+  const __m128 length = _mm_sqrt_ps(_mm_add_ps(
+      _mm_add_ps(_mm_mul_ps(n[0], n[0]), _mm_mul_ps(n[1], n[1])), _mm_mul_ps(n[2], n[2])));
   for (int c = 0; c < 3; c++) {
     float lanes[4];
-    _mm_storeu_ps(lanes, n[c]);
+    _mm_storeu_ps(lanes, _mm_div_ps(n[c], length));
     for (int j = 0; j < 3; j++) normal[c][first + size_t(j)] = lanes[j];
   }
   return true;
@@ -727,7 +731,6 @@ void nxModelConverter::SET_VERTEX_NORMAL() {
     if (order == 3 && size_t(base) + 4 <= corners &&
         TurningTriangle(xyz, vertex + base, normal, size_t(base))) {
       count += 3;
-      for (int j = 0; j < 3; j++) made.Add(size_t(base + j));
       continue;
     }
 #endif
