@@ -533,17 +533,18 @@ void SideBySide(benchmark::State& state, const SideFormat format) {
 #endif
 }
 
-#define NX_SIDE_ROWS(format, n)                 \
+// Rounds enough for a steady median: a load of a fraction of a millisecond takes many.
+#define NX_SIDE_ROWS(format, n, rounds)         \
   BENCHMARK_CAPTURE(SideBySide, format, format) \
       ->Arg(n)                                  \
       ->Arg(2 * (n))                            \
       ->Arg(4 * (n))                            \
-      ->Iterations(21)                          \
+      ->Iterations(rounds)                      \
       ->Unit(benchmark::kMillisecond)
 
-NX_SIDE_ROWS(kSideStl, 25000);
-NX_SIDE_ROWS(kSideMd2, 1250);
-NX_SIDE_ROWS(kSideDxf, 25000);
+NX_SIDE_ROWS(kSideStl, 25000, 31);
+NX_SIDE_ROWS(kSideMd2, 1250, 401);
+NX_SIDE_ROWS(kSideDxf, 25000, 31);
 
 // The growth rows' shapes.
 enum Shape { kSmallFaces, kStraight, kRound };
