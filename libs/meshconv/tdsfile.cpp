@@ -191,6 +191,9 @@ class TdsReader {
   // claims too much makes the walk go on from within the next, and read junk.
   void Overruns(const ChunkName* names, size_t pos, uint32_t length, size_t parentEnd,
                 size_t previous);
+  // Names the chunk before a damaged one (none where previous is SIZE_MAX): one that claims too
+  // much makes the walk go on from within the next.
+  void Follows(const ChunkName* names, size_t previous);
   // The chunk's tag, and its name where the section's debug lines give one ("4110
   // (POINT_ARRAY)").
   std::string Label(const ChunkName* names, size_t pos) const;
@@ -263,6 +266,7 @@ void TdsReader::Walk(size_t pos, size_t end, const ChunkName* names, Handler han
       file.Log("\nTDS_READ - Error!\n");
       file.Log("  Chunk %04X at position %lu claims %lu bytes, less than its own header.\n", tag,
                (unsigned long)pos, (unsigned long)length);
+      Follows(names, previous);
       damaged = true;
       return;
     }
@@ -304,11 +308,15 @@ void TdsReader::Overruns(const ChunkName* names, size_t pos, uint32_t length, si
       "on.\n",
       Label(names, pos).c_str(), (unsigned long)pos, (unsigned long)length,
       (unsigned long)(parentEnd - pos));
-  if (previous != SIZE_MAX)
-    file.Log("  It follows chunk %s at position %lu, which claims %lu bytes.\n",
-             Label(names, previous).c_str(), (unsigned long)previous,
-             (unsigned long)U32(previous + 2));
+  Follows(names, previous);
   damaged = true;
+}
+
+void TdsReader::Follows(const ChunkName* names, size_t previous) {
+  if (previous == SIZE_MAX) return;
+  file.Log("  It follows chunk %s at position %lu, which claims %lu bytes.\n",
+           Label(names, previous).c_str(), (unsigned long)previous,
+           (unsigned long)U32(previous + 2));
 }
 
 std::string TdsReader::Name(size_t& pos, size_t end) const {

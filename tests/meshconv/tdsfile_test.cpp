@@ -310,6 +310,7 @@ TEST_F(TdsFileTest, AChunkReachingPastItsParentIsRefusedNamingIt) {
     uint32_t length;
   } cases[] = {
       {"point array 1 byte too long", good, "4110 (POINT_ARRAY)", points, pointLength + 1},
+      {"point array 2 bytes too long", good, "4110 (POINT_ARRAY)", points, pointLength + 2},
       {"point array 100 bytes too long", good, "4110 (POINT_ARRAY)", points, pointLength + 100},
       {"point array of 0xffffffff bytes", good, "4110 (POINT_ARRAY)", points, 0xffffffffu},
       {"editor data past the main chunk", good, "3D3D", editor, uint32_t(good.size() - editor + 1)},
