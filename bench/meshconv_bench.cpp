@@ -20,7 +20,9 @@
 // program keeps itself on one processor core (the one it started on, or NX_BENCH_CPU) so that
 // both loads meet the same caches and clock, and it reports the load average before and after:
 // other work on the machine still takes turns on that core, which is why the loads are
-// interleaved and their medians compared. Without assimp the rows say they were skipped.
+// interleaved and their medians compared. Without assimp the rows say they were skipped. The
+// converter's loads include writing its log, morphex.log, which assimp does not keep: some
+// twenty microseconds of file-system work a load, most of a small MD2's margin.
 //
 // Growth/<format>/<shape>/<corners> loads one shape at n, 2n and 4n corners in each format the
 // converter reads, and reports the time per corner, which stays the same from n to 4n when the
