@@ -29,7 +29,7 @@ namespace {
 // PC scan codes of the keys typed here.
 const int kScanBackspace = 0x0E, kScanEnd = 0x4F, kScanC = 0x2E, kScanV = 0x2F, kScanL = 0x26,
           kScanMinus = 0x0C, kScanDot = 0x34, kScanCtrl = 0x1D, kScanD = 0x20, kScanE = 0x12,
-          kScanA = 0x1E, kScanComma = 0x33, kScanSpace = 0x39;
+          kScanA = 0x1E, kScanComma = 0x33, kScanSpace = 0x39, kScanX = 0x2D;
 int DigitScan(const char digit) { return digit == '0' ? 0x0B : 0x02 + (digit - '1'); }
 
 // The dialogs start from the default settings, and the next test too.
@@ -130,6 +130,7 @@ void TypeInto(nxDialogScript& s, nxEditorApp& app, const std::string& label,
                : c == 'a' ? kScanA
                : c == ',' ? kScanComma
                : c == ' ' ? kScanSpace
+               : c == 'x' ? kScanX
                           : DigitScan(c));
     return true;
   });
@@ -506,7 +507,8 @@ INSTANTIATE_TEST_SUITE_P(
                     nxRefusedValue{"Pick distance", "a"}, nxRefusedValue{"Pick distance", "5a"},
                     nxRefusedValue{"Grid spacing", "1e30"}, nxRefusedValue{"Grid spacing", "1e-7"},
                     nxRefusedValue{"Grid spacing", "0"}, nxRefusedValue{"Grid spacing", "-1"},
-                    nxRefusedValue{"Grid spacing", "l"}, nxRefusedValue{"Grid spacing", ""}));
+                    nxRefusedValue{"Grid spacing", "l"}, nxRefusedValue{"Grid spacing", ""},
+                    nxRefusedValue{"Grid spacing", "0x10"}));
 
 TEST_F(nxRoomsmithDialogTest, CancelledSetupChangesNothing) {
   app->Run(1);
