@@ -228,6 +228,72 @@ TEST_F(nxRoomsmithFileTest, TheOpenLevelsTexturesServeNewModels) {
   EXPECT_EQ(stone, wall->texture);
 }
 
+// A row of rooms along z, each joined to its neighbours by portals and lit by a light of its own.
+std::string RowOfRooms(const int rooms) {
+  std::string text = "WORLD 'row' (\n  TEXTURES (TEXTURE 'stone.bmp' ())\n  START ('r0',0,0,0)\n";
+  for (int i = 0; i < rooms; i++) {
+    const std::string z = std::to_string(6 * i);
+    text += "  ROOM 'r" + std::to_string(i) + "' (\n    MOVE (MATRIX (IDENTITY) V (0,0," + z +
+            "))\n    DIM (4,2,6)\n    TEXTURE ('stone.bmp')\n";
+    if (i + 1 < rooms)
+      text += "    PORTAL (POLYGON ('north') SECTOR ('r" + std::to_string(i + 1) + "'))\n";
+    if (i > 0) text += "    PORTAL (POLYGON ('south') SECTOR ('r" + std::to_string(i - 1) + "'))\n";
+    text += "    LIGHT (0,1," + z + ":3,1,1,1,0)\n  )\n";
+  }
+  return text + ")\n";
+}
+
+// Every pixel of the screen, row by row.
+std::vector<nxRgb> Screen(nxScriptedEditor& app) {
+  std::vector<nxRgb> pixels;
+  for (int y = 0; y < app.Height(); y++)
+    for (int x = 0; x < app.Width(); x++) pixels.push_back(app.At(x, y));
+  return pixels;
+}
+
+// A thousand rooms in a row: the view along the row draws every room over the others, more
+// than the drawing queue holds for a frame. The frame after the open, which redraws every
+// window over the reader's log and the file dialog, shows each window as it shows drawn apart
+// from the others: none is left in pieces, grey or with a broken title.
+TEST_F(nxRoomsmithFileTest, EveryWindowIsWholeAfterALongOpen) {
+  scratch.Write("stone.bmp", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/stone.bmp"));
+  scratch.Write("row.txt", RowOfRooms(1000));
+  std::vector<std::string> boxes;
+  AnswerFileDialogs(*app, {scratch.File("row.txt")}, boxes);
+  app->script = ChordSteps(2, {kScanO, false, true, false});
+  app->Run(8);
+  ASSERT_EQ(std::vector<std::string>(), boxes);
+  ASSERT_EQ(1000, app->document.ModelCount());
+  const std::vector<nxRgb> whole = Screen(*app);
+
+  std::vector<nxComponent*> windows;
+  app->ForEach(
+      [](nxComponent* c, void* data) {
+        static_cast<std::vector<nxComponent*>*>(data)->push_back(c);
+        return false;
+      },
+      &windows);
+  ASSERT_GE(windows.size(), 7u) << "the menu bar, three tool windows, three drafts, the camera";
+  app->beforeFrame = nullptr;
+  for (nxComponent* const window : windows) {
+    window->Invalidate(true);
+    app->Run(1);
+  }
+  // The desktop last, around the windows.
+  app->Invalidate(false);
+  app->Run(1);
+  const std::vector<nxRgb> apart = Screen(*app);
+  ASSERT_EQ(whole.size(), apart.size());
+  int differ = 0, first = -1;
+  for (size_t i = 0; i < whole.size(); i++)
+    if (!SameRgb(whole[i], apart[i])) {
+      if (first < 0) first = int(i);
+      differ++;
+    }
+  EXPECT_EQ(0, differ) << "first at (" << first % app->Width() << ", " << first / app->Width()
+                       << ")";
+}
+
 // Each world opened and saved through the dialogs into a folder of its own, away from its
 // library and images: strollview, run headless on the saved file from a directory whose
 // standard.zip is the program's own library, reads it without a word and shows it; the
