@@ -150,12 +150,13 @@ nxRGBImage* LoadImageFile(const char* fileName, nxWorld* world, nxZipArchive* ar
 }
 
 nxTextureHandle* AddTextureFile(nxWorld* world, const char* textureName, const char* fileName,
-                                nxZipArchive* archive) {
+                                nxZipArchive* archive, nxLoadResult* result) {
   if (!world || !world->GetTextures()) return nullptr;
   nxLoadContext load(nxLoadErrors::kGoOn, world, nullptr);
   if (!archive && world->libraries.Length() > 0)
     archive = static_cast<nxLibrary*>(world->libraries.GetObject(0))->GetArchive();
   nxRGBImage* const image = LoadImageFile(load, fileName, world, archive);
+  if (result) *result = load.Result(image != nullptr);
   if (!image) return nullptr;
   nxTextureHandle* const handle = world->GetTextures()->NewTexture(image);
   nxNameObject::AddName(handle, textureName);

@@ -43,9 +43,9 @@ nxLoadResult ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* t
 
 // A texture outside world files: loaded from the archive (null: the first library's, if any),
 // else the world's archive, else disk, and appended to the world's textures under the name.
-// Null when the image cannot be loaded.
+// Null when the image cannot be loaded; the result, when asked for, says why.
 nxTextureHandle* AddTextureFile(nxWorld* world, const char* textureName, const char* fileName,
-                                nxZipArchive* archive);
+                                nxZipArchive* archive, nxLoadResult* result = nullptr);
 // A new library under the name, read from the zip file and appended to the world's libraries;
 // null when it cannot be read (or an error stopped it). The result, when asked for, says why.
 nxLibrary* AddLibraryFile(nxWorld* world, const char* libraryName, const char* fileName,

@@ -394,6 +394,18 @@ void nxApplication::Flush() {
   mouse->AfterFlush();
 }
 
+void nxApplication::DrawQueued() {
+  if (!pipeline->BeginDraw()) return;
+  int page = 0;
+  if (system && system->driver2DInfo) system->driver2DInfo->GetPage(&page);
+  pipeline->Flush(page);
+  pipeline->FinishFrame();
+}
+
+void nxApplication::DrawWhenQueueFull() {
+  pipeline->SetFullHandler([this]() { DrawQueued(); });
+}
+
 void nxApplication::Loop() {
   if (system) system->Loop();
 }

@@ -95,6 +95,12 @@ class nxApplication : public nxComponent {
 
   void ProcessEvents();
   void Flush();
+  // Replays what the pipeline holds onto the screen at once, without the pointer (the frame
+  // draws it at its end); nothing when the driver cannot draw now.
+  void DrawQueued();
+  // For applications whose frames may draw more than the pipeline queues: from now on a full
+  // queue is drawn at once (DrawQueued) instead of losing the operations that follow.
+  void DrawWhenQueueFull();
   int Execute(nxComponent* component);
   void Dismiss(int code);
   void ShowWindowList();

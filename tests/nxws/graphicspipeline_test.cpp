@@ -41,6 +41,41 @@ TEST_F(PipelineTest, AFullQueueDropsOperationsUntilTheNextFlush) {
   app->Run(1);
 }
 
+// With a full handler that draws what is queued, a frame that queues more than the queue holds
+// is drawn whole; the clip rectangle in force when the queue filled holds for what follows it.
+// A handler that leaves the queue full drops the operation, as no handler does.
+TEST_F(PipelineTest, AFullHandlerDrawsTheQueueAndKeepsTheClipInForce) {
+  HidePointer(*app);
+  app->Run(1);
+  nxGraphicsPipeline* const p = app->pipeline.get();
+  int calls = 0;
+  p->SetFullHandler([&]() {
+    calls++;
+    app->DrawQueued();
+  });
+  app->SetClipRect(50, 50, 60, 60);
+  while (p->GetCount() < nxGraphicsPipeline::kMaxEntries) p->Pixel(0, 0, app->GetPen(13));
+  app->Box(40, 40, 100, 100, 7);
+  app->RestoreClipRect();
+  app->Box(0, 100, 20, 120, 7);
+  EXPECT_EQ(1, calls);
+  app->Run(1);
+  EXPECT_TRUE(SameRgb(PenRGB(7), app->At(55, 55)));
+  EXPECT_TRUE(SameRgb(PenRGB(2), app->At(45, 45))) << "drawn past the clip in force";
+  EXPECT_TRUE(SameRgb(PenRGB(2), app->At(65, 65))) << "drawn past the clip in force";
+  EXPECT_TRUE(SameRgb(PenRGB(7), app->At(10, 110)));
+
+  p->SetFullHandler([&]() { calls++; });
+  for (int i = 0; i < nxGraphicsPipeline::kMaxEntries; i++) p->Pixel(0, 0, app->GetPen(13));
+  app->Box(100, 0, 160, 40, 7);
+  EXPECT_EQ(2, calls);
+  EXPECT_EQ(nxGraphicsPipeline::kMaxEntries, p->GetCount());
+  app->Run(1);
+  EXPECT_TRUE(SameRgb(PenRGB(2), app->At(130, 20)))
+      << "the box after a handler that kept the queue full";
+  p->SetFullHandler(nullptr);
+}
+
 TEST_F(PipelineTest, ChangedAreasStayInsideTheClipAndTheScreen) {
   HidePointer(*app);
   app->Run(1);

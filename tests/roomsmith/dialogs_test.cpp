@@ -17,6 +17,7 @@
 #include "roomsmith/app/controls.h"
 #include "roomsmith/app/dialogs.h"
 #include "roomsmith/app/draftview.h"
+#include "roomsmith/app/modeldialogs.h"
 #include "roomsmith/model/editordocument.h"
 #include "roomsmith/model/editormodel.h"
 #include "roomsmith/model/editorparts.h"
@@ -28,7 +29,7 @@ namespace {
 // PC scan codes of the keys typed here.
 const int kScanBackspace = 0x0E, kScanEnd = 0x4F, kScanC = 0x2E, kScanV = 0x2F, kScanL = 0x26,
           kScanMinus = 0x0C, kScanDot = 0x34, kScanCtrl = 0x1D, kScanD = 0x20, kScanE = 0x12,
-          kScanA = 0x1E, kScanComma = 0x33, kScanSpace = 0x39;
+          kScanA = 0x1E, kScanComma = 0x33, kScanSpace = 0x39, kScanX = 0x2D;
 int DigitScan(const char digit) { return digit == '0' ? 0x0B : 0x02 + (digit - '1'); }
 
 // The dialogs start from the default settings, and the next test too.
@@ -129,6 +130,7 @@ void TypeInto(nxDialogScript& s, nxEditorApp& app, const std::string& label,
                : c == 'a' ? kScanA
                : c == ',' ? kScanComma
                : c == ' ' ? kScanSpace
+               : c == 'x' ? kScanX
                           : DigitScan(c));
     return true;
   });
@@ -505,7 +507,8 @@ INSTANTIATE_TEST_SUITE_P(
                     nxRefusedValue{"Pick distance", "a"}, nxRefusedValue{"Pick distance", "5a"},
                     nxRefusedValue{"Grid spacing", "1e30"}, nxRefusedValue{"Grid spacing", "1e-7"},
                     nxRefusedValue{"Grid spacing", "0"}, nxRefusedValue{"Grid spacing", "-1"},
-                    nxRefusedValue{"Grid spacing", "l"}, nxRefusedValue{"Grid spacing", ""}));
+                    nxRefusedValue{"Grid spacing", "l"}, nxRefusedValue{"Grid spacing", ""},
+                    nxRefusedValue{"Grid spacing", "0x10"}));
 
 TEST_F(nxRoomsmithDialogTest, CancelledSetupChangesNothing) {
   app->Run(1);
@@ -702,6 +705,96 @@ TEST_F(nxRoomsmithDialogTest, LightDialogStopsAtItsEndsAndRefusesWhatLightsNothi
   EXPECT_FLOAT_EQ(51.0f / 255, color[1]);
   EXPECT_FLOAT_EQ(3.0f / 255, color[2]);
 }
+
+// What is typed into a whole-number box is what OK reads: a fraction, a decimal comma or a blank
+// inside the number stays in the box as typed and is refused with the message that names it,
+// never read as the digits left when the rest is dropped (7.5 as 75). The dialog stays, and a
+// Cancel then stores nothing.
+enum class nxSpinDialog { kLight, kSides, kTorus, kSphere, kPolygonInfo };
+struct nxTypedFraction {
+  nxSpinDialog dialog;
+  const char* title;
+  const char* label;
+  const char* typed;
+  const char* range;
+};
+void PrintTo(const nxTypedFraction& c, std::ostream* os) {
+  *os << c.label << " '" << c.typed << "'";
+}
+
+class nxTypedFractionTest : public nxRoomsmithDialogTest,
+                            public testing::WithParamInterface<nxTypedFraction> {};
+
+TEST_P(nxTypedFractionTest, AWholeNumberBoxRefusesWhatIsNotOne) {
+  const nxTypedFraction& c = GetParam();
+  app->Run(1);
+  // Each dialog runs on values of its own, which a refusal and the Cancel after it leave alone.
+  float radius = 20, color[3] = {1, 1, 1};
+  int32_t sides = 6, radial = 8, cross = 9, detail = 12;
+  nxEditorModel model(nxEditorModel::kSector, nullptr);
+  nxEditorPolygon polygon(&model);
+  polygon.alpha = 40;
+  const auto run = [&]() {
+    switch (c.dialog) {
+    case nxSpinDialog::kLight: return LightDialog(app.get(), radius, color);
+    case nxSpinDialog::kSides: return SidesDialog(app.get(), c.title, sides);
+    case nxSpinDialog::kTorus: return TorusDialog(app.get(), radial, cross);
+    case nxSpinDialog::kSphere: return SphereDialog(app.get(), detail);
+    case nxSpinDialog::kPolygonInfo: return PolygonInfoDialog(app.get(), polygon);
+    }
+    return -1;
+  };
+  int result = -1;
+  std::vector<std::string> boxes;
+  std::string stayed;
+  nxDialogScript script;
+  TypeInto(script, *app, c.label, c.typed);
+  script.steps.push_back(KeyIn(*app, c.title, kScanEnter));
+  script.steps.push_back([&](nxComponent* modal) {
+    if (!modal || TextOf(modal) == c.title) return false;
+    boxes.push_back(ModalTexts(modal));
+    Tap(*app, kScanEnter);
+    return true;
+  });
+  script.steps.push_back([&](nxComponent* modal) {
+    if (!modal || TextOf(modal) != c.title) return false;
+    stayed = TextOf(Labelled<nxSpinBox>(modal, c.label));
+    Tap(*app, kScanEsc);
+    return true;
+  });
+  script.Attach(*app);
+  const std::function<void(int)> play = app->beforeFrame;
+  app->beforeFrame = [&](const int frame) {
+    if (frame == 2) result = run();
+    else play(frame);
+  };
+  app->Run(20);
+  ASSERT_TRUE(script.Done());
+  EXPECT_EQ(nxcmdCancel, result);
+  ASSERT_EQ(1u, boxes.size());
+  const std::string expected = std::string("Value '") + c.typed + "' of '" + c.label +
+                               "' is not\na whole number from " + c.range;
+  EXPECT_NE(std::string::npos, boxes[0].find(expected)) << boxes[0];
+  EXPECT_EQ(c.typed, stayed);
+  EXPECT_FLOAT_EQ(20.0f, radius);
+  EXPECT_FLOAT_EQ(1.0f, color[0] * color[1] * color[2]);
+  EXPECT_EQ((std::vector<int32_t>{6, 8, 9, 12}),
+            (std::vector<int32_t>{sides, radial, cross, detail}));
+  EXPECT_FLOAT_EQ(40.0f, polygon.alpha);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, nxTypedFractionTest,
+    testing::Values(
+        nxTypedFraction{nxSpinDialog::kLight, "Light Detail ", "Radius", "7.5", "1 to 100"},
+        nxTypedFraction{nxSpinDialog::kLight, "Light Detail ", "GREEN", "12,5", "3 to 255"},
+        nxTypedFraction{nxSpinDialog::kLight, "Light Detail ", "RED", "2 55", "3 to 255"},
+        nxTypedFraction{nxSpinDialog::kSides, "N-gon sides", "# sides", "4.5", "3 to 256"},
+        nxTypedFraction{nxSpinDialog::kTorus, "Detail level", "Cross", ".5", "3 to 256"},
+        nxTypedFraction{nxSpinDialog::kSphere, "Sphere detail level", "Detail level", "10.",
+                        "3 to 60"},
+        nxTypedFraction{nxSpinDialog::kPolygonInfo, "Edit polygon info.", "Alpha", "50.5",
+                        "0 to 100"}));
 
 TEST_F(nxRoomsmithDialogTest, ACancelledLightDialogAddsNothingAndOkAddsTheLightAtThePress) {
   app->Run(1);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,8 +13,12 @@
 #include "engine/namedobjvector.h"
 #include "engine/texture.h"
 #include "engine/world.h"
+#include "engine/texturelist.h"
 #include "nxws/filedialog.h"
+#include "nxws/listbox.h"
 #include "nxws/window.h"
+#include "roomsmith/app/dialogs.h"
+#include "roomsmith/app/modeldialogs.h"
 #include "roomsmith/model/editordocument.h"
 #include "roomsmith_helpers.h"
 #include "strollview/strollview_data.h"
@@ -137,6 +142,158 @@ TEST_F(nxRoomsmithFileTest, ANewModelTakesTheTextureChosenForIt) {
   EXPECT_EQ("0", InfoField(*app, kRsInfoVertices)) << "the new model's counts";
 }
 
+// The textures of the open level are at hand for a new model: the bare name of one (inside the
+// level archive, with no file on disk) and a file that holds the same image both give the
+// level's own texture, so that a name is one texture; Edit polygon info lists a name once, also
+// after a merged level brought a texture of it. A texture that cannot be loaded is named with
+// the reason.
+TEST_F(nxRoomsmithFileTest, TheOpenLevelsTexturesServeNewModels) {
+  mkdir(scratch.File("pick").c_str(), 0755);
+  scratch.Write("pick/stone.bmp", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/stone.bmp"));
+  scratch.Write("sample.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/sample.zip"));
+  scratch.Write("broken.bmp", "BM not an image");
+  ASSERT_FALSE(scratch.Exists("stone.bmp"));
+  std::vector<std::string> boxes;
+  AnswerFileDialogs(
+      *app,
+      {scratch.File("edited.zip"), scratch.File("stone.bmp"), scratch.File("pick/stone.bmp"),
+       scratch.File("missing.bmp"), scratch.File("broken.bmp")},
+      boxes);
+  app->script = Steps({ChordSteps(2, {kScanO, false, true, false}),
+                       {CommandStep(6, nxcmdRsCreateSector)},
+                       {CommandStep(10, nxcmdRsCreateSector)},
+                       {CommandStep(14, nxcmdRsCreateSprite)},
+                       {CommandStep(18, nxcmdRsCreateThing)}});
+  app->Run(22);
+
+  ASSERT_EQ(8, app->document.ModelCount());
+  const nxEditorModel* const hall = app->document.GetModel(0);
+  ASSERT_STREQ("hall", hall->GetName());
+  const nxTextureHandle* const stone = hall->GetPolygon(0)->texture;
+  ASSERT_NE(nullptr, stone);
+  ASSERT_STREQ("stone.bmp", nxNamedObjVector::GetName(stone));
+  EXPECT_EQ(stone, app->document.GetModel(4)->currentTexture) << "the bare name";
+  EXPECT_EQ(stone, app->document.GetModel(5)->currentTexture) << "the same image by path";
+  nxTextureList* const textures = app->world->GetTextures();
+  const auto named = [textures](const char* name) {
+    int n = 0;
+    for (int i = 0; i < textures->GetCount(); i++) {
+      const char* const own = nxNamedObjVector::GetName(textures->Get(i));
+      n += own && std::string(own) == name ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(1, named("stone.bmp"));
+  // The sprite's and the thing's textures did not load: each message names the file and why.
+  ASSERT_EQ(2u, boxes.size());
+  EXPECT_NE(std::string::npos,
+            boxes[0].find("Cannot load texture file 'missing.bmp'\n'" +
+                          scratch.File("missing.bmp") + "': No such file or directory"))
+      << boxes[0];
+  EXPECT_NE(std::string::npos, boxes[1].find("Cannot load texture file 'broken.bmp'")) << boxes[1];
+  EXPECT_NE(std::string::npos, boxes[1].find("not a GIF, PNG, JPEG, TGA or BMP image")) << boxes[1];
+  EXPECT_EQ(nullptr, app->document.GetModel(6)->currentTexture);
+  EXPECT_EQ(nullptr, app->document.GetModel(7)->currentTexture);
+
+  // A level merged in brings its own stone.bmp; the polygon dialog still lists the name once.
+  boxes.clear();
+  AnswerFileDialogs(*app, {scratch.File("sample.zip")}, boxes);
+  app->script = {CommandStep(app->frame + 2, nxcmdRsOpenModel)};
+  app->Run(6);
+  ASSERT_GT(app->document.ModelCount(), 8) << testing::PrintToString(boxes);
+  std::vector<std::string> listed;
+  nxEditorPolygon* const wall = app->document.GetModel(0)->GetPolygon(0);
+  bool opened = false;
+  app->beforeFrame = [&](int) {
+    nxComponent* const modal = app->GetModal();
+    if (!opened) {
+      opened = true;
+      PolygonInfoDialog(app.get(), *wall);
+    } else if (modal && listed.empty()) {
+      nxListBox* const list =
+          static_cast<nxListBox*>(modal->GetChild(kWidClient)->GetChild(kDialogControlId + 3));
+      list->ForEachItem(
+          [](nxListBoxItem* const item, void* const data) {
+            static_cast<std::vector<std::string>*>(data)->push_back(
+                item->GetText() ? item->GetText() : "");
+            return false;
+          },
+          &listed, false);
+      app->Dismiss(nxcmdCancel);
+    }
+  };
+  app->Run(4);
+  EXPECT_EQ(1, std::count(listed.begin(), listed.end(), std::string("stone.bmp")));
+  EXPECT_EQ(1, std::count(listed.begin(), listed.end(), std::string("wood.bmp")));
+  EXPECT_EQ(stone, wall->texture);
+}
+
+// A row of rooms along z, each joined to its neighbours by portals and lit by a light of its own.
+std::string RowOfRooms(const int rooms) {
+  std::string text = "WORLD 'row' (\n  TEXTURES (TEXTURE 'stone.bmp' ())\n  START ('r0',0,0,0)\n";
+  for (int i = 0; i < rooms; i++) {
+    const std::string z = std::to_string(6 * i);
+    text += "  ROOM 'r" + std::to_string(i) + "' (\n    MOVE (MATRIX (IDENTITY) V (0,0," + z +
+            "))\n    DIM (4,2,6)\n    TEXTURE ('stone.bmp')\n";
+    if (i + 1 < rooms)
+      text += "    PORTAL (POLYGON ('north') SECTOR ('r" + std::to_string(i + 1) + "'))\n";
+    if (i > 0) text += "    PORTAL (POLYGON ('south') SECTOR ('r" + std::to_string(i - 1) + "'))\n";
+    text += "    LIGHT (0,1," + z + ":3,1,1,1,0)\n  )\n";
+  }
+  return text + ")\n";
+}
+
+// Every pixel of the screen, row by row.
+std::vector<nxRgb> Screen(nxScriptedEditor& app) {
+  std::vector<nxRgb> pixels;
+  for (int y = 0; y < app.Height(); y++)
+    for (int x = 0; x < app.Width(); x++) pixels.push_back(app.At(x, y));
+  return pixels;
+}
+
+// A thousand rooms in a row: the view along the row draws every room over the others, more
+// than the drawing queue holds for a frame. The frame after the open, which redraws every
+// window over the reader's log and the file dialog, shows each window as it shows drawn apart
+// from the others: none is left in pieces, grey or with a broken title.
+TEST_F(nxRoomsmithFileTest, EveryWindowIsWholeAfterALongOpen) {
+  scratch.Write("stone.bmp", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/stone.bmp"));
+  scratch.Write("row.txt", RowOfRooms(1000));
+  std::vector<std::string> boxes;
+  AnswerFileDialogs(*app, {scratch.File("row.txt")}, boxes);
+  app->script = ChordSteps(2, {kScanO, false, true, false});
+  app->Run(8);
+  ASSERT_EQ(std::vector<std::string>(), boxes);
+  ASSERT_EQ(1000, app->document.ModelCount());
+  const std::vector<nxRgb> whole = Screen(*app);
+
+  std::vector<nxComponent*> windows;
+  app->ForEach(
+      [](nxComponent* c, void* data) {
+        static_cast<std::vector<nxComponent*>*>(data)->push_back(c);
+        return false;
+      },
+      &windows);
+  ASSERT_GE(windows.size(), 7u) << "the menu bar, three tool windows, three drafts, the camera";
+  app->beforeFrame = nullptr;
+  for (nxComponent* const window : windows) {
+    window->Invalidate(true);
+    app->Run(1);
+  }
+  // The desktop last, around the windows.
+  app->Invalidate(false);
+  app->Run(1);
+  const std::vector<nxRgb> apart = Screen(*app);
+  ASSERT_EQ(whole.size(), apart.size());
+  int differ = 0, first = -1;
+  for (size_t i = 0; i < whole.size(); i++)
+    if (!SameRgb(whole[i], apart[i])) {
+      if (first < 0) first = int(i);
+      differ++;
+    }
+  EXPECT_EQ(0, differ) << "first at (" << first % app->Width() << ", " << first / app->Width()
+                       << ")";
+}
+
 // Each world opened and saved through the dialogs into a folder of its own, away from its
 // library and images: strollview, run headless on the saved file from a directory whose
 // standard.zip is the program's own library, reads it without a word and shows it; the
@@ -145,7 +302,7 @@ TEST_F(nxRoomsmithFileOwnAppTest, AWorldSavedIntoAnotherFolderIsWalkedInStrollvi
   for (const char* folder : {"worlds", "elsewhere"})
     ASSERT_EQ(0, mkdir(scratch.File(folder).c_str(), 0777));
   for (const char* name :
-       {"things.zip", "standard.zip", "figure.txt", "stone.bmp", "quadrants.bmp", "sample.zip"})
+       {"sample.zip", "standard.zip", "figure.txt", "stone.bmp", "quadrants.bmp", "sample.zip"})
     scratch.Write(std::string("worlds/") + name,
                   ReadWholeFile(std::string(NX_SOURCE_DIR "/data/worlds/") + name));
   // A plain world beside whose wood is red, opened after a level whose wood is brown.
@@ -170,7 +327,7 @@ TEST_F(nxRoomsmithFileOwnAppTest, AWorldSavedIntoAnotherFolderIsWalkedInStrollvi
     ASSERT_TRUE(app.Initialize());
     std::vector<std::string> boxes;
     AnswerFileDialogs(app,
-                      {scratch.File("worlds/things.zip"), scratch.File("elsewhere/things.zip"),
+                      {scratch.File("worlds/sample.zip"), scratch.File("elsewhere/sample.zip"),
                        scratch.File("worlds/figure.txt"), scratch.File("elsewhere/figure.txt"),
                        scratch.File("worlds/sample.zip"), scratch.File("red/sample.txt"),
                        scratch.File("elsewhere/red.zip")},
@@ -203,7 +360,7 @@ TEST_F(nxRoomsmithFileOwnAppTest, AWorldSavedIntoAnotherFolderIsWalkedInStrollvi
   nxtest::CopyDataFiles(scratch, {"nubrx.cfg", "standard.zip", "autoexec.cfg"});
   nxtest::RunHeadlessAndSilent(env, scratch);
   scratch.Write("look.exec", "capture\nquit\n");
-  for (const char* world : {"elsewhere/things.zip", "elsewhere/figure.txt", "elsewhere/red.zip"}) {
+  for (const char* world : {"elsewhere/sample.zip", "elsewhere/figure.txt", "elsewhere/red.zip"}) {
     SCOPED_TRACE(world);
     remove(scratch.File("nubrx00.pcx").c_str());
     const std::string command = "'" NX_BIN_DIR "/strollview' -nofps -exec look.exec '" +
@@ -218,7 +375,7 @@ TEST_F(nxRoomsmithFileOwnAppTest, AWorldSavedIntoAnotherFolderIsWalkedInStrollvi
   }
   nxScriptedEditor app;
   ASSERT_TRUE(app.Initialize());
-  for (const char* world : {"elsewhere/things.zip", "elsewhere/figure.txt", "elsewhere/red.zip"})
+  for (const char* world : {"elsewhere/sample.zip", "elsewhere/figure.txt", "elsewhere/red.zip"})
     EXPECT_TRUE(app.document.Open(scratch.File(world).c_str(), true))
         << world << ": " << app.document.GetError();
 }

@@ -325,7 +325,11 @@ bool nxSpinBox::EditsNumber(const nxInputEvent& event) const {
   // A box of value texts is only stepped: its values are words, not numbers.
   if (strings.Length() > 0) return false;
   const int key = event.key;
-  if ((key >= '0' && key <= '9') || key == '-' || key == '+')
+  // Whatever may be part of a number as people write one goes into the text, so that what the
+  // box holds is what was typed: a fraction or a decimal comma is refused on OK, not dropped
+  // here to leave another number. Letters stay the hot keys of the dialog's labels.
+  if ((key >= '0' && key <= '9') || key == '-' || key == '+' || key == '.' || key == ',' ||
+      key == ' ')
     return !(event.shift & (kModCtrl | kModAlt));
   return key == kKeyLeft || key == kKeyRight || key == kKeyHome || key == kKeyEnd ||
          key == kKeyDel || key == kKeyBackspace;

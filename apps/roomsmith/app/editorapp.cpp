@@ -73,6 +73,10 @@ bool nxEditorApp::Initialize() {
   nxEnginePrintf(kMsgInitialization, "Nubrix Roomsmith Editor version %s (%s).\n", kVersionText,
                  kReleaseDateText);
   if (system && system->driver2D) system->driver2D->DoubleBuffer(false);
+  // A level of many rooms needs more drawing in one frame than the pipeline queues (a view along
+  // a row of rooms draws each of them): what is queued goes to the screen first, so that the
+  // frame after a long open, which redraws every window, leaves none of them in pieces.
+  DrawWhenQueueFull();
   toolMode = nxcmdRsInsertVertex;
   layoutNumber = 0;
   if (!nxApplication::Initialize()) return false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/namedobjvector.h"
 #include "engine/texture.h"
@@ -22,6 +23,7 @@
 #include "roomsmith/app/dialogs.h"
 #include "roomsmith/app/editorapp.h"
 #include "system/system.h"
+#include "util/helpers.h"
 
 namespace {
 
@@ -149,10 +151,18 @@ int PolygonInfoDialog(nxEditorApp* const app, nxEditorPolygon& polygon) {
   // Without a texture of its own the polygon matches no item: all are marked, none selected.
   const char* const own = polygon.texture ? nxNamedObjVector::GetName(polygon.texture) : nullptr;
   nxListBoxItem* current = nullptr;
-  // The first nine textures are the windowing system's own.
+  // The first nine textures are the windowing system's own. A name is listed once: levels
+  // merged into the world may each bring a texture of it, and a save keeps one image for it.
+  std::vector<std::string> listed;
   for (int i = 9; list && i < list->GetCount(); i++) {
     const char* const text = nxNamedObjVector::GetName(list->Get(i));
-    const bool same = own && text && std::strcmp(own, text) == 0;
+    const std::string shown = text ? text : "";
+    if (std::any_of(listed.begin(), listed.end(), [&shown](const std::string& other) {
+          return StrCaseCmp(other.c_str(), shown.c_str()) == 0;
+        }))
+      continue;
+    listed.push_back(shown);
+    const bool same = own && text && StrCaseCmp(own, text) == 0;
     nxListBoxItem* const item = new nxListBoxItem(textures, text ? text : "", i + 1, same ? 0 : 1);
     if (same) current = item;
   }

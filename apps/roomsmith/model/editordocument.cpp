@@ -590,6 +590,14 @@ void nxEditorDocument::AddEngineObject(int kind) {
   else if (kind == nxEditorModel::kSprite) appWorld->spriteTemplates.Push(new nxSpriteTemplate());
 }
 
+nxTextureHandle* nxEditorDocument::HeldTexture(const std::string& name) const {
+  for (const nxTextureHandle* const held : ownTextures) {
+    const char* const own = nxNamedObjVector::GetName(held);
+    if (own && StrCaseCmp(own, name.c_str()) == 0) return const_cast<nxTextureHandle*>(held);
+  }
+  return nullptr;
+}
+
 nxTextureHandle* nxEditorDocument::LoadModelTexture(const char* textureName, const char* fileName,
                                                     nxDriver3D* g3d) {
   error.clear();
@@ -610,16 +618,33 @@ nxTextureHandle* nxEditorDocument::LoadModelTexture(const char* textureName, con
               "'.\nRename the file to use it beside that one.";
       return nullptr;
     }
-  nxTextureHandle* const handle =
-      ownName.empty() ? nullptr : AddTextureFile(appWorld, ownName.c_str(), file, nullptr);
-  if (!handle) {
-    error = "Cannot load texture file";
-    return nullptr;
+  // One name is one texture: a file with the image the world holds under its name, or the bare
+  // name of a texture the world has (one inside the open level has no file on disk), is that
+  // texture.
+  nxTextureHandle* handle = ownName.empty() ? nullptr : HeldTexture(ownName);
+  if (handle && !read && typed.find('/') != std::string::npos) handle = nullptr;
+  if (handle) {
+    currentModel->currentTexture = handle;
+    // The level's textures are with the driver already.
+    if (handle->GetDriverHandle()) return handle;
+  } else {
+    nxLoadResult result;
+    handle = ownName.empty() ? nullptr
+                             : AddTextureFile(appWorld, ownName.c_str(), file, nullptr, &result);
+    if (!handle) {
+      // What the system says of a file it cannot open, else what the reader says of the image.
+      std::string reason;
+      if (ownName.empty()) reason = "'" + typed + "' names no file";
+      else if (read || Readable(file, reason)) reason = Trimmed(result.message);
+      error = "Cannot load texture file '" + ownName + "'";
+      if (!reason.empty()) error += "\n" + reason;
+      return nullptr;
+    }
+    ownTextures.push_back(handle);
+    const char* const name = nxNamedObjVector::GetName(handle);
+    if (name && read) keptFiles[name].swap(data);
+    currentModel->currentTexture = handle;
   }
-  ownTextures.push_back(handle);
-  const char* const name = nxNamedObjVector::GetName(handle);
-  if (name && read) keptFiles[name].swap(data);
-  currentModel->currentTexture = handle;
   handle->for3D = true;
   handle->for2D = false;
   nxTextureManager* manager = nullptr;

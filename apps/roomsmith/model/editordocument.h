@@ -121,8 +121,11 @@ class nxEditorDocument {
   void AddEngineObject(int kind);
   // The texture that the dialog of the New model command chose, loaded into the application's
   // world under the name (the file name itself when the name is empty) and made the current
-  // model's current texture; registered with the driver when one is given. Null when the
-  // image cannot be loaded or there is no current model or world.
+  // model's current texture; registered with the driver when one is given. A texture the world
+  // has under that name (compared without case) is taken as it is, for a file with its image or
+  // for the bare name, which may name a texture inside the open level. Null when the image
+  // cannot be loaded (GetError names the file and says why) or there is no current model or
+  // world.
   nxTextureHandle* LoadModelTexture(const char* textureName, const char* fileName, nxDriver3D* g3d);
 
   // Whether the world holds work that is not in a file: what a world save would write now
@@ -225,6 +228,8 @@ class nxEditorDocument {
   std::vector<std::unique_ptr<nxTextureHandle>> closedTextures;
   // Takes the first count of ownTextures out of the application's world.
   void CloseTextures(size_t count);
+  // The texture of ownTextures with the name, compared without case (null: none).
+  nxTextureHandle* HeldTexture(const std::string& name) const;
   // The bytes of the image files behind the textures, by texture name, and of the other
   // members of the level archives read: the reader's archive may be gone or replaced by the
   // time a save needs them. The latest of a name wins.

@@ -41,6 +41,20 @@ void nxGraphicsPipeline::SetDrivers(nxDriver3D* const driver3d, nxDriver2D* cons
 }
 
 nxPipelineEntry* nxGraphicsPipeline::Append(const int op) {
+  if (count >= kMaxEntries && onFull && !draining) {
+    // A replay ends with the driver's own clip rectangle: the one queued last, unless restored
+    // after, is queued again for the operations that follow it.
+    const nxPipelineEntry* clip = nullptr;
+    for (int i = count - 1; i >= 0 && !clip; i--) {
+      if (entries[i].op == kPpRestoreClip) break;
+      if (entries[i].op == kPpSetClip) clip = &entries[i];
+    }
+    const nxPipelineEntry kept = clip ? *clip : nxPipelineEntry();
+    draining = true;
+    onFull();
+    draining = false;
+    if (clip && count == 0) entries[count++] = kept;
+  }
   if (count >= kMaxEntries) return nullptr;
   nxPipelineEntry* const e = &entries[count++];
   e->op = op;

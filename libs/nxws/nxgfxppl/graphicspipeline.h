@@ -5,6 +5,8 @@
 #ifndef NX_NXWS_NXGFXPPL_GRAPHICSPIPELINE_H
 #define NX_NXWS_NXGFXPPL_GRAPHICSPIPELINE_H
 
+#include <functional>
+#include <utility>
 #include <cstdint>
 
 #include "geom/intrect.h"
@@ -76,7 +78,7 @@ class nxGraphicsPipeline {
   // The drivers replayed on; the pipeline holds no references. Null detaches.
   void SetDrivers(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info);
 
-  // Each appends one entry; a full queue drops the operation.
+  // Each appends one entry; a full queue drops the operation unless a full handler is set.
   void Box(int xmin, int ymin, int xmax, int ymax, int color);
   void Line(float x1, float y1, float x2, float y2, int color);
   void Pixel(int x, int y, int color);
@@ -88,6 +90,13 @@ class nxGraphicsPipeline {
   void RestoreClipRect();
   // Cancels the queued drawing of a pixmap that is about to be freed.
   void ForgetPixmap(const nxPixmap* pixmap);
+
+  // Called when an operation finds the queue full, so that the owner may replay what is queued
+  // (Flush within the driver's BeginDraw and FinishFrame) and the operation finds room: a frame
+  // that draws more than the queue holds is then drawn whole, in parts. The clip rectangle in
+  // force at the end of the replayed queue holds again for what follows. Without a handler (the
+  // default), or when it leaves the queue full, the operation is dropped.
+  void SetFullHandler(std::function<void()> handler) { onFull = std::move(handler); }
 
   // Every page is cleared in the colour at its next flush.
   void Clear(int color);
@@ -128,6 +137,8 @@ class nxGraphicsPipeline {
   nxDriver3D* g3d = nullptr;
   nxDriver2D* g2d = nullptr;
   nxDriver2DInfo* info = nullptr;
+  std::function<void()> onFull;
+  bool draining = false;  // within onFull: a full queue there drops, as without a handler
 };
 
 #endif
