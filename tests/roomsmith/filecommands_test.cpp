@@ -47,7 +47,8 @@ TEST_F(nxRoomsmithFileTest, CtrlOShowsTheCountsAndCtrlSWritesWhatTheWriterWrites
   EXPECT_EQ("6", InfoField(*app, kRsInfoPolygons));
   EXPECT_EQ("1", InfoField(*app, kRsInfoLights));
   EXPECT_EQ("1/1", InfoField(*app, kRsInfoFrames));
-  EXPECT_STREQ(scratch.File("edited.zip").c_str(), app->worlds_path());
+  // The world now is the one saved: the next Ctrl+S offers that file.
+  EXPECT_STREQ(scratch.File("saved.zip").c_str(), app->worlds_path());
 
   std::string written;
   ASSERT_TRUE(app->document.SaveText(true, written));

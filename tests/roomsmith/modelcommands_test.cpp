@@ -172,7 +172,8 @@ TEST_F(nxRoomsmithModelTest, ModelPropertiesRenamesAndModelDeleteDeletesTheCurre
     for (int p = 0; p < app->document.GetModel(m)->PolygonCount(); p++) {
       const std::string& target = app->document.GetModel(m)->GetPolygon(p)->portal;
       EXPECT_EQ(std::string::npos, target.find(" " + old + " ")) << target;
-      renamed += target == " atrium  ";
+      // By the name alone: the reader takes blanks around it as part of the name.
+      renamed += target == "atrium";
     }
   EXPECT_EQ(portals, renamed);
 

@@ -275,13 +275,6 @@ bool ConfirmDelete(nxEditorApp* const app) {
                     kMbOk | kMbCancel | 2) == nxcmdOK;
 }
 
-// A portal text names its partner between blanks.
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 nxButton* AddColumnButton(nxComponent* const dialog, const nxButton* const above, const int command,
                           const char* const text, const uint32_t style) {
   nxButton* const button = NewTextButton(dialog, command, text, kBfChamfered, style);
@@ -433,8 +426,7 @@ int ModelPropertiesDialog(nxEditorApp* const app, nxEditorModel* const model) {
       nxEditorModel* const other = document.GetModel(m);
       for (int p = 0; p < other->PolygonCount(); p++) {
         nxEditorPolygon* const polygon = other->GetPolygon(p);
-        if (polygon->HasPortal() && Trimmed(polygon->portal) == old)
-          polygon->portal = " " + typed + "  ";
+        if (polygon->HasPortal() && polygon->PortalTarget() == old) polygon->portal = typed;
       }
     }
     nxWorld* const world = app->GetWorld();

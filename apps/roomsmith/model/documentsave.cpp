@@ -183,7 +183,8 @@ void nxEditorDocument::ChooseWrittenModels(SaveDraft& draft) {
     std::vector<std::string> targets;
     for (auto& model : models)
       for (int p = 0; p < model->PolygonCount(); p++)
-        if (model->GetPolygon(p)->HasPortal()) targets.push_back(model->GetPolygon(p)->portal);
+        if (model->GetPolygon(p)->HasPortal())
+          targets.push_back(model->GetPolygon(p)->PortalTarget());
     const auto isTarget = [&targets](const nxEditorModel* model) {
       if (model->GetKind() != nxEditorModel::kSector) return false;
       for (const std::string& target : targets)
@@ -498,16 +499,53 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
     SystemPrintf(kMsgInitialization, "%s!\n", reason.c_str());
     return Fail(world || archive ? kSaveFailed : "Cannot open file for writing", reason);
   }
+  // The new file is made whole beside the target and read back before it takes its place.
+  const std::string draft = std::string(fileName) + ".saving~";
   if (archive) {
-    if (!SaveToArchive(fileName, world, text, files)) return false;
-  } else {
-    if (!world) {
-      SystemPrintf(kMsgInitialization, "string compare return false\n");
-      currentModel->SetFileName(fileName);
+    // A model joins the archive there, and a world keeps its other members: the draft starts
+    // as a copy of it.
+    if (NotAnArchive(fileName)) {
+      SystemPrintf(kMsgInitialization, "Cannot create new archive!\n");
+      return Fail(kSaveFailed, std::string("'") + fileName + "' is not a zip archive");
     }
-    if (!SaveToFile(fileName, text)) return false;
+    std::string old;
+    remove(draft.c_str());
+    if (FileExists(fileName) && (!ReadDiskFile(fileName, old) ||
+                                 !nxAtomicFile::Replace(draft.c_str(), old.data(), old.size()))) {
+      remove(draft.c_str());
+      return Fail(kSaveFailed, std::string("'") + fileName + "' could not be copied");
+    }
+    if (!SaveToArchive(fileName, draft.c_str(), world, text, files)) {
+      remove(draft.c_str());
+      return false;
+    }
+  } else {
+    if (!world) SystemPrintf(kMsgInitialization, "string compare return false\n");
+    if (!SaveToFile(fileName, draft.c_str(), text)) return false;
+    // The reader looks for the images beside the text.
     WriteBeside(fileName, files);
   }
+  std::string why;
+  if (!ReadsBack(draft.c_str(), world, why)) {
+    remove(draft.c_str());
+    SystemPrintf(kMsgInitialization, "The saved file would not open again: %s!\n", why.c_str());
+    return Fail((std::string("The ") + (world ? "world" : "model") +
+                 " was not saved: it would not\nopen again. '" + fileName + "'\nis as it was.")
+                    .c_str(),
+                why);
+  }
+  std::string bytes;
+  nxAtomicFile target;
+  errno = 0;
+  const bool replaced = ReadDiskFile(draft.c_str(), bytes) && target.Open(fileName) &&
+                        target.Write(bytes.data(), bytes.size()) && target.Commit();
+  remove(draft.c_str());
+  if (!replaced)
+    return Fail(kSaveFailed, std::string("Writing '") + fileName + "' failed" +
+                                 (target.Error() ? ": " + target.Reason() : kFullDisk));
+  // The next save offers the file written.
+  if (world) SetWorldsPath(fileName);
+  else currentModel->SetFileName(fileName);
   // The saved world no longer holds what was left out: the next save drops nothing more.
   if (world) {
     source.dropped.clear();
@@ -517,7 +555,8 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
   return true;
 }
 
-bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std::string& text,
+bool nxEditorDocument::SaveToArchive(const char* fileName, const char* path, bool world,
+                                     const std::string& text,
                                      const std::vector<NeededFile>& files) {
   const char* const member = world ? "world" : currentModel->GetName();
   if (!world && strcmp(member, "world") == 0) {
@@ -525,15 +564,11 @@ bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std
                  "A model named 'world' cannot be saved into a level archive!\n");
     return Fail(kSaveFailed, "A model named 'world' cannot be saved into a level archive");
   }
-  if (NotAnArchive(fileName)) {
-    SystemPrintf(kMsgInitialization, "Cannot create new archive!\n");
-    return Fail(kSaveFailed, std::string("'") + fileName + "' is not a zip archive");
-  }
   const bool existed = FileExists(fileName);
   bool ok = false;
   std::string reason;
   {
-    nxZipArchive archive(fileName, false, "");
+    nxZipArchive archive(path, false, "");
     size_t size = 0;
     if (!archive.FileExists(member, &size)) {
       // A new archive holds nothing yet, which is no news; an archive that was there without
@@ -574,12 +609,8 @@ bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std
                  (told ? std::string(": ") + strerror(why) : kFullDisk);
     }
   }
-  if (!ok) {
-    // The archive is rebuilt beside the old file and renamed over it only when complete, so
-    // a failure leaves it as it was; an archive this save created goes again.
-    if (!existed) remove(fileName);
-    return Fail(kSaveFailed, reason);
-  }
+  // The caller removes the draft: the file it stands for is as it was.
+  if (!ok) return Fail(kSaveFailed, reason);
   return true;
 }
 
@@ -621,10 +652,10 @@ void nxEditorDocument::WriteBeside(const char* fileName, const std::vector<Neede
   }
 }
 
-bool nxEditorDocument::SaveToFile(const char* fileName, const std::string& text) {
+bool nxEditorDocument::SaveToFile(const char* fileName, const char* path, const std::string& text) {
   nxAtomicFile file;
   errno = 0;
-  if (!file.Open(fileName))
+  if (!file.Open(path))
     return Fail("Cannot open file for writing",
                 std::string("'") + fileName + "': " + (errno ? strerror(errno) : "not writable"));
   if (!file.Write(text.data(), text.size()) || !file.Commit())
