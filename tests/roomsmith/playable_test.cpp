@@ -596,9 +596,12 @@ class nxDesignerDialogs {
     nxComponent* const client = modal->GetChild(kWidClient);
     const std::string title = modal->GetText() ? modal->GetText() : "";
     if (client && client->GetChild(kFdNameline)) {
-      char offer[nxFileDialog::kMaxPath + 1];
-      nxFileDialog::GetFileName(modal, offer, int(sizeof(offer)));
-      offered.push_back(offer);
+      // The folder the dialog lists and the name in its name line.
+      const char* const folder = client->GetChild(kFdPathline)->GetText();
+      const char* const name = client->GetChild(kFdNameline)->GetText();
+      std::string offer = folder ? folder : "";
+      if (!offer.empty() && offer.back() != '/') offer += '/';
+      offered.push_back(offer + (name ? name : ""));
       if (nextPath >= paths.size()) {
         app.Dismiss(nxcmdCancel);
         return;
@@ -672,6 +675,9 @@ TEST_F(nxRoomsmithPlayableTest, RoomsRenamedInTheManagerAreSavedOpenedAndWalkedT
     EXPECT_STREQ("hall", app.document.GetModel(0)->GetName());
     EXPECT_STREQ("annex", app.document.GetModel(1)->GetName());
     ASSERT_EQ(3u, dialogs.offered.size());
+    // The save offered the level opened, the open after it the level saved.
+    EXPECT_EQ(level, dialogs.offered[1]);
+    EXPECT_EQ(renamed, dialogs.offered[2]);
   }
   const std::string text = WorldText(renamed);
   EXPECT_EQ(0u, text.find("WORLD\n(\nSTART(  'hall', ")) << text;

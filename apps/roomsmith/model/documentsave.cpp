@@ -3,6 +3,7 @@
 #include "roomsmith/model/editordocument.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -93,6 +94,38 @@ bool Writable(const char* fileName, std::string& reason) {
     return false;
   }
   return true;
+}
+
+// Whether the point lies inside the closed surface of the model's polygons or on it (a light
+// placed in the top view lies on the floor): a ray from it crosses the surface an odd number of
+// times. The ray's direction is one no editor grid lines up with, so that it meets no edge or
+// corner of a drawn solid.
+bool Encloses(const nxEditorModel& model, const nxVec3& point) {
+  const nxVec3 ray(0.5773f, 0.6138f, 0.5385f);
+  int crossings = 0;
+  for (int p = 0; p < model.PolygonCount(); p++) {
+    const nxEditorPolygon& polygon = *model.GetPolygon(p);
+    if (polygon.IndexCount() < 3) continue;
+    const nxVec3 a = polygon.Corner(0).Position();
+    for (int k = 1; k + 1 < polygon.IndexCount(); k++) {
+      // Where the ray meets the triangle a, b, c (barycentric u, v; distance t).
+      const nxVec3 ab = polygon.Corner(k).Position() - a;
+      const nxVec3 ac = polygon.Corner(k + 1).Position() - a;
+      const nxVec3 h = ray % ac;
+      const float det = ab * h;
+      if (det > -1e-9f && det < 1e-9f) continue;
+      const nxVec3 s = point - a;
+      const float u = (s * h) / det;
+      if (u < 0 || u > 1) continue;
+      const nxVec3 q = s % ab;
+      const float v = (ray * q) / det;
+      if (v < 0 || u + v > 1) continue;
+      const float t = (ac * q) / det;
+      if (std::fabs(t) < 1e-4f) return true;
+      if (t > 0) crossings++;
+    }
+  }
+  return crossings % 2 == 1;
 }
 
 // Whether a save into the file writes a zip archive: the extension decides, and for a world
@@ -462,6 +495,34 @@ std::string nxEditorDocument::SaveWarning(const char* fileName, bool world) {
             " needs these files, which the\nsave cannot keep with it:";
     for (const std::string& what : missing) text += "\n" + what;
   }
+  const std::string outside = LightsOutside(world);
+  if (!outside.empty()) text += std::string(text.empty() ? "" : "\n\n") + outside;
+  return text;
+}
+
+std::string nxEditorDocument::LightsOutside(bool world) const {
+  std::vector<std::string> lost;
+  for (const auto& model : models) {
+    if (!world && model.get() != currentModel) continue;
+    for (int i = 0; i < model->LightCount(); i++) {
+      const nxEditorLight& light = *model->GetLight(i);
+      const nxVec3 centre(light.x, light.y, light.z);
+      bool inside = false;
+      for (const auto& place : models)
+        inside = inside || (place->IsPlace() && Encloses(*place, centre));
+      if (inside) continue;
+      char where[160];
+      snprintf(where, sizeof(where), "(%s, %s, %s) of '%s'", FormatDecimal(light.x).c_str(),
+               FormatDecimal(light.y).c_str(), FormatDecimal(light.z).c_str(), model->GetName());
+      lost.push_back(where);
+    }
+  }
+  if (lost.empty()) return "";
+  std::string text = lost.size() == 1 ? "This light is outside every room and lights\nnothing:"
+                                      : "These lights are outside every room and light\nnothing:";
+  const size_t shown = 8;
+  for (size_t i = 0; i < lost.size() && i < shown; i++) text += "\n  " + lost[i];
+  if (lost.size() > shown) text += "\n  and " + std::to_string(lost.size() - shown) + " more";
   return text;
 }
 

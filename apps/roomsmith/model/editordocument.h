@@ -100,9 +100,12 @@ class nxEditorDocument {
   // from; false when something in it could not be written so that the reader reads it back.
   bool SaveText(bool world, std::string& text);
   // What the save into the file would lose, for the user to confirm ("" when nothing): the
-  // statements and comments of the file read that it leaves out, and the files the text needs
-  // that the save can neither hold nor find beside it.
+  // statements and comments of the file read that it leaves out, the files the text needs
+  // that the save can neither hold nor find beside it, and the lights outside every room.
   std::string SaveWarning(const char* fileName, bool world);
+  // What a save says of the lights (of every model, or of the current one) that no room or
+  // sector encloses ("" when none): they light nothing.
+  std::string LightsOutside(bool world) const;
   // The question to ask before a save into the file replaces something there ("" when it
   // replaces nothing): an existing file, or the member of that name in an existing archive that
   // a model goes into.
