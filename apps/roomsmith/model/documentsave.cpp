@@ -511,9 +511,14 @@ std::string nxEditorDocument::LightsOutside(bool world) const {
       for (const auto& place : models)
         inside = inside || (place->IsPlace() && Encloses(*place, centre));
       if (inside) continue;
+      // A coordinate a hair below zero reads as zero, not "-0".
+      const auto shown = [](float v) {
+        const std::string text = FormatDecimal(v);
+        return text == "-0" ? std::string("0") : text;
+      };
       char where[160];
-      snprintf(where, sizeof(where), "(%s, %s, %s) of '%s'", FormatDecimal(light.x).c_str(),
-               FormatDecimal(light.y).c_str(), FormatDecimal(light.z).c_str(), model->GetName());
+      snprintf(where, sizeof(where), "(%s, %s, %s) of '%s'", shown(light.x).c_str(),
+               shown(light.y).c_str(), shown(light.z).c_str(), model->GetName());
       lost.push_back(where);
     }
   }
