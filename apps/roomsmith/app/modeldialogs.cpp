@@ -407,7 +407,11 @@ int ModelPropertiesDialog(nxEditorApp* const app, nxEditorModel* const model) {
   const int code = d.Run();
   if (code != nxcmdOK) return code;
 
-  const std::string old = model->GetName(), typed = name->GetText() ? name->GetText() : "";
+  const std::string old = model->GetName();
+  // Blanks around the name are no part of it: a portal names its room without them.
+  std::string typed = name->GetText() ? name->GetText() : "";
+  typed.erase(0, std::min(typed.size(), typed.find_first_not_of(' ')));
+  typed.erase(typed.find_last_not_of(' ') + 1);
   if (typed == old) return code;
   nxEditorDocument& document = app->document;
   for (int m = 0; m < document.ModelCount(); m++)
