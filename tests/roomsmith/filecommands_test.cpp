@@ -18,8 +18,11 @@
 #include "nxws/listbox.h"
 #include "nxws/window.h"
 #include "roomsmith/app/dialogs.h"
+#include "roomsmith/app/draftview.h"
 #include "roomsmith/app/modeldialogs.h"
+#include "roomsmith/app/settings.h"
 #include "roomsmith/model/editordocument.h"
+#include "draft_helpers.h"
 #include "roomsmith_helpers.h"
 #include "strollview/strollview_data.h"
 #include "util/ziparchive.h"
@@ -52,7 +55,8 @@ TEST_F(nxRoomsmithFileTest, CtrlOShowsTheCountsAndCtrlSWritesWhatTheWriterWrites
   EXPECT_EQ("6", InfoField(*app, kRsInfoPolygons));
   EXPECT_EQ("1", InfoField(*app, kRsInfoLights));
   EXPECT_EQ("1/1", InfoField(*app, kRsInfoFrames));
-  EXPECT_STREQ(scratch.File("edited.zip").c_str(), app->worlds_path());
+  // The world now is the one saved: the next Ctrl+S offers that file.
+  EXPECT_STREQ(scratch.File("saved.zip").c_str(), app->worlds_path());
 
   std::string written;
   ASSERT_TRUE(app->document.SaveText(true, written));
@@ -61,6 +65,134 @@ TEST_F(nxRoomsmithFileTest, CtrlOShowsTheCountsAndCtrlSWritesWhatTheWriterWrites
   ASSERT_NE(nullptr, member);
   EXPECT_EQ(written, std::string(member));
   delete[] member;
+}
+
+// Each file dialog answered in turn with the next path (Cancel once they are used up), the file it
+// offered noted; message boxes noted and closed with OK.
+void AnswerNotingOffers(nxScriptedEditor& app, const std::vector<std::string>& paths,
+                        std::vector<std::string>& offered, std::vector<std::string>& boxes) {
+  size_t next = 0;
+  app.beforeFrame = [&app, paths, &offered, &boxes, next](int) mutable {
+    nxComponent* const modal = app.GetModal();
+    if (!modal) return;
+    nxComponent* const client = modal->GetChild(kWidClient);
+    if (!client || !client->GetChild(kFdNameline)) {
+      boxes.push_back(ModalTexts(modal));
+      app.Dismiss(nxcmdOK);
+      return;
+    }
+    // The folder the dialog lists and the name in its name line.
+    const char* const folder = client->GetChild(kFdPathline)->GetText();
+    const char* const name = client->GetChild(kFdNameline)->GetText();
+    std::string offer = folder ? folder : "";
+    if (!offer.empty() && offer.back() != '/') offer += '/';
+    offered.push_back(offer + (name ? name : ""));
+    if (next >= paths.size()) {
+      app.Dismiss(nxcmdCancel);
+      return;
+    }
+    static_cast<nxFileDialog*>(client)->SetPath(paths[next++].c_str());
+    modal->SendCommand(client, nxcmdOK);
+  };
+}
+
+// After a save into a new file, Ctrl+S offers that file, not the one opened; a save that failed
+// leaves the offer as it was.
+TEST_F(nxRoomsmithFileTest, CtrlSOffersTheFileLastSaved) {
+  ASSERT_EQ(0, mkdir(scratch.File("folder.zip").c_str(), 0777));
+  std::vector<std::string> offered, boxes;
+  AnswerNotingOffers(
+      *app, {scratch.File("edited.zip"), scratch.File("first.zip"), scratch.File("folder.zip")},
+      offered, boxes);
+  app->script = ChordSteps(2, {kScanO, false, true, false});
+  app->Run(5);
+  for (int save = 0; save < 3; save++) {
+    app->script = ChordSteps(app->frame + 1, {kScanS, false, true, false});
+    app->Run(5);
+  }
+  ASSERT_EQ(4u, offered.size());
+  EXPECT_EQ(scratch.File("edited.zip"), offered[1]);
+  EXPECT_EQ(scratch.File("first.zip"), offered[2]);
+  // The save onto a folder failed and said so.
+  ASSERT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
+  EXPECT_NE(std::string::npos, boxes[0].find("is a directory")) << boxes[0];
+  EXPECT_EQ(scratch.File("first.zip"), offered[3]);
+  EXPECT_TRUE(scratch.Exists("first.zip"));
+}
+
+// A save that the reader would refuse is not written: a portal into a room that has no shape
+// yet (Model > Create > Room, then the portal dialog) names a sector that the file lacks. The
+// message box says what the reader misses; the file there stays as it was.
+TEST_F(nxRoomsmithFileTest, ASaveTheReaderWouldRefuseLeavesTheFileAndSaysWhy) {
+  const std::string before = scratch.Read("edited.zip");
+  std::vector<std::string> offered, boxes;
+  AnswerNotingOffers(*app, {scratch.File("edited.zip"), scratch.File("edited.zip")}, offered,
+                     boxes);
+  app->script = ChordSteps(2, {kScanO, false, true, false});
+  app->Run(5);
+  ASSERT_TRUE(boxes.empty()) << boxes[0];
+  nxEditorModel* const hall = app->document.GetModel(0);
+  ASSERT_TRUE(hall->IsPlace());
+  const nxEditorModel* const room = app->document.NewModel(nxEditorModel::kRoom);
+  ASSERT_NE(nullptr, room);
+  hall->GetPolygon(0)->portal = room->GetName();
+  app->script = ChordSteps(app->frame + 1, {kScanS, false, true, false});
+  app->Run(6);
+  // The question whether to replace the file, then the refusal.
+  ASSERT_EQ(2u, boxes.size()) << ::testing::PrintToString(boxes);
+  EXPECT_NE(std::string::npos, boxes[0].find("already exists")) << boxes[0];
+  EXPECT_NE(std::string::npos, boxes[1].find("would not\nopen again")) << boxes[1];
+  EXPECT_NE(std::string::npos,
+            boxes[1].find("Sector '" + std::string(room->GetName()) + "' not found for portal"))
+      << boxes[1];
+  EXPECT_EQ(before, scratch.Read("edited.zip"));
+  EXPECT_FALSE(scratch.Exists("edited.zip.saving~"));
+}
+
+// A light placed with the light tool where no room is: Ctrl+S says so before it saves; a light in
+// a room saves without a word.
+TEST_F(nxRoomsmithFileTest, ALightOutsideEveryRoomIsNamedBeforeTheSave) {
+  const bool snap = editorSettings.snap_to_grid;
+  editorSettings.snap_to_grid = false;
+  for (const bool outside : {false, true}) {
+    SCOPED_TRACE(outside ? "outside" : "inside");
+    std::vector<std::string> offered, boxes;
+    AnswerNotingOffers(*app, {scratch.File("edited.zip"), scratch.File("lit.zip")}, offered, boxes);
+    app->script = ChordSteps(app->frame + 1, {kScanO, false, true, false});
+    app->Run(5);
+    nxEditorModel* const hall = app->document.GetCurrentModel();
+    ASSERT_TRUE(hall && hall->IsPlace());
+    const int lights = hall->LightCount();
+    nxVec3 min, max;
+    hall->SelectionBounds(min, max, false);
+    // The top view centred on the hall, so far out for the light outside that its corner lies
+    // beyond every room.
+    nxDraftView* const top = DraftViewNumber(*app, 1);
+    ASSERT_NE(nullptr, top);
+    top->origin = (min + max) * 0.5f;
+    top->extent = outside ? 4000 : 10;
+    top->UpdateTransform();
+    const int x = outside ? 2 : top->Width() / 2, y = outside ? 2 : top->Height() / 2;
+    int sx, sy;
+    ViewToScreen(top, x, y, sx, sy);
+    // The light dialog is answered with OK.
+    app->script = {CommandStep(app->frame + 1, nxcmdRsCreateLight),
+                   MouseStep(app->frame + 2, 1, true, sx, sy),
+                   MouseStep(app->frame + 2, 1, false, sx, sy)};
+    app->Run(5);
+    ASSERT_EQ(lights + 1, hall->LightCount());
+    boxes.clear();
+    app->script = ChordSteps(app->frame + 1, {kScanS, false, true, false});
+    app->Run(5);
+    EXPECT_TRUE(scratch.Exists("lit.zip"));
+    const std::string said = ::testing::PrintToString(boxes);
+    EXPECT_EQ(outside, said.find("outside every room") != std::string::npos) << said;
+    if (outside) {
+      EXPECT_NE(std::string::npos, said.find("of '" + std::string(hall->GetName()) + "'")) << said;
+    }
+    remove(scratch.File("lit.zip").c_str());
+  }
+  editorSettings.snap_to_grid = snap;
 }
 
 // A save that makes a new archive is the ordinary case: it says nothing on the standard output

@@ -138,9 +138,10 @@ TEST_F(nxRoomsmithModelTest, ModelPropertiesRenamesAndModelDeleteDeletesTheCurre
   const std::string other = app->document.GetModel(1)->GetName();
   const int count = app->document.ModelCount();
 
-  // The name line typed into: a name of another model, one that cannot be written, a good one.
+  // The name line typed into: a name of another model, one that cannot be written, a good one
+  // between blanks, which are no part of it.
   std::vector<std::string> boxes;
-  std::vector<std::string> names = {other, "bad'name", "atrium"};
+  std::vector<std::string> names = {other, "bad'name", "  atrium "};
   size_t typed = 0;
   app->beforeFrame = [&](int) {
     nxComponent* const modal = app->GetModal();
@@ -172,7 +173,8 @@ TEST_F(nxRoomsmithModelTest, ModelPropertiesRenamesAndModelDeleteDeletesTheCurre
     for (int p = 0; p < app->document.GetModel(m)->PolygonCount(); p++) {
       const std::string& target = app->document.GetModel(m)->GetPolygon(p)->portal;
       EXPECT_EQ(std::string::npos, target.find(" " + old + " ")) << target;
-      renamed += target == " atrium  ";
+      // By the name alone: the reader takes blanks around it as part of the name.
+      renamed += target == "atrium";
     }
   EXPECT_EQ(portals, renamed);
 

@@ -16,7 +16,12 @@
 
 #include "engine/namedobjvector.h"
 #include "engine/texture.h"
+#include "nxws/button.h"
 #include "nxws/filedialog.h"
+#include "nxws/listbox.h"
+#include "nxws/window.h"
+#include "roomsmith/app/dialogs.h"
+#include "roomsmith/app/modeldialogs.h"
 #include "roomsmith/app/presets.h"
 #include "roomsmith/app/settings.h"
 #include "strollview/strollview_data.h"
@@ -93,6 +98,39 @@ class nxRoomsmithPlayableTest : public nxRoomsmithDraftTest {
                          {floor.first, floor.second - depth / 2},
                          {floor.first, floor.second - depth}})});
     app.Run(10);
+  }
+
+  // The stone hall and the wooden annex north of it, with the default names the editor gives
+  // (s0 and s1), joined by Auto Portal along the shared wall and saved with Ctrl+S into the
+  // level: the first two file dialogs pick the textures, the third the level.
+  void BuildTwoRooms(const std::string& level) {
+    nxScriptedEditor app;
+    ASSERT_TRUE(app.Initialize());
+    std::vector<std::string> boxes;
+    AnswerFileDialogs(app, {scratch.File("stone.bmp"), scratch.File("wood.bmp"), level}, boxes);
+    editorSettings.snap_to_grid = true;
+    app.Run(2);
+    nxDraftView* const top = DraftViewNumber(app, 1);
+    ASSERT_NE(nullptr, top);
+    top->extent = 10;
+    top->origin = nxVec3(0, 0, 0);
+    top->UpdateTransform();
+    for (const float north : {1.0f, 3.0f}) {
+      app.script = {CommandStep(app.frame + 1, nxcmdRsCreateSector)};
+      app.Run(4);
+      DrawBox(app, nxVec3(-1, 0, north), nxVec3(1, 0, north - (north < 2 ? 4 : 2)));
+    }
+    ASSERT_EQ(2, app.document.ModelCount());
+    const int f = app.frame;
+    app.script =
+        Steps({{CommandStep(f + 1, nxcmdRsAutoPortal)},
+               ViewDrag(top, f + 2,
+                        {Pixel(top, nxVec3(-1.2f, 0, 1.1f)), Pixel(top, nxVec3(1.2f, 0, 0.9f))})});
+    app.Run(6);
+    app.script = ChordSteps(app.frame + 1, {kScanS, false, true, false});
+    app.Run(4);
+    ASSERT_EQ(1u, boxes.size()) << boxes.back();
+    ASSERT_NE(std::string::npos, boxes[0].find("Portal between sector")) << boxes[0];
   }
 
   // Walks the level in strollview from its start thirty steps north, with a picture at the
@@ -501,6 +539,157 @@ TEST_F(nxRoomsmithPlayableTest, EmptyingARoomOthersPortalIntoAsksWhetherTheirPor
     // An empty sector is written only while a portal leads into it.
     EXPECT_EQ(answer != nxcmdOK, text.find("Sector 'annex'") != std::string::npos) << text;
   }
+}
+
+// The item of a list box that shows the text (null when none).
+nxListBoxItem* ItemShowing(nxComponent* const list, const std::string& text) {
+  if (!list) return nullptr;
+  return static_cast<nxListBox*>(list)->ForEachItem(
+      [](nxListBoxItem* const item, void* const data) {
+        return item->GetText() && *static_cast<const std::string*>(data) == item->GetText();
+      },
+      const_cast<std::string*>(&text), false);
+}
+
+// The button of a dialog with the command (null when none).
+nxButton* CommandButton(nxComponent* const dialog, const int command) {
+  nxComponent* c = dialog ? dialog->GetTop() : nullptr;
+  for (int n = dialog ? dialog->ChildCount() : 0; n > 0 && c; n--, c = c->next)
+    if (nxButton* const b = dynamic_cast<nxButton*>(c))
+      if (b->GetCommand() == command) return b;
+  return nullptr;
+}
+
+// Plays the editor's dialogs as a designer does, with clicks and keys: each file dialog notes the
+// file it offers and takes the next path with OK; the model manager picks the room of the next
+// rename in its list and opens Properties, whose name line gets the new name typed over the old
+// and OK; the manager then ends with Cancel. Message boxes are noted and closed with OK.
+struct nxRename {
+  std::string from, to;
+};
+class nxDesignerDialogs {
+ public:
+  std::vector<std::string> paths;
+  std::vector<nxRename> renames;
+  std::vector<std::string> offered, boxes;
+
+  void Attach(nxScriptedEditor& app) {
+    app.beforeFrame = [this, &app](int frame) { Answer(app, frame); };
+  }
+
+ private:
+  size_t nextPath = 0, nextRename = 0;
+  bool picked = false;
+  int busyUntil = 0;
+
+  void ClickAt(nxScriptedEditor& app, const nxComponent* c, const int frame) {
+    int x, y;
+    ScreenCentre(c, x, y);
+    for (const nxScriptStep& step : Click(frame, x, y)) app.script.push_back(step);
+    busyUntil = std::max(busyUntil, frame + 1);
+  }
+
+  void Answer(nxScriptedEditor& app, const int frame) {
+    nxComponent* const modal = app.GetModal();
+    if (!modal || frame <= busyUntil) return;
+    app.script.clear();
+    nxComponent* const client = modal->GetChild(kWidClient);
+    const std::string title = modal->GetText() ? modal->GetText() : "";
+    if (client && client->GetChild(kFdNameline)) {
+      // The folder the dialog lists and the name in its name line.
+      const char* const folder = client->GetChild(kFdPathline)->GetText();
+      const char* const name = client->GetChild(kFdNameline)->GetText();
+      std::string offer = folder ? folder : "";
+      if (!offer.empty() && offer.back() != '/') offer += '/';
+      offered.push_back(offer + (name ? name : ""));
+      if (nextPath >= paths.size()) {
+        app.Dismiss(nxcmdCancel);
+        return;
+      }
+      static_cast<nxFileDialog*>(client)->SetPath(paths[nextPath++].c_str());
+      modal->SendCommand(client, nxcmdOK);
+    } else if (title == "Model manager") {
+      nxComponent* const list = client->GetChild(kDialogControlId);
+      if (nextRename < renames.size() && !picked) {
+        nxListBoxItem* const item = ItemShowing(list, renames[nextRename].from);
+        if (!item) {
+          boxes.push_back("no room " + renames[nextRename++].from + " in the manager");
+          return;
+        }
+        ClickAt(app, item, frame + 1);
+        ClickAt(app, CommandButton(client, nxcmdRsManagerProperties), frame + 3);
+        picked = true;
+      } else {
+        picked = false;
+        ClickAt(app, CommandButton(client, nxcmdCancel), frame + 1);
+      }
+    } else if (title == "Model properties" && nextRename < renames.size()) {
+      // The old name stands selected: what is typed replaces it.
+      const std::string& name = renames[nextRename++].to;
+      app.script = TypedSteps(frame + 1, name);
+      busyUntil = frame + int(name.size()) + 1;
+      ClickAt(app, CommandButton(client, nxcmdOK), busyUntil + 1);
+    } else {
+      boxes.push_back(ModalTexts(modal));
+      app.Dismiss(nxcmdOK);
+    }
+  }
+};
+
+// The designer loop: a level of two rooms joined by a portal is opened, both rooms are
+// renamed through the model manager, the level is saved under a new name, opened again and
+// walked in strollview from the first room through the portal into the second.
+TEST_F(nxRoomsmithPlayableTest, RoomsRenamedInTheManagerAreSavedOpenedAndWalkedThrough) {
+  const std::string level = scratch.File("level.zip"), renamed = scratch.File("renamed.zip");
+  BuildTwoRooms(level);
+  ASSERT_FALSE(HasFatalFailure());
+  {
+    nxScriptedEditor app;
+    ASSERT_TRUE(app.Initialize());
+    nxDesignerDialogs dialogs;
+    dialogs.paths = {level, renamed, renamed};
+    dialogs.renames = {{"s0", "hall"}, {"s1", "annex"}};
+    dialogs.Attach(app);
+    app.Run(2);
+    app.script = ChordSteps(app.frame + 1, {kScanO, false, true, false});
+    app.Run(6);
+    ASSERT_EQ(2, app.document.ModelCount());
+    const int kScanM = 0x32;
+    for (int round = 0; round < 2; round++) {
+      app.script = ChordSteps(app.frame + 1, {kScanM, false, true, false});
+      app.Run(40);
+      ASSERT_EQ(nullptr, app.GetModal());
+    }
+    ASSERT_EQ(std::vector<std::string>(), dialogs.boxes);
+    EXPECT_STREQ("hall", app.document.GetModel(0)->GetName());
+    EXPECT_STREQ("annex", app.document.GetModel(1)->GetName());
+
+    // Saved under a new name, then opened again: the editor takes what it wrote.
+    app.script = ChordSteps(app.frame + 1, {kScanS, false, true, false});
+    app.Run(6);
+    ASSERT_EQ(std::vector<std::string>(), dialogs.boxes);
+    app.script = ChordSteps(app.frame + 1, {kScanO, false, true, false});
+    app.Run(6);
+    EXPECT_EQ(std::vector<std::string>(), dialogs.boxes);
+    ASSERT_EQ(2, app.document.ModelCount());
+    EXPECT_STREQ("hall", app.document.GetModel(0)->GetName());
+    EXPECT_STREQ("annex", app.document.GetModel(1)->GetName());
+    ASSERT_EQ(3u, dialogs.offered.size());
+    // The save offered the level opened, the open after it the level saved.
+    EXPECT_EQ(level, dialogs.offered[1]);
+    EXPECT_EQ(renamed, dialogs.offered[2]);
+  }
+  const std::string text = WorldText(renamed);
+  EXPECT_EQ(0u, text.find("WORLD\n(\nSTART(  'hall', ")) << text;
+  EXPECT_NE(std::string::npos, text.find("        PORTAL (annex)\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("        PORTAL (hall)\n")) << text;
+
+  std::string output;
+  ASSERT_TRUE(Walk(renamed, output)) << output;
+  EXPECT_EQ(std::string::npos, output.find("not found")) << output;
+  const std::string coord = scratch.Read("coord");
+  EXPECT_NE(std::string::npos, coord.find("annex"))
+      << "the walk stopped at the portal: " << coord << output;
 }
 
 }  // namespace

@@ -257,6 +257,37 @@ TEST_F(nxVertexToolTest, VerticesAPixelApartOpenTheChooserWhoseItemDeletesThatVe
   EXPECT_TRUE(boxes.empty());
 }
 
+// The Delete vertex tool that takes a sector's last polygon says which portals still lead into
+// it, as Delete vertices does, and OK makes them walls; with a polygon left it says nothing.
+TEST_F(nxVertexToolTest, DeletingTheVertexOfTheLastPolygonWarnsOfThePortalsIntoIt) {
+  for (const int triangles : {2, 1}) {
+    SCOPED_TRACE(triangles);
+    boxes.clear();
+    app->document.DeleteAllModels();
+    model = app->document.NewModel(nxEditorModel::kSector);
+    for (int t = 0; t < triangles; t++) AddTopTriangle(model, 0.5f + float(t), 0.5f);
+    nxEditorModel* const hall = app->document.NewModel(nxEditorModel::kSector);
+    ASSERT_TRUE(hall->SetName("hall"));
+    AddTopTriangle(hall, -2, -2);
+    hall->GetPolygon(0)->portal = model->GetName();
+    app->document.SelectModel(0);
+    app->SetToolMode(nxcmdRsDeleteVertex, true);
+    ClickVertex(0);
+    EXPECT_EQ(triangles - 1, model->PolygonCount());
+    if (triangles == 1) {
+      ASSERT_EQ(1u, boxes.size());
+      EXPECT_TRUE(Contains(boxes[0], "'" + std::string(model->GetName()) +
+                                         "' has no polygons left, but 1 portal leads into it:"))
+          << boxes[0];
+      EXPECT_TRUE(Contains(boxes[0], "hall_p1 of 'hall'")) << boxes[0];
+      EXPECT_FALSE(hall->GetPolygon(0)->HasPortal());
+    } else {
+      EXPECT_TRUE(boxes.empty()) << boxes[0];
+      EXPECT_TRUE(hall->GetPolygon(0)->HasPortal());
+    }
+  }
+}
+
 class nxNearVerticesTest : public nxVertexToolTest, public testing::WithParamInterface<int> {};
 
 TEST_P(nxNearVerticesTest, TwentyNearVerticesAreListedAndTwentyOneRefused) {

@@ -999,7 +999,16 @@ TEST_F(SavedWorldTest, AWorldSavedIntoAnotherFolderTakesWhatItNeedsWithIt) {
                     "'stone.bmp' (another file of the name is beside it)\n"
                     "'unread.bmp' (not found)"))
       << warning;
-  ASSERT_TRUE(figure.Save("elsewhere/figure.txt", true)) << figure.GetError();
+  // The file would not open without the image nobody has: it is not written, and the save says
+  // what the reader misses.
+  const bool existed = scratch.Exists("elsewhere/figure.txt");
+  const std::string before = existed ? scratch.Read("elsewhere/figure.txt") : "";
+  EXPECT_FALSE(figure.Save("elsewhere/figure.txt", true));
+  EXPECT_TRUE(Holds(figure.GetError(), "would not\nopen again")) << figure.GetError();
+  EXPECT_TRUE(Holds(figure.GetError(), "'unread.bmp'")) << figure.GetError();
+  EXPECT_EQ(existed, scratch.Exists("elsewhere/figure.txt"));
+  if (existed) EXPECT_EQ(before, scratch.Read("elsewhere/figure.txt"));
+  EXPECT_FALSE(scratch.Exists("elsewhere/figure.txt.saving~"));
   EXPECT_EQ(other, scratch.Read("elsewhere/stone.bmp"));
   EXPECT_TRUE(Holds(figure.SaveWarning("elsewhere/figure.zip", true), "'unread.bmp' (not found)"));
 }

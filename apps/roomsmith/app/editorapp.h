@@ -98,6 +98,11 @@ class nxEditorApp : public nxApplication, private nxEditorDocumentListener {
 
   nxMenu* GetMenuBar();
 
+  // After a deletion left the model without polygons (Delete vertices or polygons, the Delete
+  // vertex tool): says which portals of other models still lead into it and, asked to, makes
+  // them walls.
+  void AskAboutPortalsInto(const nxEditorModel* model);
+
  private:
   int toolMode;
   int lastVertexMode;
@@ -135,9 +140,6 @@ class nxEditorApp : public nxApplication, private nxEditorDocumentListener {
   void SelectAll(int code);
   // Deletes the current model's selected vertices (0x0c) or polygons (0x0d), then the notice.
   void DeleteSelection(int code);
-  // After a deletion left the model without polygons: says which portals of other models still
-  // lead into it and, asked to, makes them walls.
-  void AskAboutPortalsInto(const nxEditorModel* model);
   // The frame commands 0x4a-0x4d on the current model.
   void FrameCommand(int code);
   // Runs a file dialog and returns the code that ended it (Cancel when none could be made); on

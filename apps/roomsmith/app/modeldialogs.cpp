@@ -285,13 +285,6 @@ bool ConfirmDelete(nxEditorApp* const app) {
                     kMbOk | kMbCancel | 2) == nxcmdOK;
 }
 
-// A portal text names its partner between blanks.
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 nxButton* AddColumnButton(nxComponent* const dialog, const nxButton* const above, const int command,
                           const char* const text, const uint32_t style) {
   nxButton* const button = NewTextButton(dialog, command, text, kBfChamfered, style);
@@ -424,7 +417,11 @@ int ModelPropertiesDialog(nxEditorApp* const app, nxEditorModel* const model) {
   const int code = d.Run();
   if (code != nxcmdOK) return code;
 
-  const std::string old = model->GetName(), typed = name->GetText() ? name->GetText() : "";
+  const std::string old = model->GetName();
+  // Blanks around the name are no part of it: a portal names its room without them.
+  std::string typed = name->GetText() ? name->GetText() : "";
+  typed.erase(0, std::min(typed.size(), typed.find_first_not_of(' ')));
+  typed.erase(typed.find_last_not_of(' ') + 1);
   if (typed == old) return code;
   nxEditorDocument& document = app->document;
   for (int m = 0; m < document.ModelCount(); m++)
@@ -443,8 +440,7 @@ int ModelPropertiesDialog(nxEditorApp* const app, nxEditorModel* const model) {
       nxEditorModel* const other = document.GetModel(m);
       for (int p = 0; p < other->PolygonCount(); p++) {
         nxEditorPolygon* const polygon = other->GetPolygon(p);
-        if (polygon->HasPortal() && Trimmed(polygon->portal) == old)
-          polygon->portal = " " + typed + "  ";
+        if (polygon->HasPortal() && polygon->PortalTarget() == old) polygon->portal = typed;
       }
     }
     nxWorld* const world = app->GetWorld();

@@ -229,9 +229,12 @@ bool nxDraftView::VertexToolPress(const nxInputEvent& event) {
   } else if (mode == nxcmdRsDeleteVertex) {
     const int index = ChooseVertexAt(event.x, event.y);
     nxEditorModel* const model = editor->document.GetCurrentModel();
+    const bool hadPolygons = model && model->PolygonCount() > 0;
     if (model && model->DeleteVertex(index)) {
       BroadcastModelChanged();
       editor->UpdateModelInfo();
+      // The vertex may have taken the last polygon with it, as Delete vertices can.
+      if (hadPolygons && model->PolygonCount() == 0) editor->AskAboutPortalsInto(model);
     }
   } else {
     ConnectClick(event.x, event.y);

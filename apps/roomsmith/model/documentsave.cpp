@@ -3,6 +3,7 @@
 #include "roomsmith/model/editordocument.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -95,6 +96,38 @@ bool Writable(const char* fileName, std::string& reason) {
   return true;
 }
 
+// Whether the point lies inside the closed surface of the model's polygons or on it (a light
+// placed in the top view lies on the floor): a ray from it crosses the surface an odd number of
+// times. The ray's direction is one no editor grid lines up with, so that it meets no edge or
+// corner of a drawn solid.
+bool Encloses(const nxEditorModel& model, const nxVec3& point) {
+  const nxVec3 ray(0.5773f, 0.6138f, 0.5385f);
+  int crossings = 0;
+  for (int p = 0; p < model.PolygonCount(); p++) {
+    const nxEditorPolygon& polygon = *model.GetPolygon(p);
+    if (polygon.IndexCount() < 3) continue;
+    const nxVec3 a = polygon.Corner(0).Position();
+    for (int k = 1; k + 1 < polygon.IndexCount(); k++) {
+      // Where the ray meets the triangle a, b, c (barycentric u, v; distance t).
+      const nxVec3 ab = polygon.Corner(k).Position() - a;
+      const nxVec3 ac = polygon.Corner(k + 1).Position() - a;
+      const nxVec3 h = ray % ac;
+      const float det = ab * h;
+      if (det > -1e-9f && det < 1e-9f) continue;
+      const nxVec3 s = point - a;
+      const float u = (s * h) / det;
+      if (u < 0 || u > 1) continue;
+      const nxVec3 q = s % ab;
+      const float v = (ray * q) / det;
+      if (v < 0 || u + v > 1) continue;
+      const float t = (ac * q) / det;
+      if (std::fabs(t) < 1e-4f) return true;
+      if (t > 0) crossings++;
+    }
+  }
+  return crossings % 2 == 1;
+}
+
 // Whether a save into the file writes a zip archive: the extension decides, and for a world
 // without either extension the file there (a plain world file stays plain text).
 bool SavesArchive(const char* fileName, bool world) {
@@ -183,7 +216,8 @@ void nxEditorDocument::ChooseWrittenModels(SaveDraft& draft) {
     std::vector<std::string> targets;
     for (auto& model : models)
       for (int p = 0; p < model->PolygonCount(); p++)
-        if (model->GetPolygon(p)->HasPortal()) targets.push_back(model->GetPolygon(p)->portal);
+        if (model->GetPolygon(p)->HasPortal())
+          targets.push_back(model->GetPolygon(p)->PortalTarget());
     const auto isTarget = [&targets](const nxEditorModel* model) {
       if (model->GetKind() != nxEditorModel::kSector) return false;
       for (const std::string& target : targets)
@@ -461,6 +495,39 @@ std::string nxEditorDocument::SaveWarning(const char* fileName, bool world) {
             " needs these files, which the\nsave cannot keep with it:";
     for (const std::string& what : missing) text += "\n" + what;
   }
+  const std::string outside = LightsOutside(world);
+  if (!outside.empty()) text += std::string(text.empty() ? "" : "\n\n") + outside;
+  return text;
+}
+
+std::string nxEditorDocument::LightsOutside(bool world) const {
+  std::vector<std::string> lost;
+  for (const auto& model : models) {
+    if (!world && model.get() != currentModel) continue;
+    for (int i = 0; i < model->LightCount(); i++) {
+      const nxEditorLight& light = *model->GetLight(i);
+      const nxVec3 centre(light.x, light.y, light.z);
+      bool inside = false;
+      for (const auto& place : models)
+        inside = inside || (place->IsPlace() && Encloses(*place, centre));
+      if (inside) continue;
+      // A coordinate a hair below zero reads as zero, not "-0".
+      const auto shown = [](float v) {
+        const std::string text = FormatDecimal(v);
+        return text == "-0" ? std::string("0") : text;
+      };
+      char where[160];
+      snprintf(where, sizeof(where), "(%s, %s, %s) of '%s'", shown(light.x).c_str(),
+               shown(light.y).c_str(), shown(light.z).c_str(), model->GetName());
+      lost.push_back(where);
+    }
+  }
+  if (lost.empty()) return "";
+  std::string text = lost.size() == 1 ? "This light is outside every room and lights\nnothing:"
+                                      : "These lights are outside every room and light\nnothing:";
+  const size_t shown = 8;
+  for (size_t i = 0; i < lost.size() && i < shown; i++) text += "\n  " + lost[i];
+  if (lost.size() > shown) text += "\n  and " + std::to_string(lost.size() - shown) + " more";
   return text;
 }
 
@@ -498,16 +565,53 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
     SystemPrintf(kMsgInitialization, "%s!\n", reason.c_str());
     return Fail(world || archive ? kSaveFailed : "Cannot open file for writing", reason);
   }
+  // The new file is made whole beside the target and read back before it takes its place.
+  const std::string draft = std::string(fileName) + ".saving~";
   if (archive) {
-    if (!SaveToArchive(fileName, world, text, files)) return false;
-  } else {
-    if (!world) {
-      SystemPrintf(kMsgInitialization, "string compare return false\n");
-      currentModel->SetFileName(fileName);
+    // A model joins the archive there, and a world keeps its other members: the draft starts
+    // as a copy of it.
+    if (NotAnArchive(fileName)) {
+      SystemPrintf(kMsgInitialization, "Cannot create new archive!\n");
+      return Fail(kSaveFailed, std::string("'") + fileName + "' is not a zip archive");
     }
-    if (!SaveToFile(fileName, text)) return false;
+    std::string old;
+    remove(draft.c_str());
+    if (FileExists(fileName) && (!ReadDiskFile(fileName, old) ||
+                                 !nxAtomicFile::Replace(draft.c_str(), old.data(), old.size()))) {
+      remove(draft.c_str());
+      return Fail(kSaveFailed, std::string("'") + fileName + "' could not be copied");
+    }
+    if (!SaveToArchive(fileName, draft.c_str(), world, text, files)) {
+      remove(draft.c_str());
+      return false;
+    }
+  } else {
+    if (!world) SystemPrintf(kMsgInitialization, "string compare return false\n");
+    if (!SaveToFile(fileName, draft.c_str(), text)) return false;
+    // The reader looks for the images beside the text.
     WriteBeside(fileName, files);
   }
+  std::string why;
+  if (!ReadsBack(draft.c_str(), world, why)) {
+    remove(draft.c_str());
+    SystemPrintf(kMsgInitialization, "The saved file would not open again: %s!\n", why.c_str());
+    return Fail((std::string("The ") + (world ? "world" : "model") +
+                 " was not saved: it would not\nopen again. '" + fileName + "'\nis as it was.")
+                    .c_str(),
+                why);
+  }
+  std::string bytes;
+  nxAtomicFile target;
+  errno = 0;
+  const bool replaced = ReadDiskFile(draft.c_str(), bytes) && target.Open(fileName) &&
+                        target.Write(bytes.data(), bytes.size()) && target.Commit();
+  remove(draft.c_str());
+  if (!replaced)
+    return Fail(kSaveFailed, std::string("Writing '") + fileName + "' failed" +
+                                 (target.Error() ? ": " + target.Reason() : kFullDisk));
+  // The next save offers the file written.
+  if (world) SetWorldsPath(fileName);
+  else currentModel->SetFileName(fileName);
   // The saved world no longer holds what was left out: the next save drops nothing more.
   if (world) {
     source.dropped.clear();
@@ -517,7 +621,8 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
   return true;
 }
 
-bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std::string& text,
+bool nxEditorDocument::SaveToArchive(const char* fileName, const char* path, bool world,
+                                     const std::string& text,
                                      const std::vector<NeededFile>& files) {
   const char* const member = world ? "world" : currentModel->GetName();
   if (!world && strcmp(member, "world") == 0) {
@@ -525,15 +630,11 @@ bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std
                  "A model named 'world' cannot be saved into a level archive!\n");
     return Fail(kSaveFailed, "A model named 'world' cannot be saved into a level archive");
   }
-  if (NotAnArchive(fileName)) {
-    SystemPrintf(kMsgInitialization, "Cannot create new archive!\n");
-    return Fail(kSaveFailed, std::string("'") + fileName + "' is not a zip archive");
-  }
   const bool existed = FileExists(fileName);
   bool ok = false;
   std::string reason;
   {
-    nxZipArchive archive(fileName, false, "");
+    nxZipArchive archive(path, false, "");
     size_t size = 0;
     if (!archive.FileExists(member, &size)) {
       // A new archive holds nothing yet, which is no news; an archive that was there without
@@ -574,12 +675,8 @@ bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std
                  (told ? std::string(": ") + strerror(why) : kFullDisk);
     }
   }
-  if (!ok) {
-    // The archive is rebuilt beside the old file and renamed over it only when complete, so
-    // a failure leaves it as it was; an archive this save created goes again.
-    if (!existed) remove(fileName);
-    return Fail(kSaveFailed, reason);
-  }
+  // The caller removes the draft: the file it stands for is as it was.
+  if (!ok) return Fail(kSaveFailed, reason);
   return true;
 }
 
@@ -621,10 +718,10 @@ void nxEditorDocument::WriteBeside(const char* fileName, const std::vector<Neede
   }
 }
 
-bool nxEditorDocument::SaveToFile(const char* fileName, const std::string& text) {
+bool nxEditorDocument::SaveToFile(const char* fileName, const char* path, const std::string& text) {
   nxAtomicFile file;
   errno = 0;
-  if (!file.Open(fileName))
+  if (!file.Open(path))
     return Fail("Cannot open file for writing",
                 std::string("'") + fileName + "': " + (errno ? strerror(errno) : "not writable"));
   if (!file.Write(text.data(), text.size()) || !file.Commit())

@@ -257,21 +257,9 @@ bool nxEditorDocument::Open(const char* fileName, bool world) {
   return Fail(message.c_str());
 }
 
-bool nxEditorDocument::ImportWorld(const char* fileName, const bool merge, std::string& why) {
-  nxTextureList* const appTextures = appWorld ? appWorld->GetTextures() : nullptr;
-  SystemPrintf(kMsgInitialization, "Number of textures in original world %d\n",
-               appTextures ? appTextures->GetCount() : 0);
-  nxWorld* const loaded = new nxWorld();
-  importedWorlds.emplace_back(loaded);
-  auto owned = std::make_unique<nxScriptRunner>(loaded, nullptr);
-  nxScriptRunner* const runner = owned.get();
-  SystemPrintf(kMsgInitialization, "-------------------\n");
-  SystemPrintf(kMsgInitialization, "Loading world file: %s\n", fileName ? fileName : "");
-
+bool nxEditorDocument::ReadLevel(nxWorld* loaded, nxScriptRunner* runner, const char* fileName,
+                                 bool merge, std::string& why) {
   why.clear();
-  nxWorldSource read;
-  std::string text;
-  const bool scanned = fileName && ReadWorldText(fileName, text) && read.Scan(text.c_str());
   // A merge reads on past a portal to a sector that the file does not hold, which the models
   // may hold; every other error ends it as it ends a world's load.
   const nxLoadErrors errors = merge ? nxLoadErrors::kGoOn : nxLoadErrors::kStop;
@@ -301,8 +289,40 @@ bool nxEditorDocument::ImportWorld(const char* fileName, const bool merge, std::
     }
     ok = lost == result.fatalErrors;
   }
-  if (!ok) {
-    why = result.message;
+  if (!ok) why = result.message;
+  return ok;
+}
+
+bool nxEditorDocument::ReadsBack(const char* draft, const bool world, std::string& why) {
+  SystemPrintf(kMsgInitialization, "Reading the saved file again: %s\n", draft);
+  const auto scratch = std::make_unique<nxWorld>();
+  bool ok;
+  {
+    nxScriptRunner runner(scratch.get(), nullptr);
+    ok = ReadLevel(scratch.get(), &runner, draft, !world, why);
+  }
+  scratch->CloseArchive();
+  why = Trimmed(why);
+  if (!ok && why.empty()) why = "The reader gave no reason";
+  return ok;
+}
+
+bool nxEditorDocument::ImportWorld(const char* fileName, const bool merge, std::string& why) {
+  nxTextureList* const appTextures = appWorld ? appWorld->GetTextures() : nullptr;
+  SystemPrintf(kMsgInitialization, "Number of textures in original world %d\n",
+               appTextures ? appTextures->GetCount() : 0);
+  nxWorld* const loaded = new nxWorld();
+  importedWorlds.emplace_back(loaded);
+  auto owned = std::make_unique<nxScriptRunner>(loaded, nullptr);
+  nxScriptRunner* const runner = owned.get();
+  SystemPrintf(kMsgInitialization, "-------------------\n");
+  SystemPrintf(kMsgInitialization, "Loading world file: %s\n", fileName ? fileName : "");
+
+  why.clear();
+  nxWorldSource read;
+  std::string text;
+  const bool scanned = fileName && ReadWorldText(fileName, text) && read.Scan(text.c_str());
+  if (!ReadLevel(loaded, runner, fileName, merge, why)) {
     // Said in the console only: a message box says it in the window.
     SystemPrintf(kMsgInitialization, "Loading of world failed!\n");
     SystemPrintf(kMsgInitialization, "Fatal error. returning without load\n");
@@ -525,8 +545,8 @@ void nxEditorDocument::DropLostPortals(int firstNew) {
     if (!model->IsPlace()) continue;
     for (int p = 0; p < model->PolygonCount(); p++) {
       nxEditorPolygon* const polygon = model->GetPolygon(p);
-      if (!polygon->HasPortal() || HasModel(polygon->portal, nxEditorModel::kSector) ||
-          HasModel(polygon->portal, nxEditorModel::kRoom))
+      if (!polygon->HasPortal() || HasModel(polygon->PortalTarget(), nxEditorModel::kSector) ||
+          HasModel(polygon->PortalTarget(), nxEditorModel::kRoom))
         continue;
       const char* const name = polygon->GetName();
       lost += std::string("\n") + model->GetName() + "/" + (name ? name : "") + " to '" +
@@ -550,10 +570,7 @@ std::vector<nxEditorPolygon*> nxEditorDocument::PortalsInto(const nxEditorModel*
     if (other.get() == model) continue;
     for (int p = 0; p < other->PolygonCount(); p++) {
       nxEditorPolygon* const polygon = other->GetPolygon(p);
-      const size_t first = polygon->portal.find_first_not_of(' ');
-      if (first == std::string::npos) continue;
-      const size_t last = polygon->portal.find_last_not_of(' ');
-      if (polygon->portal.compare(first, last - first + 1, target) == 0) found.push_back(polygon);
+      if (polygon->HasPortal() && polygon->PortalTarget() == target) found.push_back(polygon);
     }
   }
   return found;

@@ -14,6 +14,7 @@
 #include "roomsmith/model/worldsource.h"
 
 class nxDriver3D;
+class nxScriptRunner;
 class nxTextureHandle;
 class nxWorld;
 class nxZipArchive;
@@ -90,15 +91,21 @@ class nxEditorDocument {
   // archive holds the image of every texture it names, and a library that is not beside the
   // new file is written into the text, its images and sounds into the archive. Plain text
   // gets those files written beside it where no file of their name is (SaveWarning names the
-  // rest). False with GetError() set.
+  // rest). The file is written beside the target first and replaces it only once it reads
+  // back as Open reads it (a model as a merge does); else the reader's message is the error.
+  // A world saved makes the file the one the next world save starts from, a model the model's
+  // file. False with GetError() set.
   bool Save(const char* fileName, bool world);
   // The complete text of a save (world, or the current model) into the folder it was read
   // from; false when something in it could not be written so that the reader reads it back.
   bool SaveText(bool world, std::string& text);
   // What the save into the file would lose, for the user to confirm ("" when nothing): the
-  // statements and comments of the file read that it leaves out, and the files the text needs
-  // that the save can neither hold nor find beside it.
+  // statements and comments of the file read that it leaves out, the files the text needs
+  // that the save can neither hold nor find beside it, and the lights outside every room.
   std::string SaveWarning(const char* fileName, bool world);
+  // What a save says of the lights (of every model, or of the current one) that no room or
+  // sector encloses ("" when none): they light nothing.
+  std::string LightsOutside(bool world) const;
   // The question to ask before a save into the file replaces something there ("" when it
   // replaces nothing): an existing file, or the member of that name in an existing archive that
   // a model goes into.
@@ -184,11 +191,18 @@ class nxEditorDocument {
   // Whether the file's LIBRARY statement reads that library where the file is saved.
   bool LibraryBeside(const KeptLibrary& library, const char* fileName) const;
   void KeepLibraries(nxWorld* loaded, const char* fileName, const nxWorldSource& read);
-  bool SaveToArchive(const char* fileName, bool world, const std::string& text,
+  // The save written into the file at path, a draft that stands for the file of the name.
+  bool SaveToArchive(const char* fileName, const char* path, bool world, const std::string& text,
                      const std::vector<NeededFile>& files);
-  bool SaveToFile(const char* fileName, const std::string& text);
+  bool SaveToFile(const char* fileName, const char* path, const std::string& text);
   // Writes the needed files that have no file of their name beside the saved text.
   void WriteBeside(const char* fileName, const std::vector<NeededFile>& files);
+  // Reads the file into the world as Open and a merge (merge set) read it: false, with the
+  // reader's message in why, when they would refuse it.
+  static bool ReadLevel(nxWorld* loaded, nxScriptRunner* runner, const char* fileName, bool merge,
+                        std::string& why);
+  // Whether the file just written opens again as the save's own kind of file.
+  bool ReadsBack(const char* draft, bool world, std::string& why);
   // After a merge: portals of the new models to sectors that no model stands for become walls.
   void DropLostPortals(int firstNew);
   // Takes over from the loaded world its textures, its start position and its sectors and

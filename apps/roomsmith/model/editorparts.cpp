@@ -42,6 +42,12 @@ nxEditorPolygon::nxEditorPolygon(const nxEditorPolygon& source)
   AttachName();
 }
 
+std::string nxEditorPolygon::PortalTarget() const {
+  const size_t first = portal.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return portal.substr(first, portal.find_last_not_of(' ') - first + 1);
+}
+
 void nxEditorPolygon::AttachName() {
   if (nxObject* const old = GetObj(nxNameObject::Type())) ObjRemove(old);
   if (hasName) nxNameObject::AddName(this, name.c_str());

@@ -97,6 +97,10 @@ class nxEditorPolygon : public nxObject {
   static const char* CheckMessage(int code);
 
   bool HasPortal() const { return !portal.empty(); }
+  // The name of the sector the portal leads to: the portal text without the blanks that portal
+  // texts of older levels (and of the portal dialogs before) put around it. The reader takes a
+  // name as it stands, blanks and all, so this is what is matched and written.
+  std::string PortalTarget() const;
 
   uint8_t selected = 0;
   nxEditorModel* model;  // owner; null makes an orphan

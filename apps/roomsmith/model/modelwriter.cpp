@@ -135,7 +135,7 @@ const char* nxEditorModel::UnwritableName() const {
     if (polygon->GetName() && !nxEditorNameWritable(polygon->GetName())) return polygon->GetName();
     if (polygon->texture && !nxEditorNameWritable(TextureName(polygon->texture)))
       return TextureName(polygon->texture) ? TextureName(polygon->texture) : "";
-    if (polygon->HasPortal() && !nxEditorNameWritable(polygon->portal.c_str()))
+    if (polygon->HasPortal() && !nxEditorNameWritable(polygon->PortalTarget().c_str()))
       return polygon->portal.c_str();
     if (polygon->IndexCount() < (kind == kSprite ? 3 : 1))
       return polygon->GetName() ? polygon->GetName() : "";
@@ -250,7 +250,8 @@ bool nxEditorModel::WriteGeometry(nxModelSink& sink) const {
     if (!Put(sink, text + ")\n")) return false;
     if (polygon->HasPortal()) {
       // A line of its own, as the writer's other statements have.
-      if (!Put(sink, "        PORTAL (" + Target(polygon->portal.c_str()) + ")")) return false;
+      if (!Put(sink, "        PORTAL (" + Target(polygon->PortalTarget().c_str()) + ")"))
+        return false;
       if (polygon->warp) {
         // Every digit of the warp: a warp off by a rounding shows the far side displaced.
         const nxEditorWarp& w = *polygon->warp;
