@@ -47,11 +47,11 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
   if constexpr (Textured && !Gouraud && Fogged) {
     if (len >= 8 && (rgb || sizeof(T) == 1) && !hidden && !filter && !alpha && !scaled &&
         FogSumsFit(st.f, st.df, len) && HasWide()) {
-      i = depthTest
-              ? FogBlocksWide<T, true>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.f,
-                                       st.df, rgb, source, uMask, vMask, shift, &palette)
-              : FogBlocksWide<T, false>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.f,
-                                        st.df, rgb, source, uMask, vMask, shift, &palette);
+      const FogRunInputs<T> run = {
+          d,     zd,    len,   RunStart{st.z, st.dz, st.u, st.du, st.v, st.dv},
+          st.f,  st.df, rgb,   source,
+          uMask, vMask, shift, &palette};
+      i = depthTest ? FogBlocksWide<T, true>(run) : FogBlocksWide<T, false>(run);
       const uint32_t done = static_cast<uint32_t>(i);
       st.z += done * st.dz;
       st.u += done * st.du;
@@ -129,16 +129,21 @@ bool nxSoftRasterizer::EvenDepthSpan(const Span& s, const double y, const int x0
                         StepFixed(s.cg.At(x0, y), 256.0 * 65536.0),
                         StepFixed(s.cb.At(x0, y), 256.0 * 65536.0)};
   const nxRasterPalette* rasterPalette = sizeof(T) == 1 ? &palette : nullptr;
-  if (s.zTest)
-    GouraudRun<T, true>(dst + x0, depth + x0, len, zA, static_cast<uint32_t>(dz),
-                        static_cast<uint32_t>(u0), static_cast<uint32_t>(su),
-                        static_cast<uint32_t>(v0), static_cast<uint32_t>(sv), c, s.dc, s.rgb,
-                        s.uMask, s.vMask, s.shift, rasterPalette);
-  else
-    GouraudRun<T, false>(dst + x0, depth + x0, len, zA, static_cast<uint32_t>(dz),
-                         static_cast<uint32_t>(u0), static_cast<uint32_t>(su),
-                         static_cast<uint32_t>(v0), static_cast<uint32_t>(sv), c, s.dc, s.rgb,
-                         s.uMask, s.vMask, s.shift, rasterPalette);
+  const GouraudRunInputs<T> run = {
+      dst + x0,
+      depth + x0,
+      len,
+      RunStart{zA, static_cast<uint32_t>(dz), static_cast<uint32_t>(u0), static_cast<uint32_t>(su),
+               static_cast<uint32_t>(v0), static_cast<uint32_t>(sv)},
+      c,
+      s.dc,
+      s.rgb,
+      s.uMask,
+      s.vMask,
+      s.shift,
+      rasterPalette};
+  if (s.zTest) GouraudRun<T, true>(run);
+  else GouraudRun<T, false>(run);
   return true;
 }
 
@@ -294,12 +299,12 @@ __attribute__((always_inline)) inline void nxSoftRasterizer::DrawRun(const Span&
   }
   if (s.runPath == Span::RunPath::kGouraud) {
     const nxRasterPalette* rasterPalette = sizeof(T) == 1 ? &palette : nullptr;
-    if (s.zTest)
-      GouraudRun<T, true>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc, s.rgb,
-                          s.uMask, s.vMask, s.shift, rasterPalette);
-    else
-      GouraudRun<T, false>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc, s.rgb,
-                           s.uMask, s.vMask, s.shift, rasterPalette);
+    const GouraudRunInputs<T> run = {
+        d,       zd,      len,          RunStart{st.z, st.dz, st.u, st.du, st.v, st.dv},
+        st.c,    st.dc,   s.rgb,        s.uMask,
+        s.vMask, s.shift, rasterPalette};
+    if (s.zTest) GouraudRun<T, true>(run);
+    else GouraudRun<T, false>(run);
     return;
   }
   switch (s.shadeKind) {
