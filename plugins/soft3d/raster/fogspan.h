@@ -285,11 +285,12 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) void FogBlocks16(const FogRu
   FogRun16<T, ZTest>(r, FogLaneSteps(r.df));
 }
 
-// FogBlocks for a single run; sixteen pixels at a time, all of them, where the processor has
-// AVX-512 and the texels need no palette or have one at 8 bits.
+// FogBlocks for a single run; sixteen pixels at a time, all of them, where the span's paths are
+// sixteen lanes wide (AVX-512) and the texels need no palette or have one at 8 bits.
 template <class T, bool ZTest>
-__attribute__((target("avx2"), noinline)) int FogBlocksWide(const FogRunInputs<T>& r) {
-  if (HasWide16() && (r.rgb || sizeof(T) == 1)) {
+__attribute__((target("avx2"), noinline)) int FogBlocksWide(const FogRunInputs<T>& r,
+                                                            const bool sixteen) {
+  if (sixteen && (r.rgb || sizeof(T) == 1)) {
     FogBlocks16<T, ZTest>(r);
     return r.count;
   }

@@ -393,8 +393,8 @@ nxSoftRasterizer::GouraudRows<T, ZTest>::GouraudRows(nxSoftRasterizer& r, const 
       rgY{cr.ay, cg.ay}
 #if NX_RASTER_WIDE
       ,
-      wide(HasWide()),
-      sixteen(HasWide16()),
+      wide(span.lanes >= 8),
+      sixteen(span.lanes >= 16),
       q(queues),
       steps(span.steps),
       full(span.steps),
