@@ -1,5 +1,6 @@
 // The software driver's hot path: a room of textured, lightmapped walls filling a 640 x 480
-// frame, and a frame covered with Gouraud-shaded FX triangles, at 8 and 32 bits.
+// frame, the same room in fog that thickens with the distance (full at the far wall), and a frame
+// covered with Gouraud-shaded FX triangles, at 8 and 32 bits.
 //
 // Side by side with the reference: the same polygons drawn by Mesa's llvmpipe on this thread
 // alone (LlvmpipeRoom, LlvmpipeGouraudTriangles), and a table of ours / theirs at the end.
@@ -166,10 +167,11 @@ class Scene {
       }
   }
 
-  void DrawRoom() {
+  void DrawRoom(const bool fogged = false) {
     driver->d3->BeginDraw(kDraw3D);
     for (Wall& wall : walls) {
       driver->d3->SetRenderState(kRenderZbufferTest, 0);
+      wall.record.useFog = fogged;
       driver->d3->DrawPolygon(&wall.record);
     }
     driver->d3->FinishDraw();
@@ -215,6 +217,9 @@ class Scene {
     wall.record.cameraToTextureMatrix = &wall.space.m;
     wall.record.cameraToTextureVector = &wall.space.v;
     wall.record.polyTexture[0] = wall.polyTexture.get();
+    // Bluish grey fog, full (and past) at the far wall 10 units away.
+    for (size_t i = 0; i < points.size(); ++i)
+      wall.record.fog[i] = nxDrawFog{0.45f, 0.55f, 0.7f, std::max(0.0f, points[i].z) / 9.0f};
   }
 
   System system;
@@ -237,6 +242,15 @@ void LightmappedRoom(benchmark::State& state, nxPluginFactory* factory) {
   if (!scene.Ok()) return state.SkipWithError("no software driver");
   scene.DrawRoom();  // lights the surfaces once
   for (auto _ : state) scene.DrawRoom();
+  Report(state);
+  state.counters["covered"] = scene.Covered();
+}
+
+void FoggedRoom(benchmark::State& state, nxPluginFactory* factory) {
+  Scene scene(static_cast<int>(state.range(0)), factory);
+  if (!scene.Ok()) return state.SkipWithError("no software driver");
+  scene.DrawRoom(true);  // lights the surfaces once
+  for (auto _ : state) scene.DrawRoom(true);
   Report(state);
   state.counters["covered"] = scene.Covered();
 }
@@ -386,7 +400,9 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     void (*draw)(benchmark::State&, nxPluginFactory*);
-  } scenes[] = {{"LightmappedRoom", LightmappedRoom}, {"GouraudTriangles", GouraudTriangles}};
+  } scenes[] = {{"LightmappedRoom", LightmappedRoom},
+                {"FoggedRoom", FoggedRoom},
+                {"GouraudTriangles", GouraudTriangles}};
   for (const auto& scene : scenes)
     for (nxPluginFactory* factory : {before, Factory()}) {
       if (!factory) continue;

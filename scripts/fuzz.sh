@@ -61,7 +61,7 @@ cmake --build "$build" -j "$jobs" --target $(for t in $targets; do echo "fuzz_$t
 max_len() {
   case "$1" in
     camerafile) echo 1024 ;;
-    cfgfile|tokenparser|skin|commandscript|strollcommands|netpeer|raster|rasterworld) echo 4096 ;;
+    cfgfile|tokenparser|skin|commandscript|strollcommands|netpeer|raster|fogpaths|rasterworld) echo 4096 ;;
     worldfile|libraryfile|ziparchive|worldimport) echo 8192 ;;
     *) echo 16384 ;;
   esac

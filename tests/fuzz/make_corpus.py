@@ -557,6 +557,22 @@ def raster_corpus():
     put("raster", "gouraud_run.bin", random_bytes(13, 512, bytes([0, 2, 0, 1, 3])))
 
 
+def fogpaths_corpus():
+    # Walls of any bytes; these add walls at full fog, walls whose fog ramps through 0 and 1, and
+    # walls whose fog sums outgrow 32 bits.
+    full = bytes([0, 16, 64, 150, 200, 100, 100, 40, 40]) + bytes([255, 40, 230, 255] * 4)
+    put("fogpaths", "full_fog.bin", full + bytes([9, 16, 30, 110, 80, 90, 90, 20, 30]) +
+        bytes([40, 230, 40, 230] * 4))
+    ramps = bytes([3, 8, 120, 128, 160, 120, 120, 32, 32, 0, 1, 64, 0, 255, 200, 128, 1, 1, 1,
+                   1, 255, 30, 250, 90, 40])
+    put("fogpaths", "ramps.bin", ramps + random_bytes(21, 160))
+    put("fogpaths", "far_fog.bin", bytes([0x47, 8, 100, 128, 200, 90, 90, 40, 40]) +
+        bytes([255, 7, 200, 255, 255] * 4) + random_bytes(22, 120))
+    put("fogpaths", "lit.bin", bytes([0x21, 4, 160]) + random_bytes(23, 200))
+    for seed in range(24, 28):
+        put("fogpaths", f"walls_{seed}.bin", random_bytes(seed, 240))
+
+
 def rasterworld_corpus():
     # The bytes are the numbers of a generated world: the first keep it near a cube, the later
     # ones reach further.
@@ -654,6 +670,7 @@ def main():
     script_corpus()
     import_corpus()
     raster_corpus()
+    fogpaths_corpus()
     rasterworld_corpus()
     netpeer_corpus()
     stroll_corpus()

@@ -1271,6 +1271,131 @@ TEST_P(Raster, FoggedLitSurfaceFollowsItsLight) {
   }
 }
 
+// Fog at and past full strength on every path the processor has: the widest (sixteen pixels at a
+// time where there is AVX-512), NX_RASTER_NARROW=8 (eight at a time) and NX_RASTER_NARROW=1 (the
+// reference, one pixel at a time). Texels whose channels are 0 and 255, walls face on and at a
+// slant, with and without the depth test. Where the fog's weight reaches full and its colour lies
+// beyond 0 and 1 every pixel is the fog colour clamped, exactly; where both ramp through their
+// limits along a row every path draws what the reference draws, pixel and depth.
+TEST_P(Raster, SaturatedFogIsExactOnEveryPath) {
+  system.width = 157;
+  system.height = 61;
+  // Not one colour: every path draws what the reference draws.
+  const uint32_t kAsReference = 0xFFFFFFFF;
+  const struct {
+    const char* name;
+    nxDrawFog fog[4];   // at the wall's corners
+    uint32_t expected;  // every pixel drawn, when the fog is full all over
+  } cases[] = {
+      {"magenta past full",
+       {{1.3f, -0.4f, 1.1f, 1.5f},
+        {1.3f, -0.4f, 1.1f, 1.5f},
+        {1.3f, -0.4f, 1.1f, 1.5f},
+        {1.3f, -0.4f, 1.1f, 1.5f}},
+       0xFF00FF},
+      {"green past full",
+       {{-0.2f, 1.25f, -1, 2}, {-0.2f, 1.25f, -1, 2}, {-0.2f, 1.25f, -1, 2}, {-0.2f, 1.25f, -1, 2}},
+       0x00FF00},
+      {"white just past full",
+       {{1.02f, 1.02f, 1.02f, 1.01f},
+        {1.02f, 1.02f, 1.02f, 1.01f},
+        {1.02f, 1.02f, 1.02f, 1.01f},
+        {1.02f, 1.02f, 1.02f, 1.01f}},
+       0xFFFFFF},
+      {"black past full",
+       {{-0.5f, -0.1f, -2, 1.2f},
+        {-0.5f, -0.1f, -2, 1.2f},
+        {-0.5f, -0.1f, -2, 1.2f},
+        {-0.5f, -0.1f, -2, 1.2f}},
+       0},
+      // Colours and weight from below their range to above it, each corner its own.
+      {"ramps through the limits",
+       {{-0.3f, 1.3f, 0.5f, 0},
+        {1.3f, -0.3f, 1.2f, 1.4f},
+        {0.9f, 1.1f, -0.2f, 1.1f},
+        {1.0f, 0.0f, 1.0f, 0.6f}},
+       kAsReference},
+      {"ramps to full", {{1, 1, 0, 0}, {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 0.5f}}, kAsReference},
+  };
+  const std::vector<uint32_t> palette = {0x000000, 0xFFFFFF, 0xFF00FF, 0x00FF00};
+  struct Drawn {
+    std::vector<uint32_t> pixels, depths;
+  };
+  // The frames of every case, wall and depth-test setting on the path NX_RASTER_NARROW asks for.
+  const auto draw = [&](const char* narrow) {
+    if (narrow) setenv("NX_RASTER_NARROW", narrow, 1);
+    Driver driver(system);
+    unsetenv("NX_RASTER_NARROW");
+    std::vector<uint32_t> texels(16 * 16);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = palette[(i + i / 16) % 4];
+    nxDriverTexture* checker = driver.Texture(16, 16, texels);
+    for (const uint32_t c : palette) driver.Reserve(c);
+    EXPECT_TRUE(driver.Open());
+    std::vector<Drawn> drawn;
+    for (const auto& c : cases)
+      for (const bool slanted : {false, true})
+        for (const bool zTest : {false, true}) {
+          EXPECT_TRUE(driver.BeginFrame());
+          driver.d3->SetRenderState(kRenderZbufferTest, zTest);
+          const float z0 = slanted ? 1.2f : 2, z1 = slanted ? 9 : 2;
+          const std::vector<nxVec3> wall = {nxVec3(-2.5f, -1, z0), nxVec3(2.5f, -1, z1),
+                                            nxVec3(2.5f, 1, z1), nxVec3(-2.5f, 1, z0)};
+          const TextureSpace space =
+              SpaceOf(wall[0], nxVec3(0.7f, 0, (z1 - z0) / 7), nxVec3(0, 0.6f, 0));
+          nxDrawRecord record;
+          FillRecord(&record, wall, system.width, system.height, Fov(), checker, &space);
+          record.useFog = true;
+          for (int v = 0; v < 4; ++v) record.fog[v] = c.fog[v];
+          EXPECT_EQ(kOk, driver.d3->DrawPolygon(&record)) << c.name;
+          Drawn d;
+          d.pixels = driver.Frame();
+          for (int y = 0; y < system.height; ++y) {
+            uint32_t* row = nullptr;
+            EXPECT_EQ(kOk, driver.d3->GetZBufPoint(0, y, &row));
+            if (row) d.depths.insert(d.depths.end(), row, row + system.width);
+          }
+          drawn.push_back(d);
+        }
+    return drawn;
+  };
+  const std::vector<Drawn> reference = draw("1");
+  for (const char* path : {"1", "8", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(path ? std::string("NX_RASTER_NARROW=") + path : "widest paths");
+    const std::vector<Drawn> frames = path && *path == '1' ? reference : draw(path);
+    ASSERT_EQ(reference.size(), frames.size());
+    for (size_t k = 0; k < frames.size(); ++k) {
+      const auto& c = cases[k / 4];
+      SCOPED_TRACE(std::string(c.name) + (k % 4 >= 2 ? ", at a slant" : ", face on") +
+                   (k % 2 ? ", depth test" : ""));
+      const Drawn& d = frames[k];
+      // The wall covers the frame's middle rows, where the fog shows.
+      const size_t middle = size_t(system.height / 2) * system.width + system.width / 2;
+      EXPECT_NE(0u, d.depths[middle]);
+      // An 8-bit frame shows the palette's colour for the fog's (the inverse table's choice,
+      // for black a near-black entry): the one the reference shows in the middle.
+      uint32_t expected = c.expected;
+      if (GetParam() == 8 && expected != kAsReference) {
+        expected = reference[k].pixels[middle];
+        EXPECT_LE(Distance(expected, c.expected), 12) << Hex(expected);
+      }
+      int wrong = 0, covered = 0;
+      for (size_t i = 0; i < d.pixels.size(); ++i) {
+        const bool drawnHere = d.depths[i] != 0;
+        covered += drawnHere;
+        const bool off = expected != kAsReference ? drawnHere && d.pixels[i] != expected
+                                                  : d.pixels[i] != reference[k].pixels[i] ||
+                                                        d.depths[i] != reference[k].depths[i];
+        if (off && ++wrong <= 4)
+          ADD_FAILURE() << "pixel " << i % system.width << ", " << i / system.width << " is "
+                        << Hex(d.pixels[i]) << ", expected "
+                        << Hex(expected != kAsReference ? expected : reference[k].pixels[i]);
+      }
+      EXPECT_EQ(0, wrong);
+      EXPECT_GT(covered, system.width * system.height / 4);
+    }
+  }
+}
+
 TEST_P(Raster, MalformedRecordsAreRefused) {
   nxDriverTexture* texture = driver->Texture(1, 1, {Pack(9, 9, 9)});
   driver->Reserve(Pack(9, 9, 9));

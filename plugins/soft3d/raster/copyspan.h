@@ -467,11 +467,6 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) void CopySpan16(const WideSp
 }
 #endif
 
-// A run's fixed-point depth and texel coordinates at its first pixel, and their steps.
-struct RunStart {
-  uint32_t z, dz, u, du, v, dv;
-};
-
 // Where a run copies its texels from: the texels in the frame's format, their see-through mask
 // (or null), and how a texel's offset is made from its coordinates.
 template <class T>

@@ -46,12 +46,13 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
 #if NX_RASTER_WIDE
   if constexpr (Textured && !Gouraud && Fogged) {
     if (len >= 8 && (rgb || sizeof(T) == 1) && !hidden && !filter && !alpha && !scaled &&
-        FogSumsFit(st.f, st.df, len) && HasWide()) {
-      i = depthTest
-              ? FogBlocksWide<T, true>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.f,
-                                       st.df, rgb, source, uMask, vMask, shift, &palette)
-              : FogBlocksWide<T, false>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.f,
-                                        st.df, rgb, source, uMask, vMask, shift, &palette);
+        FogSumsFit(st.f, st.df, len) && s.lanes >= 8) {
+      const FogRunInputs<T> run = {
+          d,     zd,    len,   RunStart{st.z, st.dz, st.u, st.du, st.v, st.dv},
+          st.f,  st.df, rgb,   source,
+          uMask, vMask, shift, &palette};
+      const bool sixteen = s.lanes >= 16;
+      i = depthTest ? FogBlocksWide<T, true>(run, sixteen) : FogBlocksWide<T, false>(run, sixteen);
       const uint32_t done = static_cast<uint32_t>(i);
       st.z += done * st.dz;
       st.u += done * st.du;
@@ -129,16 +130,21 @@ bool nxSoftRasterizer::EvenDepthSpan(const Span& s, const double y, const int x0
                         StepFixed(s.cg.At(x0, y), 256.0 * 65536.0),
                         StepFixed(s.cb.At(x0, y), 256.0 * 65536.0)};
   const nxRasterPalette* rasterPalette = sizeof(T) == 1 ? &palette : nullptr;
-  if (s.zTest)
-    GouraudRun<T, true>(dst + x0, depth + x0, len, zA, static_cast<uint32_t>(dz),
-                        static_cast<uint32_t>(u0), static_cast<uint32_t>(su),
-                        static_cast<uint32_t>(v0), static_cast<uint32_t>(sv), c, s.dc, s.rgb,
-                        s.uMask, s.vMask, s.shift, rasterPalette);
-  else
-    GouraudRun<T, false>(dst + x0, depth + x0, len, zA, static_cast<uint32_t>(dz),
-                         static_cast<uint32_t>(u0), static_cast<uint32_t>(su),
-                         static_cast<uint32_t>(v0), static_cast<uint32_t>(sv), c, s.dc, s.rgb,
-                         s.uMask, s.vMask, s.shift, rasterPalette);
+  const GouraudRunInputs<T> run = {
+      dst + x0,
+      depth + x0,
+      len,
+      RunStart{zA, static_cast<uint32_t>(dz), static_cast<uint32_t>(u0), static_cast<uint32_t>(su),
+               static_cast<uint32_t>(v0), static_cast<uint32_t>(sv)},
+      c,
+      s.dc,
+      s.rgb,
+      s.uMask,
+      s.vMask,
+      s.shift,
+      rasterPalette};
+  if (s.zTest) GouraudRun<T, true>(run);
+  else GouraudRun<T, false>(run);
   return true;
 }
 
@@ -224,7 +230,7 @@ __attribute__((always_inline)) inline bool nxSoftRasterizer::WidePath(const Span
                       s.steps, s.frameTexels, s.uMask, s.vMask,   s.shift};
   // Copied texels eight pixels at a time, their runs' ends four at a time.
   if (s.copyWide) {
-    if (HasWide16()) {
+    if (s.lanes >= 16) {
       if (s.zTest) CopySpan16<T, true>(c, y, x0, x1, dst, depth);
       else CopySpan16<T, false>(c, y, x0, x1, dst, depth);
     } else if (s.zTest) {
@@ -237,7 +243,7 @@ __attribute__((always_inline)) inline bool nxSoftRasterizer::WidePath(const Span
   // Fogged texels with nothing else per pixel, the same way.
   if (s.fogWide) {
     const FogSpan fog = {{&s.fogR, &s.fogG, &s.fogB, &s.fogI}, s.df, s.rgb, &palette};
-    if (HasWide16() && (s.rgb || sizeof(T) == 1)) {
+    if (s.lanes >= 16 && (s.rgb || sizeof(T) == 1)) {
       if (s.zTest) FogSpan16<T, true>(c, fog, y, x0, x1, dst, depth);
       else FogSpan16<T, false>(c, fog, y, x0, x1, dst, depth);
     } else if (s.zTest) {
@@ -294,12 +300,12 @@ __attribute__((always_inline)) inline void nxSoftRasterizer::DrawRun(const Span&
   }
   if (s.runPath == Span::RunPath::kGouraud) {
     const nxRasterPalette* rasterPalette = sizeof(T) == 1 ? &palette : nullptr;
-    if (s.zTest)
-      GouraudRun<T, true>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc, s.rgb,
-                          s.uMask, s.vMask, s.shift, rasterPalette);
-    else
-      GouraudRun<T, false>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc, s.rgb,
-                           s.uMask, s.vMask, s.shift, rasterPalette);
+    const GouraudRunInputs<T> run = {
+        d,       zd,      len,          RunStart{st.z, st.dz, st.u, st.du, st.v, st.dv},
+        st.c,    st.dc,   s.rgb,        s.uMask,
+        s.vMask, s.shift, rasterPalette};
+    if (s.zTest) GouraudRun<T, true>(run);
+    else GouraudRun<T, false>(run);
     return;
   }
   switch (s.shadeKind) {

@@ -10,18 +10,45 @@
 namespace nx_raster {
 
 #if NX_RASTER_WIDE
+// A fogged run's inputs, as the fog kernels take them: where it draws (count pixels from dst and
+// their depths), its first pixel's depth and texel coordinates with their steps, the fog sums there
+// (colour 255 << 16, weight 256 << 16) and their steps, and its texels: from rgb, or where that is
+// null from source through the palette.
+template <class T>
+struct FogRunInputs {
+  T* dst;
+  uint32_t* depth;
+  int count;
+  RunStart start;
+  const int64_t* f;
+  const int64_t* df;
+  const uint32_t* rgb;
+  const T* source;
+  uint32_t uMask, vMask;
+  int shift;
+  const nxRasterPalette* palette;
+};
+
 // Fogged texels with nothing else per pixel (no lighting, scaling, see-through texels, blending or
-// filtering), eight pixels at a time: the same sums, fog colours and blends lane by lane. Texels
-// come from rgb, or when that is null from source through the palette (8-bit frames: indices
-// gathered as four bytes from each texel on, which kIndexedSlack leaves room for). The fog
-// sums f (colour 255 << 16, weight 256 << 16) must stay within 32 bits over the run. Draws the
-// whole blocks of count pixels and returns how many it drew.
+// filtering), eight pixels at a time: the same sums, fog colours and blends lane by lane. Through
+// the palette (8-bit frames) indices are gathered as four bytes from each texel on, which
+// kIndexedSlack leaves room for. The fog
+// sums must stay within 32 bits over the run. Draws the whole blocks of the run's pixels and
+// returns how many it drew.
 template <class T, bool ZTest>
-__attribute__((target("avx2"), always_inline)) inline int FogBlocks(
-    T* const dst, uint32_t* const depth, const int count, const uint32_t z, const uint32_t dz,
-    const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const int64_t* f,
-    const int64_t* df, const uint32_t* const rgb, const T* const source, const uint32_t uMask,
-    const uint32_t vMask, const int shift, const nxRasterPalette* const palette) {
+__attribute__((target("avx2"), always_inline)) inline int FogBlocks(const FogRunInputs<T>& r) {
+  T* const dst = r.dst;
+  uint32_t* const depth = r.depth;
+  const int count = r.count;
+  const uint32_t z = r.start.z, dz = r.start.dz, u = r.start.u, du = r.start.du, v = r.start.v,
+                 dv = r.start.dv;
+  const int64_t* const f = r.f;
+  const int64_t* const df = r.df;
+  const uint32_t* const rgb = r.rgb;
+  const T* const source = r.source;
+  const uint32_t uMask = r.uMask, vMask = r.vMask;
+  const int shift = r.shift;
+  const nxRasterPalette* const palette = r.palette;
   const auto clamp = [&](const I8 x, const int32_t hi)
       __attribute__((target("avx2"), always_inline)) {
     const I8 top = I8(Splat8(static_cast<uint32_t>(hi)));
@@ -150,11 +177,19 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline FogLanes16 FogLa
 // FogBlocks16's pixels, its lanes' fog offsets given (FogLaneSteps of df).
 template <class T, bool ZTest>
 __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline void FogRun16(
-    T* const dst, uint32_t* const depth, const int count, const uint32_t z, const uint32_t dz,
-    const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const int64_t* f,
-    const int64_t* df, const FogLanes16& fogLanes, const uint32_t* const rgb, const T* const source,
-    const uint32_t uMask, const uint32_t vMask, const int shift,
-    const nxRasterPalette* const palette) {
+    const FogRunInputs<T>& r, const FogLanes16& fogLanes) {
+  T* const dst = r.dst;
+  uint32_t* const depth = r.depth;
+  const int count = r.count;
+  const uint32_t z = r.start.z, dz = r.start.dz, u = r.start.u, du = r.start.du, v = r.start.v,
+                 dv = r.start.dv;
+  const int64_t* const f = r.f;
+  const int64_t* const df = r.df;
+  const uint32_t* const rgb = r.rgb;
+  const T* const source = r.source;
+  const uint32_t uMask = r.uMask, vMask = r.vMask;
+  const int shift = r.shift;
+  const nxRasterPalette* const palette = r.palette;
   typedef uint32_t L16 __attribute__((vector_size(64)));
   typedef int32_t S16 __attribute__((vector_size(64)));
   typedef uint16_t H32 __attribute__((vector_size(64)));
@@ -246,30 +281,20 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline void FogRun16(
 // pixels in a block whose lanes beyond the run are masked off (nothing read or written there).
 // Draws all count pixels.
 template <class T, bool ZTest>
-__attribute__((target(NX_RASTER_WIDE16), noinline)) void FogBlocks16(
-    T* const dst, uint32_t* const depth, const int count, const uint32_t z, const uint32_t dz,
-    const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const int64_t* f,
-    const int64_t* df, const uint32_t* const rgb, const T* const source, const uint32_t uMask,
-    const uint32_t vMask, const int shift, const nxRasterPalette* const palette) {
-  FogRun16<T, ZTest>(dst, depth, count, z, dz, u, du, v, dv, f, df, FogLaneSteps(df), rgb, source,
-                     uMask, vMask, shift, palette);
+__attribute__((target(NX_RASTER_WIDE16), noinline)) void FogBlocks16(const FogRunInputs<T>& r) {
+  FogRun16<T, ZTest>(r, FogLaneSteps(r.df));
 }
 
-// FogBlocks for a single run; sixteen pixels at a time, all of them, where the processor has
-// AVX-512 and the texels need no palette or have one at 8 bits.
+// FogBlocks for a single run; sixteen pixels at a time, all of them, where the span's paths are
+// sixteen lanes wide (AVX-512) and the texels need no palette or have one at 8 bits.
 template <class T, bool ZTest>
-__attribute__((target("avx2"), noinline)) int FogBlocksWide(
-    T* const dst, uint32_t* const depth, const int count, const uint32_t z, const uint32_t dz,
-    const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const int64_t* f,
-    const int64_t* df, const uint32_t* const rgb, const T* const source, const uint32_t uMask,
-    const uint32_t vMask, const int shift, const nxRasterPalette* const palette) {
-  if (HasWide16() && (rgb || sizeof(T) == 1)) {
-    FogBlocks16<T, ZTest>(dst, depth, count, z, dz, u, du, v, dv, f, df, rgb, source, uMask, vMask,
-                          shift, palette);
-    return count;
+__attribute__((target("avx2"), noinline)) int FogBlocksWide(const FogRunInputs<T>& r,
+                                                            const bool sixteen) {
+  if (sixteen && (r.rgb || sizeof(T) == 1)) {
+    FogBlocks16<T, ZTest>(r);
+    return r.count;
   }
-  return FogBlocks<T, ZTest>(dst, depth, count, z, dz, u, du, v, dv, f, df, rgb, source, uMask,
-                             vMask, shift, palette);
+  return FogBlocks<T, ZTest>(r);
 }
 
 // What a fogged span's runs take from it besides the texels: its fog planes (colour and weight)
@@ -374,8 +399,8 @@ __attribute__((target("avx2"), noinline)) void FogSpanWide(const WideSpan& c, co
       }
       int i = 0;
       if (FogSumsFit(f, df, length)) {
-        i = FogBlocks<T, ZTest>(d, zd, length, z, dz, u, ud, v, vd, f, df, rgb, source, c.uMask,
-                                c.vMask, c.shift, &palette);
+        i = FogBlocks<T, ZTest>(FogRunInputs<T>{d, zd, length, RunStart{z, dz, u, ud, v, vd}, f, df,
+                                                rgb, source, c.uMask, c.vMask, c.shift, &palette});
         const uint32_t done = static_cast<uint32_t>(i);
         z += done * dz;
         u += done * ud;
@@ -417,8 +442,9 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) void FogSpan16(const WideSpa
       if (CopiedUnfogged<T, ZTest>(c, fog, d, zd, length, f, RunStart{z, dz, u, ud, v, vd})) {
         // Left as the texels are.
       } else if (FogSumsFit(f, df, length)) {
-        FogRun16<T, ZTest>(d, zd, length, z, dz, u, ud, v, vd, f, df, lanes, rgb, source, c.uMask,
-                           c.vMask, c.shift, fog.palette);
+        FogRun16<T, ZTest>(FogRunInputs<T>{d, zd, length, RunStart{z, dz, u, ud, v, vd}, f, df, rgb,
+                                           source, c.uMask, c.vMask, c.shift, fog.palette},
+                           lanes);
       } else {
         FogPixels<T, ZTest>(c, fog, d, zd, 0, length, z, dz, u, ud, v, vd, f);
       }

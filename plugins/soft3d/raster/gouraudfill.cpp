@@ -393,8 +393,8 @@ nxSoftRasterizer::GouraudRows<T, ZTest>::GouraudRows(nxSoftRasterizer& r, const 
       rgY{cr.ay, cg.ay}
 #if NX_RASTER_WIDE
       ,
-      wide(HasWide()),
-      sixteen(HasWide16()),
+      wide(span.lanes >= 8),
+      sixteen(span.lanes >= 16),
       q(queues),
       steps(span.steps),
       full(span.steps),
@@ -505,9 +505,11 @@ __attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTes
   T* const dst = pixels + first;
   uint32_t* const depth = depths + first;
   if (!PlainRun(c, len)) {
-    GouraudRun<T, ZTest>(dst, depth, len, zA, dz, static_cast<uint32_t>(u0),
-                         static_cast<uint32_t>(su), static_cast<uint32_t>(v0),
-                         static_cast<uint32_t>(sv), c, s.dc, rgb, uMask, vMask, shift, lookup);
+    GouraudRun<T, ZTest>(
+        GouraudRunInputs<T>{dst, depth, len,
+                            RunStart{zA, dz, static_cast<uint32_t>(u0), static_cast<uint32_t>(su),
+                                     static_cast<uint32_t>(v0), static_cast<uint32_t>(sv)},
+                            c, s.dc, rgb, uMask, vMask, shift, lookup});
     return;
   }
   FourPixelRun(dst, depth, x0, len, zA, dz, u0, v0, c);
@@ -623,8 +625,8 @@ __attribute__((always_inline)) inline void nxSoftRasterizer::GouraudRows<T, ZTes
                                   static_cast<uint32_t>(c[2])};
     if (batched == GouraudQueues::kBatchSize) Flush();
   } else {
-    GouraudRun<T, ZTest>(dst, depth, len, z, dz, u, du, v, dv, c, s.dc, rgb, uMask, vMask, shift,
-                         lookup);
+    GouraudRun<T, ZTest>(GouraudRunInputs<T>{dst, depth, len, RunStart{z, dz, u, du, v, dv}, c,
+                                             s.dc, rgb, uMask, vMask, shift, lookup});
   }
 }
 

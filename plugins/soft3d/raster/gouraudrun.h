@@ -8,17 +8,40 @@
 
 namespace nx_raster {
 
+// A Gouraud run's inputs: where it draws (count pixels from dst and their depths), its first
+// pixel's depth and texel coordinates with their steps, its colour factor sums there (1 << 24 for
+// 1) and their steps, and its texels (rgb) with the palette of an 8-bit frame.
+template <class T>
+struct GouraudRunInputs {
+  T* dst;
+  uint32_t* depth;
+  int count;
+  RunStart start;
+  const int64_t* c;
+  const int64_t* dc;
+  const uint32_t* rgb;
+  uint32_t uMask, vMask;
+  int shift;
+  const nxRasterPalette* palette;
+};
+
 // The common Gouraud run: texels seen through, nothing blended, filtered or fogged. The same
 // sums and products as the general run, without its per-pixel choices; four pixels at a time
 // when the colour sums fit in 32 bits. Kept out of line: inside the span's loop its sums would
 // not all fit in registers.
 template <class T, bool ZTest>
-__attribute__((noinline)) void GouraudRun(T* dst, uint32_t* depth, const int count, uint32_t z,
-                                          const uint32_t dz, uint32_t u, const uint32_t du,
-                                          uint32_t v, const uint32_t dv, const int64_t* c,
-                                          const int64_t* dc, const uint32_t* rgb,
-                                          const uint32_t uMask, const uint32_t vMask,
-                                          const int shift, const nxRasterPalette* palette) {
+__attribute__((noinline)) void GouraudRun(const GouraudRunInputs<T>& run) {
+  T* const dst = run.dst;
+  uint32_t* const depth = run.depth;
+  const int count = run.count;
+  uint32_t z = run.start.z, u = run.start.u, v = run.start.v;
+  const uint32_t dz = run.start.dz, du = run.start.du, dv = run.start.dv;
+  const int64_t* const c = run.c;
+  const int64_t* const dc = run.dc;
+  const uint32_t* const rgb = run.rgb;
+  const uint32_t uMask = run.uMask, vMask = run.vMask;
+  const int shift = run.shift;
+  const nxRasterPalette* const palette = run.palette;
   // The palette's table read once: byte stores could alias it.
   const uint8_t* const inverse = sizeof(T) == 1 ? palette->Inverse() : nullptr;
   const auto put = [inverse](const uint32_t colour) {

@@ -196,6 +196,127 @@ nxResult nxSoftRasterizer::FillFlat(const float* xs, const float* ys, const int 
   return kOk;
 }
 
+bool nxSoftRasterizer::DepthPlane(const nxDrawRecord& record, Plane* iz) const {
+  // Inverse depth over the frame, from the camera-space plane: a pixel at (x, row) looks
+  // along (dx * invAspect, dy * invAspect, 1) with dx = x - w/2, dy = (h - 1 - row) - h/2.
+  const double invAspect = record.invAspect;
+  const double h1 = target.height - 1;
+  const double w2 = target.width / 2, h2 = target.height / 2;
+  const nxDrawPlane& pl = record.plane;
+  double izDx = 0, izDy = 0, izCentre = 0;
+  if (std::fabs(pl.d) < 0.01) {
+    izCentre = 1.0 / std::max(double(record.z), double(kNear));
+  } else {
+    izDx = -pl.a * invAspect / pl.d;
+    izDy = -pl.b * invAspect / pl.d;
+    izCentre = -pl.c / pl.d;
+  }
+  iz->ax = izDx;
+  iz->ay = -izDy;
+  iz->a0 = -izDx * w2 + izDy * (h1 - h2) + izCentre;
+  return Finite(iz->a0) && Finite(iz->ax) && Finite(iz->ay);
+}
+
+bool nxSoftRasterizer::PolygonFog(const nxDrawRecord& record, const float* xs, const float* ys,
+                                  const int n, Plane* fog) const {
+  int k = 1;
+  if (!record.useFog || !BestTriangle(xs, ys, n, &k)) return false;
+  FogPlanes(xs, ys, k, record.fog, fog);
+  bool fogged = true;
+  for (int c = 0; c < 4; ++c)
+    if (!Finite(fog[c].a0) || !Finite(fog[c].ax) || !Finite(fog[c].ay)) fogged = false;
+  return fogged;
+}
+
+int nxSoftRasterizer::PolygonLevel(const nxDrawRecord& record, const nxRasterTexture& texture,
+                                   const double nearIz) const {
+  if (!record.mipmap && mipmap <= 1) return 0;
+  const nxMat3& m = *record.cameraToTextureMatrix;
+  const double rowU =
+      std::sqrt(double(m.m11) * m.m11 + double(m.m12) * m.m12 + double(m.m13) * m.m13);
+  const double rowV =
+      std::sqrt(double(m.m21) * m.m21 + double(m.m22) * m.m22 + double(m.m23) * m.m23);
+  const double density = double(record.invAspect) / std::max(nearIz, 1e-12) *
+                         std::max(rowU * texture.mip[0].width, rowV * texture.mip[0].height);
+  return Level(density);
+}
+
+nxLitSurface* nxSoftRasterizer::PolygonTexels(const nxDrawRecord& record, nxRasterTexture& texture,
+                                              const bool fogged, int* level, TexelSpace* space,
+                                              Span& s) {
+  const nxRasterPalette* rasterPalette = Palette();
+  nxLitSurface* surface = nullptr;
+  int surfaceLevel = *level;
+  while (surfaceLevel > 0 && !record.polyTexture[surfaceLevel]) --surfaceLevel;
+  if (record.polyTexture[surfaceLevel])
+    surface = surfaces.Get(record.polyTexture[surfaceLevel], &texture, surfaceLevel,
+                           target.pixelBytes, rasterPalette, lighting, frame);
+  if (surface) {
+    // Fogged texels of an 8-bit frame are blended in true colour: from the surface's own
+    // colours rather than through the palette for each texel.
+    if (fogged && rasterPalette) surfaces.ShowColours(*surface, *rasterPalette, frame);
+    *level = surfaceLevel;
+    space->scaleU = texture.mip[*level].width;
+    space->scaleV = texture.mip[*level].height;
+    space->offsetU = surface->minU;
+    space->offsetV = surface->minV;
+    s.clampUV = true;
+    s.maxU = surface->exactWidth - 1.0 / 65536.0;
+    s.maxV = surface->height - 1.0 / 65536.0;
+    s.uMask = static_cast<uint32_t>(surface->width - 1);
+    s.shift = surface->widthShift;
+    s.SetTexels(*surface, target.pixelBytes == 1, transparency);
+  } else {
+    // Not lightmapped, or too large to light: the texture itself, tiled.
+    const nxRasterTiled& tiled = textures.Tiled(texture, *level, rasterPalette);
+    space->scaleU = tiled.width;
+    space->scaleV = tiled.height;
+    s.uMask = static_cast<uint32_t>(tiled.width - 1);
+    s.vMask = static_cast<uint32_t>(tiled.height - 1);
+    s.shift = tiled.widthShift;
+    s.SetTexels(tiled, target.pixelBytes == 1, transparency);
+  }
+  return surface;
+}
+
+bool nxSoftRasterizer::TexelPlanes(const nxDrawRecord& record, const TexelSpace& space,
+                                   Span& s) const {
+  const nxMat3& m = *record.cameraToTextureMatrix;
+  const nxVec3& vec = *record.cameraToTextureVector;
+  const double invAspect = record.invAspect;
+  const double h1 = target.height - 1;
+  const double w2 = target.width / 2, h2 = target.height / 2;
+  const Plane& iz = s.iz;
+  const double scaleU = space.scaleU, scaleV = space.scaleV;
+  // u / z = S * (m11 a + m12 b + m13) - (S * (M V).x + offset) / z, a and b the view ray.
+  const double mvx = double(m.m11) * vec.x + double(m.m12) * vec.y + double(m.m13) * vec.z;
+  const double mvy = double(m.m21) * vec.x + double(m.m22) * vec.y + double(m.m23) * vec.z;
+  const double ku = scaleU * mvx + space.offsetU, kv = scaleV * mvy + space.offsetV;
+  s.uz.ax = scaleU * m.m11 * invAspect - ku * iz.ax;
+  s.uz.ay = -scaleU * m.m12 * invAspect - ku * iz.ay;
+  s.uz.a0 = scaleU * (-m.m11 * invAspect * w2 + m.m12 * invAspect * (h1 - h2) + m.m13) - ku * iz.a0;
+  s.vz.ax = scaleV * m.m21 * invAspect - kv * iz.ax;
+  s.vz.ay = -scaleV * m.m22 * invAspect - kv * iz.ay;
+  s.vz.a0 = scaleV * (-m.m21 * invAspect * w2 + m.m22 * invAspect * (h1 - h2) + m.m23) - kv * iz.a0;
+  return Finite(s.uz.a0) && Finite(s.vz.a0) && Finite(s.uz.ax) && Finite(s.vz.ax) &&
+         Finite(s.uz.ay) && Finite(s.vz.ay);
+}
+
+void nxSoftRasterizer::CountFoggedColours(const nxDrawRecord& record, const float* xs,
+                                          const float* ys, const int n, const nxLitSurface* surface,
+                                          const nxRasterTexture& texture, const int level) {
+  nxShadeTexels sample;
+  if (surface && !surface->rgb.empty()) {
+    sample.rgb = surface->rgb.data();
+    sample.width = surface->exactWidth;
+    sample.height = surface->height;
+    sample.stride = surface->width;
+  } else {
+    sample = ShadeTexelsOf(texture.mip[level]);
+  }
+  nxCountShadedColours(host->LitColours(), sample, n, xs, ys, nullptr, record.fog);
+}
+
 nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
   if (!record) return kEFail;
   const int n = record->numVertices;
@@ -213,33 +334,10 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
   }
   if (!Admit()) return kOk;
 
-  // Inverse depth over the frame, from the camera-space plane: a pixel at (x, row) looks
-  // along (dx * invAspect, dy * invAspect, 1) with dx = x - w/2, dy = (h - 1 - row) - h/2.
-  const double w2 = target.width / 2, h2 = target.height / 2;
-  const nxDrawPlane& pl = record->plane;
-  double izDx = 0, izDy = 0, izCentre = 0;
-  if (std::fabs(pl.d) < 0.01) {
-    izCentre = 1.0 / std::max(double(record->z), double(kNear));
-  } else {
-    izDx = -pl.a * invAspect / pl.d;
-    izDy = -pl.b * invAspect / pl.d;
-    izCentre = -pl.c / pl.d;
-  }
   Plane iz;
-  iz.ax = izDx;
-  iz.ay = -izDy;
-  iz.a0 = -izDx * w2 + izDy * (h1 - h2) + izCentre;
-  if (!Finite(iz.a0) || !Finite(iz.ax) || !Finite(iz.ay)) return kEFail;
-
+  if (!DepthPlane(*record, &iz)) return kEFail;
   Plane fog[4];
-  bool fogged = false;
-  int k = 1;
-  if (record->useFog && BestTriangle(xs, ys, n, &k)) {
-    FogPlanes(xs, ys, k, record->fog, fog);
-    fogged = true;
-    for (const Plane& p : fog)
-      if (!Finite(p.a0) || !Finite(p.ax) || !Finite(p.ay)) fogged = false;
-  }
+  const bool fogged = PolygonFog(*record, xs, ys, n, fog);
   const uint32_t alpha = transparency && record->alpha > 0
                              ? static_cast<uint32_t>(std::min(record->alpha, 100)) * 256 / 100
                              : 0;
@@ -249,8 +347,6 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
     return FillFlat(xs, ys, n, iz, texture ? texture->mean : 0x808080, fogged ? fog : nullptr,
                     alpha);
 
-  const nxMat3& m = *record->cameraToTextureMatrix;
-  const nxVec3& vec = *record->cameraToTextureVector;
   // Depth range over the vertices: the nearest picks the mipmap level, the spread the
   // spacing of exact perspective steps.
   double nearIz = 0, farIz = 1e30;
@@ -259,16 +355,7 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
     nearIz = std::max(nearIz, z);
     farIz = std::min(farIz, z);
   }
-  int level = 0;
-  if (record->mipmap || mipmap > 1) {
-    const double rowU =
-        std::sqrt(double(m.m11) * m.m11 + double(m.m12) * m.m12 + double(m.m13) * m.m13);
-    const double rowV =
-        std::sqrt(double(m.m21) * m.m21 + double(m.m22) * m.m22 + double(m.m23) * m.m23);
-    const double density = invAspect / std::max(nearIz, 1e-12) *
-                           std::max(rowU * texture->mip[0].width, rowV * texture->mip[0].height);
-    level = Level(density);
-  }
+  int level = PolygonLevel(*record, *texture, nearIz);
 
   Span s;
   s.iz = iz;
@@ -279,52 +366,9 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
   if (fogged) {
     s.SetFog(fog);
   }
-  const nxRasterPalette* rasterPalette = Palette();
-  nxLitSurface* surface = nullptr;
-  int surfaceLevel = level;
-  while (surfaceLevel > 0 && !record->polyTexture[surfaceLevel]) --surfaceLevel;
-  if (record->polyTexture[surfaceLevel])
-    surface = surfaces.Get(record->polyTexture[surfaceLevel], texture, surfaceLevel,
-                           target.pixelBytes, rasterPalette, lighting, frame);
-  double scaleU, scaleV, offsetU = 0, offsetV = 0;
-  if (surface) {
-    // Fogged texels of an 8-bit frame are blended in true colour: from the surface's own
-    // colours rather than through the palette for each texel.
-    if (fogged && rasterPalette) surfaces.ShowColours(*surface, *rasterPalette, frame);
-    level = surfaceLevel;
-    scaleU = texture->mip[level].width;
-    scaleV = texture->mip[level].height;
-    offsetU = surface->minU;
-    offsetV = surface->minV;
-    s.clampUV = true;
-    s.maxU = surface->exactWidth - 1.0 / 65536.0;
-    s.maxV = surface->height - 1.0 / 65536.0;
-    s.uMask = static_cast<uint32_t>(surface->width - 1);
-    s.shift = surface->widthShift;
-    s.SetTexels(*surface, target.pixelBytes == 1, transparency);
-  } else {
-    // Not lightmapped, or too large to light: the texture itself, tiled.
-    const nxRasterTiled& tiled = textures.Tiled(*texture, level, rasterPalette);
-    scaleU = tiled.width;
-    scaleV = tiled.height;
-    s.uMask = static_cast<uint32_t>(tiled.width - 1);
-    s.vMask = static_cast<uint32_t>(tiled.height - 1);
-    s.shift = tiled.widthShift;
-    s.SetTexels(tiled, target.pixelBytes == 1, transparency);
-  }
-  // u / z = S * (m11 a + m12 b + m13) - (S * (M V).x + offset) / z, a and b the view ray.
-  const double mvx = double(m.m11) * vec.x + double(m.m12) * vec.y + double(m.m13) * vec.z;
-  const double mvy = double(m.m21) * vec.x + double(m.m22) * vec.y + double(m.m23) * vec.z;
-  const double ku = scaleU * mvx + offsetU, kv = scaleV * mvy + offsetV;
-  s.uz.ax = scaleU * m.m11 * invAspect - ku * iz.ax;
-  s.uz.ay = -scaleU * m.m12 * invAspect - ku * iz.ay;
-  s.uz.a0 = scaleU * (-m.m11 * invAspect * w2 + m.m12 * invAspect * (h1 - h2) + m.m13) - ku * iz.a0;
-  s.vz.ax = scaleV * m.m21 * invAspect - kv * iz.ax;
-  s.vz.ay = -scaleV * m.m22 * invAspect - kv * iz.ay;
-  s.vz.a0 = scaleV * (-m.m21 * invAspect * w2 + m.m22 * invAspect * (h1 - h2) + m.m23) - kv * iz.a0;
-  if (!Finite(s.uz.a0) || !Finite(s.vz.a0) || !Finite(s.uz.ax) || !Finite(s.vz.ax) ||
-      !Finite(s.uz.ay) || !Finite(s.vz.ay))
-    return kEFail;
+  TexelSpace space;
+  const nxLitSurface* const surface = PolygonTexels(*record, *texture, fogged, &level, &space, s);
+  if (!TexelPlanes(*record, space, s)) return kEFail;
 
   switch (steps) {
   case 1: s.steps = 32; break;
@@ -335,18 +379,7 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
   }
   s.fast = !s.fog && !s.alpha && !s.filter;
   // Few polygons are fogged, and their colours change with every step: each is sampled.
-  if (fogged && rasterPalette) {
-    nxShadeTexels sample;
-    if (surface && !surface->rgb.empty()) {
-      sample.rgb = surface->rgb.data();
-      sample.width = surface->exactWidth;
-      sample.height = surface->height;
-      sample.stride = surface->width;
-    } else {
-      sample = ShadeTexelsOf(texture->mip[level]);
-    }
-    nxCountShadedColours(host->LitColours(), sample, n, xs, ys, nullptr, record->fog);
-  }
+  if (fogged && Palette()) CountFoggedColours(*record, xs, ys, n, surface, *texture, level);
   Fill(xs, ys, n, s);
   return kOk;
 }

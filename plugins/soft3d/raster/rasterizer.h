@@ -66,6 +66,27 @@ class nxSoftRasterizer {
   void Fill(const float* xs, const float* ys, int n, Span& s);
   nxResult FillFlat(const float* xs, const float* ys, int n, const Plane& iz, uint32_t colour,
                     const Plane* fog, uint32_t alpha);
+  // DrawPolygon's stages. The inverse depth over the frame from the record's plane; false
+  // where it is not finite.
+  bool DepthPlane(const nxDrawRecord& record, Plane* iz) const;
+  // The four fog planes (colour and weight) of a fogged record; false for none.
+  bool PolygonFog(const nxDrawRecord& record, const float* xs, const float* ys, int n,
+                  Plane* fog) const;
+  // The mipmap level for the record's texture at its nearest inverse depth.
+  int PolygonLevel(const nxDrawRecord& record, const nxRasterTexture& texture, double nearIz) const;
+  // Texel scale and offset of the texels a polygon is drawn from.
+  struct TexelSpace {
+    double scaleU = 0, scaleV = 0, offsetU = 0, offsetV = 0;
+  };
+  // The span's texels: the record's lit surface at the level (or the nearest coarser level
+  // that has one, which becomes *level) or else the texture tiled. The surface, or null.
+  nxLitSurface* PolygonTexels(const nxDrawRecord& record, nxRasterTexture& texture, bool fogged,
+                              int* level, TexelSpace* space, Span& s);
+  // The span's texel coordinates over depth (its uz and vz planes); false where not finite.
+  bool TexelPlanes(const nxDrawRecord& record, const TexelSpace& space, Span& s) const;
+  // An 8-bit frame's samples of the colours a fogged polygon shows.
+  void CountFoggedColours(const nxDrawRecord& record, const float* xs, const float* ys, int n,
+                          const nxLitSurface* surface, const nxRasterTexture& texture, int level);
   // Fixed-point values at a run's first pixel and their steps.
   struct Steps {
     uint32_t z = 0, dz = 0, u = 0, du = 0, v = 0, dv = 0;

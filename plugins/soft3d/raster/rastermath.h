@@ -116,6 +116,11 @@ inline bool FogSumsFit(const int64_t* const f, const int64_t* const df, const in
   return true;
 }
 
+// A run's fixed-point depth and texel coordinates at its first pixel, and their steps.
+struct RunStart {
+  uint32_t z, dz, u, du, v, dv;
+};
+
 // Whether the fog of sums f, stepped by df over len pixels, leaves every one of them as it is:
 // its weight (ThroughFog's) stays below 1 all along, as before the distance where fog begins.
 inline bool FogLeavesAlone(const int64_t* const f, const int64_t* const df, const int len) {

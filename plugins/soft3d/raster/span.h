@@ -42,6 +42,9 @@ struct nxSoftRasterizer::Span {
   // texels are not anchored (which depends on the row's depth) take a wide path when there is
   // one: copyShort for spans short enough (also the row's own), else copyWide or fogWide.
   bool copyShort = false, copyWide = false, fogWide = false;
+  // The pixels the wide paths draw at a time (0, 8 or 16), chosen with the paths: every width
+  // check of the polygon's spans and runs reads it.
+  int lanes = 0;
   // How the general runs are drawn.
   enum class RunPath : uint8_t {
     kCopy,        // CopyRun (fast)
@@ -63,10 +66,11 @@ struct nxSoftRasterizer::Span {
   void ChoosePaths(const bool indexedFrame) {
     const bool wholeRuns = steps == 8 || steps == 16 || steps == 32;
     const bool copy = fast && textured && !hidden;
-    copyShort = copy && nx_raster::HasWide16();
-    copyWide = copy && wholeRuns && nx_raster::HasWide();
+    lanes = nx_raster::WideLanes();
+    copyShort = copy && lanes >= 16;
+    copyWide = copy && wholeRuns && lanes >= 8;
     fogWide = fog && textured && !gouraud && !hidden && !filter && !alpha && fr == 256 &&
-              fg == 256 && fb == 256 && (rgb || indexedFrame) && wholeRuns && nx_raster::HasWide();
+              fg == 256 && fb == 256 && (rgb || indexedFrame) && wholeRuns && lanes >= 8;
     shadeKind = (textured ? 4 : 0) | (gouraud ? 2 : 0) | (fog ? 1 : 0);
     if (fast) runPath = hidden ? RunPath::kCopyHidden : RunPath::kCopy;
     else if (shadeKind == 6 && rgb && !hidden && !alpha && !filter) runPath = RunPath::kGouraud;

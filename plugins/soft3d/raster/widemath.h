@@ -55,6 +55,7 @@ inline void ChooseBlocks() {
 
 inline bool HasWide() { return wideBlocks >= 8; }
 inline bool HasWide16() { return wideBlocks >= 16; }
+inline int WideLanes() { return wideBlocks; }
 
 // The instruction sets of the sixteen-pixel blocks.
 #define NX_RASTER_WIDE16 "avx512f,avx512bw,avx512vl,avx512vbmi,bmi2"
@@ -126,6 +127,7 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline Double8 Followin
 inline void ChooseBlocks() {}
 inline bool HasWide() { return false; }
 inline bool HasWide16() { return false; }
+inline int WideLanes() { return 0; }
 #endif
 
 }  // namespace nx_raster
