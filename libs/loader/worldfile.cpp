@@ -131,12 +131,6 @@ char* ReadWorldText(nxLoadContext& load, nxWorld* world, const char* fileName,
   unsigned char head[4096];
   const size_t got = fread(head, 1, sizeof(head), file);
   const bool isZip = got >= 4 && memcmp(head, kZipSignature, sizeof(kZipSignature)) == 0;
-  if (!isZip && memchr(head, 0, got) != nullptr) {
-    fclose(file);
-    load.Error("%s file '%s' is neither a ZIP archive nor a text (it holds binary data)!\n",
-               kind.title, fileName);
-    return nullptr;
-  }
   // The size a world may have is that of the reader it goes to, whatever its size: an archive is
   // read member by member up to what its offsets reach, plain text is held whole.
   const std::string tooLong = platform::OpenFileProblem(
@@ -144,6 +138,12 @@ char* ReadWorldText(nxLoadContext& load, nxWorld* world, const char* fileName,
   if (!tooLong.empty()) {
     fclose(file);
     load.Error("%s file '%s' %s!\n", kind.title, fileName, tooLong.c_str());
+    return nullptr;
+  }
+  if (!isZip && memchr(head, 0, got) != nullptr) {
+    fclose(file);
+    load.Error("%s file '%s' is neither a ZIP archive nor a text (it holds binary data)!\n",
+               kind.title, fileName);
     return nullptr;
   }
   if (isZip) {

@@ -249,7 +249,8 @@ void nxZipArchive::ScanLocalHeaders() {
     if (!ParseLocal(header, &h)) {
       if (pos == 0) problem = "is not a ZIP archive";
       else if (Get32(header) == kCentralSig)
-        problem = cut + ": its directory at byte " + std::to_string(pos) + " has no end record";
+        problem = "is cut short or damaged: its directory at byte " + std::to_string(pos) +
+                  " has no end record";
       else problem = "is damaged at byte " + std::to_string(pos) + ": no member header there";
       break;
     }

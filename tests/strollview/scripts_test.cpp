@@ -168,8 +168,9 @@ TEST_F(StrollviewInput, WorldArchivesThatCannotBeUsedAreNamedWithTheirReason) {
     for (int i = 0; i < 100000; i++) bytes += char((state = state * 1103515245 + 12345) >> 24);
     return bytes;
   }();
-  // What the bad file is made of: a pipe, a link to a device, or these bytes.
-  enum class Make { kPipe, kZero, kBytes };
+  // What the bad file is made of: a pipe, a link to a device, these bytes, or these bytes and
+  // 900 MB of zeros that take no disk space (a sparse file).
+  enum class Make { kPipe, kZero, kBytes, kSparse };
   const struct {
     const char* what;
     const char* file;  // in worlds/, in the place of the good one
@@ -188,13 +189,19 @@ TEST_F(StrollviewInput, WorldArchivesThatCannotBeUsedAreNamedWithTheirReason) {
        "'worlds/standard.zip' is not a valid ZIP archive!"},
       {"library with its directory cut off", "standard.zip", Make::kBytes,
        library.substr(0, library.size() - 30),
-       "Library file 'worlds/standard.zip' is cut short at byte " +
-           std::to_string(library.size() - 30) + ": its directory at byte 427 has no end record!"},
+       "Library file 'worlds/standard.zip' is cut short or damaged: its directory at byte 427 "
+       "has no end record!"},
       {"world cut to half", "things.zip", Make::kBytes, world.substr(0, world.size() / 2),
        "World file 'worlds/things.zip' is cut short at byte " + std::to_string(world.size() / 2)},
       {"world of random bytes", "things.zip", Make::kBytes, noise,
        "World file 'worlds/things.zip' is neither a ZIP archive nor a text (it holds binary "
        "data)!"},
+      {"world of 900 MB of zeros", "things.zip", Make::kSparse, "",
+       "World file 'worlds/things.zip' is neither a ZIP archive nor a text (it holds binary "
+       "data)!"},
+      {"library of a member header and 900 MB of zeros", "standard.zip", Make::kSparse,
+       std::string("PK\3\4", 4),
+       "Library file 'worlds/standard.zip' is damaged at byte 30: no member header there!"},
       {"world of a member header and zeros", "things.zip", Make::kBytes,
        std::string("PK\3\4", 4) + std::string(4000, '\0'),
        "World file 'worlds/things.zip' is damaged at byte 30: no member header there!"},
@@ -211,6 +218,7 @@ TEST_F(StrollviewInput, WorldArchivesThatCannotBeUsedAreNamedWithTheirReason) {
     if (c.make == Make::kPipe) ASSERT_EQ(0, mkfifo(bad.c_str(), 0600));
     else if (c.make == Make::kZero) ASSERT_EQ(0, symlink("/dev/zero", bad.c_str()));
     else scratch.Write(std::string("worlds/") + c.file, c.bytes);
+    if (c.make == Make::kSparse) ASSERT_EQ(0, truncate(bad.c_str(), off_t(900) << 20));
     EXPECT_EQ(1, Run("-exec quit.exec worlds/things.zip", 60)) << output;
     EXPECT_TRUE(Printed(c.message)) << output;
   }

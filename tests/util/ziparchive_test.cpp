@@ -480,9 +480,9 @@ TEST_F(ZipTest, DamagedArchivesFailCleanly) {
   // library refuses such an archive with it.
   const std::string cut = "is cut short at byte ";
   const std::map<std::string, std::string> problems = {
-      {"end record cut", cut + std::to_string(base.size() - 5) + ": its directory at byte " +
+      {"end record cut", "is cut short or damaged: its directory at byte " +
                              std::to_string(centralS) + " has no end record"},
-      {"end record gone, directory kept", cut + std::to_string(end) + ": its directory at byte " +
+      {"end record gone, directory kept", "is cut short or damaged: its directory at byte " +
                                               std::to_string(centralS) + " has no end record"},
       {"central sizes past the file", "has a damaged directory: its member 'd' at byte " +
                                           std::to_string(localD) + " would end at byte "},
