@@ -1,5 +1,6 @@
 #include "netdemo/client.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -47,8 +48,10 @@ void nxNetDemoClient::ConnectAndSend() {
     GiveUpAfterLastTry();
     return;
   }
+  answer.clear();
   if (net->Send(endpoint, sizeof(kNetdemoQuestion), kNetdemoQuestion) != kNetOk) {
     ReportError("Send");
+    if (EndAfterReset()) return;
     // Nothing was asked, so no answer will come: the next attempt starts on a new connection.
     Close(endpoint);
     GiveUpAfterLastTry();
@@ -56,7 +59,6 @@ void nxNetDemoClient::ConnectAndSend() {
   }
   SystemPrintf(kMsgInitialization, "Sent: %s", kNetdemoQuestion);
   connected = true;
-  answer.clear();
   sentTime = lastTry;
 }
 
@@ -91,6 +93,7 @@ void nxNetDemoClient::ReceiveAnswer(const int now) {
       // The server answers after its own accept interval; until then there is nothing to read.
       if (NothingYet()) break;
       ReportError("Receive");
+      if (EndAfterReset()) return;
       // The connection is broken: it cannot bring the answer any more.
       EndConnection();
       lastTry = now;
@@ -130,6 +133,27 @@ void nxNetDemoClient::ReceiveAnswer(const int now) {
   else
     Fail("The answer had not ended after %i ms: %zu bytes came, the rest may be cut off\n",
          kNetdemoAnswerMs, answer.size());
+}
+
+bool nxNetDemoClient::EndAfterReset() {
+  // The socket driver reports its errors by their C library numbers.
+  if (!net || net->GetLastError() != ECONNRESET) return false;
+  const std::string cause = LastErrorText();
+  EndConnection();
+  if (answer.empty()) {
+    Fail("The server reset the connection without answering (%s)\n", cause.c_str());
+    return true;
+  }
+  PrintText("Received: " + PrintableText(answer));
+  Fail(
+      "The server reset the connection after %zu bytes of its answer (%s): the rest may be cut "
+      "off\n",
+      answer.size(), cause.c_str());
+  return true;
+}
+
+void nxNetDemoClient::Interrupt(const int signal) {
+  if (exitStatus == 0 && signal > 0) exitStatus = 128 + signal;
 }
 
 void nxNetDemoClient::Finish() { Close(endpoint); }

@@ -19,15 +19,18 @@ class nxNetDemoClient : public nxNetDemo {
   // While connected, looks for the answer; else connects and asks once the interval is over.
   void Exchange(int now) override;
   void Finish() override;
+  // Before the answer came, the exchange did not end: the exit status is 128 and the signal's
+  // number, as a shell gives a program the signal ended.
+  void Interrupt(int signal) override;
 
   // One attempt: connects and asks. After kNetdemoConnectTries attempts that brought no
   // answer the program fails.
   void ConnectAndSend();
   // Takes the answer as it comes; once it is whole (AnswerState), prints it and sets the
   // shutdown flag. A broken connection is dropped, and the question asked again after the
-  // interval. A server that closes without answering, answers more than kNetdemoQuestionMax
-  // bytes (the first of them are shown), or does not end its answer within kNetdemoAnswerMs,
-  // makes the program fail.
+  // interval. A server that closes or resets the connection without answering, answers more
+  // than kNetdemoQuestionMax bytes (the first of them are shown), or does not end its answer
+  // within kNetdemoAnswerMs, makes the program fail.
   void ReceiveAnswer(int now);
 
   enum class nxAnswerState { kComing, kWhole, kTooLong };
@@ -43,6 +46,11 @@ class nxNetDemoClient : public nxNetDemo {
   void GiveUpAfterLastTry();
   // Closes the connection and no longer waits for its answer.
   void EndConnection();
+  // When the server reset the connection (the driver's last error says so), ends the program
+  // with the cause and what came of the answer: a reset is a refusal to answer, as a close
+  // without an answer is, and asking again would only be refused again. False for any other
+  // failure.
+  bool EndAfterReset();
 
   int tries = 0;
   int sentTime = 0;

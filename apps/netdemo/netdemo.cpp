@@ -209,7 +209,10 @@ void nxNetDemoSystem::NextFrame(const int elapsedTime, const int currentTime) {
   nxOS2System::NextFrame(elapsedTime, currentTime);
   // A program without a window (or one started from a shell) ends on an interrupt as it does
   // on Escape.
-  if (platform::nxInterruptGuard::Interrupted()) SystemShutdownFlag = true;
+  if (platform::nxInterruptGuard::Interrupted()) {
+    demo.Interrupt(platform::nxInterruptGuard::Signal());
+    SystemShutdownFlag = true;
+  }
   demo.Exchange(currentTime);
   DrawConsole();
   while (const std::unique_ptr<nxInputEvent> event{eventQueue->Get()})

@@ -80,12 +80,16 @@ class nxNetDemo {
   virtual void Exchange(int now) = 0;
   // Closes what is still open while the driver is there.
   virtual void Finish() = 0;
+  // An interrupt or a request to end (the signal's number) arrived; the program ends after
+  // this frame. The server's work is never done, so this is its normal end.
+  virtual void Interrupt(int) {}
 
   nxWorld* World() const { return world.get(); }
   void DeleteWorld();
   bool IsConnected() const { return connected; }
   int Port() const { return port; }
-  // 0 while all is well; 1 once the exchange failed for good (the program then ends).
+  // 0 while all is well; 1 once the exchange failed for good (the program then ends); for a
+  // client stopped by a signal before its answer, 128 and the signal's number.
   int ExitStatus() const { return exitStatus; }
 
   // The port of the configuration (SystemConfig), the default when the key is missing; 0
@@ -144,9 +148,10 @@ class nxNetDemoSystem : public nxOS2System {
   nxNetDemo& demo;
 };
 
-// The program around the demo: 0 after a normal end (Escape, an interrupt, or the client's
-// answer); 1 when the system cannot be initialised or opened, the configuration is missing or
-// unusable, or the exchange failed for good.
+// The program around the demo: 0 after a normal end (Escape, the server's interrupt, or the
+// client's answer); 1 when the system cannot be initialised or opened, the configuration is
+// missing or unusable, or the exchange failed for good; 130 (SIGINT) or 143 (SIGTERM) for a
+// client interrupted before its answer came.
 int NetDemoMain(nxNetDemo& demo, int argc, const char* const* argv);
 
 #endif

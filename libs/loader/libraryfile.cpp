@@ -93,6 +93,11 @@ bool LoaderReadLibraryFile(nxLoadContext& load, nxLibrary* library, nxWorld* wor
     return false;
   }
   auto zip = std::make_unique<nxZipArchive>(fileName);
+  // A library cut short would lose the templates and images past the cut without a word.
+  if (!zip->Problem().empty()) {
+    load.Error("Library file '%s' %s!\n", fileName, zip->Problem().c_str());
+    return false;
+  }
   const std::unique_ptr<char[]> text(zip->Read("library"));
   if (!text) {
     load.Error(

@@ -36,8 +36,8 @@ class nxLoadContext {
   // The files that the world names on disk are looked for in the folder of this world file
   // first.
   void SetWorldFile(const char* fileName);
-  // The path beside the world file when a readable file is there, else the name itself
-  // (always for absolute names, and when no world file was set).
+  // The path beside the world file when anything is there (a file, or what is refused as
+  // none), else the name itself (always for absolute names, and when no world file was set).
   std::string FileBesideWorld(const char* fileName) const;
 
   // An error message of the reader (message type 2): printed, and kept for the result. After

@@ -25,7 +25,9 @@ void FirstLine(const char* text, char* line, size_t size) {
 std::string FileBesideDirectory(const std::string& directory, const char* fileName) {
   if (!fileName || directory.empty() || fileName[0] == '/') return fileName ? fileName : "";
   const std::string beside = directory + fileName;
-  if (platform::IsFile(beside.c_str()) && platform::CanRead(beside.c_str())) return beside;
+  // Whatever is there is the file the world means: a pipe or a device in its place is refused
+  // by its name, not passed over for a file of the same name elsewhere.
+  if (platform::StatusOf(beside.c_str()).kind != platform::nxFileKind::kMissing) return beside;
   return fileName;
 }
 

@@ -53,6 +53,16 @@ enum {
 };
 const unsigned char kZipSignature[4] = {'P', 'K', 3, 4};
 
+// How the messages of a file read as a world name it.
+struct nxWorldKind {
+  const char* title;    // "World file '...'"
+  const char* noun;     // "could not open world file"
+  const char* archive;  // "a valid Nubrix level archive"
+};
+const nxWorldKind kWorldKind = {"World", "world", "level"};
+// The windowing skin is an archive read as a world.
+const nxWorldKind kSkinKind = {"Skin", "skin", "skin"};
+
 // Longest file or sector name that a LIBRARY or START statement may carry.
 const int kWordSize = 256;
 
@@ -99,43 +109,57 @@ char* ReadWholeFile(FILE* file) {
 }
 
 // The text that a level or plain world file holds, or null after the file-level message.
-char* ReadWorldText(nxLoadContext& load, nxWorld* world, const char* fileName) {
+char* ReadWorldText(nxLoadContext& load, nxWorld* world, const char* fileName,
+                    const nxWorldKind& kind) {
   // Neither a pipe nor a device is read: the one would wait for a writer, the other never end.
   std::string refusal;
   FILE* const file = platform::OpenInputFile(fileName, -1, &refusal);
   if (!refusal.empty()) {
-    load.Error("World file '%s' %s!\n", fileName, refusal.c_str());
+    load.Error("%s file '%s' %s!\n", kind.title, fileName, refusal.c_str());
     return nullptr;
   }
   if (!file) {
     load.Error(
-        "Could not open world file '%s'!\n"
-        "The world file should either be a .ZIP level file or else an ASCII\n"
-        "file describing how the world looks.\n",
-        fileName);
+        "Could not open %s file '%s'!\n"
+        "The %s file should either be a .ZIP %s file or else an ASCII\n"
+        "file describing how the %s looks.\n",
+        kind.noun, fileName, kind.noun, kind.archive, kind.noun);
     return nullptr;
   }
-  unsigned char head[4] = {0, 0, 0, 0};
+  // The first bytes tell an archive from a text, whatever the name: a text holds no zero byte.
+  // Bytes that are neither would be read whole as a text only to fail without a reason.
+  unsigned char head[4096];
   const size_t got = fread(head, 1, sizeof(head), file);
-  const bool isZip = got == sizeof(head) && memcmp(head, kZipSignature, sizeof(head)) == 0;
+  const bool isZip = got >= 4 && memcmp(head, kZipSignature, sizeof(kZipSignature)) == 0;
   // The size a world may have is that of the reader it goes to, whatever its size: an archive is
   // read member by member up to what its offsets reach, plain text is held whole.
   const std::string tooLong = platform::OpenFileProblem(
       file, isZip ? nxZipArchive::kMaxArchiveBytes : platform::kMaxWholeFileBytes);
   if (!tooLong.empty()) {
     fclose(file);
-    load.Error("World file '%s' %s!\n", fileName, tooLong.c_str());
+    load.Error("%s file '%s' %s!\n", kind.title, fileName, tooLong.c_str());
+    return nullptr;
+  }
+  if (!isZip && memchr(head, 0, got) != nullptr) {
+    fclose(file);
+    load.Error("%s file '%s' is neither a ZIP archive nor a text (it holds binary data)!\n",
+               kind.title, fileName);
     return nullptr;
   }
   if (isZip) {
     fclose(file);
     nxZipArchive* const zip = world->OpenArchive(fileName);
+    if (zip && !zip->Problem().empty()) {
+      load.Error("%s file '%s' %s!\n", kind.title, fileName, zip->Problem().c_str());
+      world->CloseArchive();
+      return nullptr;
+    }
     char* const text = zip ? zip->Read("world") : nullptr;
     if (!text) {
       load.Error(
           "Could not find 'world' file inside ZIP archive '%s'!\n"
-          "Are you sure '%s' is a valid Nubrix level archive?\n",
-          fileName, fileName);
+          "Are you sure '%s' is a valid Nubrix %s archive?\n",
+          fileName, fileName, kind.archive);
       world->CloseArchive();
     }
     return text;
@@ -143,7 +167,7 @@ char* ReadWorldText(nxLoadContext& load, nxWorld* world, const char* fileName) {
   world->OpenArchive("precalc.zip");
   char* const text = ReadWholeFile(file);
   fclose(file);
-  if (!text) load.Error("Could not read world file '%s'!\n", fileName);
+  if (!text) load.Error("Could not read %s file '%s'!\n", kind.noun, fileName);
   // Every plain world file run from this folder shares that cache.
   world->SetCacheOwner(fileName, text);
   return text;
@@ -368,13 +392,13 @@ bool ReadWorldStatement(nxLoadContext& load, nxWorld* world, nxScriptRunner* run
 }
 
 bool ReadWorldFile(nxLoadContext& load, nxWorld* world, nxScriptRunner* runner,
-                   const char* fileName) {
+                   const char* fileName, const nxWorldKind& kind) {
   // Runs refer to the objects of the world about to go, and scripts to its names.
   if (runner) runner->Reset();
   world->Clear();
   load.SetWorldFile(fileName);
 
-  std::unique_ptr<char[]> text(ReadWorldText(load, world, fileName));
+  std::unique_ptr<char[]> text(ReadWorldText(load, world, fileName, kind));
   if (!text) return false;
   ReadLevelConfig(load, world);
   if (!ReadWorldStatement(load, world, runner, text.get()) || load.Stopped()) return false;
@@ -398,7 +422,12 @@ nxLoadResult ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* t
 nxLoadResult OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName,
                            const nxLoadErrors errors) {
   nxLoadContext load(errors, world, runner);
-  return load.Result(world && fileName && ReadWorldFile(load, world, runner, fileName));
+  return load.Result(world && fileName && ReadWorldFile(load, world, runner, fileName, kWorldKind));
+}
+
+nxLoadResult OpenSkinFile(nxWorld* world, const char* fileName) {
+  nxLoadContext load(nxLoadErrors::kStop, world, nullptr);
+  return load.Result(world && fileName && ReadWorldFile(load, world, nullptr, fileName, kSkinKind));
 }
 
 std::string FileBesideWorld(const char* worldFile, const char* fileName) {

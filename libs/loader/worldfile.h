@@ -33,9 +33,11 @@ class nxZipArchive;
 // named (from the working directory).
 nxLoadResult OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName,
                            nxLoadErrors errors = nxLoadErrors::kStop);
+// The windowing skin, an archive read as a world: its messages name it a skin.
+nxLoadResult OpenSkinFile(nxWorld* world, const char* fileName);
 // The name under which a file that the world file of the given name names is found on disk: the
-// path beside the world file when a readable file is there, else the name itself (always for
-// absolute names). What a read of the world file opens.
+// path beside the world file when anything is there, else the name itself (always for absolute
+// names). What a read of the world file opens.
 std::string FileBesideWorld(const char* worldFile, const char* fileName);
 // One WORLD statement; the text is cut up in place. Ends with the portal resolution.
 nxLoadResult ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text,

@@ -125,7 +125,7 @@ nxApplication::nxApplication(const char* title, const int argc, const char* cons
   }
   const char* const skin =
       SystemConfig ? SystemConfig->GetStr("World", "WORLDFILE", "nxws.zip") : "nxws.zip";
-  if (!OpenWorldFile(world.get(), nullptr, skin)) {
+  if (!OpenSkinFile(world.get(), skin)) {
     SystemPrintf(kMsgStdout, "Cannot open the skin archive '%s'!\n", skin);
     startStatus = nxStartStatus::kFailed;
     ReleaseAll();

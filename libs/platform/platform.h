@@ -88,6 +88,12 @@ void* FindSymbol(void* module, const char* name);
 bool FreeModule(void* module);
 // The system's reason for the last module call that failed; null when it gave none.
 const char* ModuleError();
+// Why the regular file at path cannot be loaded as a module of this machine, in the words of a
+// refusal after the file's name ("is cut short: ..."); "" when it is a whole shared object for
+// this machine: its header, class and machine are this machine's and every loadable segment
+// lies within the file (also "" when it cannot be opened: the loader then says why). A cut
+// copy would otherwise be mapped past its end and fault when run.
+std::string ModuleFileProblem(const char* path);
 // The file of the loaded module that holds address, links resolved; "" when none does.
 std::string ModulePathOf(const void* address);
 
@@ -117,6 +123,8 @@ class nxInterruptGuard {
   nxInterruptGuard& operator=(const nxInterruptGuard&) = delete;
   // True once either arrived.
   static bool Interrupted();
+  // The signal that arrived first (SIGINT or SIGTERM); 0 before either.
+  static int Signal();
 
  private:
   struct nxSaved;

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -13,12 +14,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 // Older C library headers lack the advice; the kernel is asked anyway and says whether it knows
 // it (Linux 5.14 and later do).
@@ -220,7 +224,117 @@ void NoteModuleError() {
   moduleError = reason ? reason : "";
 }
 
+// The ELF machine this program was built for; 0 where it is not known here (no check then).
+constexpr uint16_t kOwnMachine =
+#if defined(__x86_64__)
+    EM_X86_64;
+#elif defined(__aarch64__)
+    EM_AARCH64;
+#elif defined(__i386__)
+    EM_386;
+#elif defined(__arm__)
+    EM_ARM;
+#elif defined(__riscv)
+    EM_RISCV;
+#elif defined(__powerpc64__)
+    EM_PPC64;
+#else
+    0;
+#endif
+constexpr unsigned char kOwnClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr unsigned char kOwnByteOrder =
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+
+bool ReadAtOffset(const int fd, void* data, const size_t length, const uint64_t offset) {
+  size_t got = 0;
+  while (got < length) {
+    const ssize_t n = pread(fd, static_cast<char*>(data) + got, length - got, off_t(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += size_t(n);
+  }
+  return true;
+}
+
+// The checks after the identification bytes, in the layout of the file's own class (which is
+// this machine's).
+template <class Header, class ProgramHeader>
+std::string ElfLayoutProblem(const int fd, const uint64_t size) {
+  Header header;
+  if (size < sizeof(header) || !ReadAtOffset(fd, &header, sizeof(header), 0))
+    return "is cut short: its ELF header needs " + std::to_string(sizeof(header)) +
+           " bytes, the file has " + std::to_string(size);
+  if (header.e_type != ET_DYN)
+    return "is not a shared object: its ELF type is " + std::to_string(header.e_type) +
+           (header.e_type == ET_EXEC  ? " (a program)"
+            : header.e_type == ET_REL ? " (an object file)"
+                                      : "");
+  if (kOwnMachine != 0 && header.e_machine != kOwnMachine)
+    return "is a shared object for another machine (ELF machine " +
+           std::to_string(header.e_machine) + ", this one is " + std::to_string(kOwnMachine) + ")";
+  if (header.e_phnum == 0 || header.e_phentsize != sizeof(ProgramHeader))
+    return "is not a whole shared object: it has no table of segments";
+  const uint64_t tableEnd =
+      uint64_t(header.e_phoff) + uint64_t(header.e_phnum) * sizeof(ProgramHeader);
+  if (header.e_phoff > size || tableEnd > size)
+    return "is cut short at byte " + std::to_string(size) +
+           ": its table of segments ends at byte " + std::to_string(tableEnd);
+  std::vector<ProgramHeader> segments(header.e_phnum);
+  if (!ReadAtOffset(fd, segments.data(), segments.size() * sizeof(ProgramHeader), header.e_phoff))
+    return "cannot be read: " + std::string(strerror(errno ? errno : EIO));
+  int loadable = 0;
+  for (const ProgramHeader& segment : segments) {
+    if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC) continue;
+    loadable += segment.p_type == PT_LOAD;
+    const uint64_t end = uint64_t(segment.p_offset) + uint64_t(segment.p_filesz);
+    if (segment.p_offset > size || end > size)
+      return "is cut short at byte " + std::to_string(size) + ": its " +
+             (segment.p_type == PT_LOAD ? "loadable segment" : "dynamic section") + " at byte " +
+             std::to_string(segment.p_offset) + " ends at byte " + std::to_string(end);
+  }
+  if (loadable == 0) return "is not a whole shared object: it has no loadable segment";
+  return "";
+}
+
 }  // namespace
+
+std::string ModuleFileProblem(const char* path) {
+  if (!path) return "is no file";
+  // What cannot be opened is the loader's to report, in its own words.
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return "";
+  struct stat info;
+  std::string problem;
+  unsigned char ident[EI_NIDENT] = {};
+  if (fstat(fd, &info) != 0) {
+    problem = "cannot be read: " + std::string(strerror(errno));
+  } else if (!S_ISREG(info.st_mode)) {
+    problem = "is not a regular file";
+  } else if (info.st_size == 0) {
+    problem = "is empty, not a shared object";
+  } else if (!ReadAtOffset(fd, ident, std::min<uint64_t>(sizeof(ident), uint64_t(info.st_size)),
+                           0) ||
+             memcmp(ident, ELFMAG, SELFMAG) != 0) {
+    problem = "is not a shared object: it does not start with an ELF header";
+  } else if (uint64_t(info.st_size) < sizeof(ident)) {
+    problem = "is cut short at byte " + std::to_string(info.st_size) + ", inside its ELF header";
+  } else if (ident[EI_CLASS] != kOwnClass) {
+    problem = std::string("is a ") +
+              (ident[EI_CLASS] == ELFCLASS32   ? "32-bit"
+               : ident[EI_CLASS] == ELFCLASS64 ? "64-bit"
+                                               : "damaged") +
+              " shared object, not one for this " + (kOwnClass == ELFCLASS64 ? "64" : "32") +
+              "-bit machine";
+  } else if (ident[EI_DATA] != kOwnByteOrder) {
+    problem = "is a shared object of the other byte order, not one for this machine";
+  } else if (kOwnClass == ELFCLASS64) {
+    problem = ElfLayoutProblem<Elf64_Ehdr, Elf64_Phdr>(fd, uint64_t(info.st_size));
+  } else {
+    problem = ElfLayoutProblem<Elf32_Ehdr, Elf32_Phdr>(fd, uint64_t(info.st_size));
+  }
+  close(fd);
+  return problem;
+}
 
 void* LoadModule(const char* name) {
   if (!name) return nullptr;
@@ -290,9 +404,12 @@ int ProcessId() { return int(getpid()); }
 
 namespace {
 
+// The first signal that arrived, 0 before any.
 volatile sig_atomic_t interrupted = 0;
 
-void Interrupt(int) { interrupted = 1; }
+void Interrupt(int signal) {
+  if (!interrupted) interrupted = signal;
+}
 
 }  // namespace
 
@@ -315,6 +432,8 @@ nxInterruptGuard::~nxInterruptGuard() {
 }
 
 bool nxInterruptGuard::Interrupted() { return interrupted != 0; }
+
+int nxInterruptGuard::Signal() { return int(interrupted); }
 
 // ---- Memory ----
 

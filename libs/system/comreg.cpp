@@ -1,7 +1,9 @@
 #include "system/comreg.h"
 
 #include <cstring>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "system/iface/pluginfactory.h"
@@ -19,6 +21,8 @@ struct nxComCacheRecord {
 std::unique_ptr<std::vector<nxComRegistryEntry>> entries;
 std::unique_ptr<std::vector<nxComCacheRecord>> cache;
 bool fileRead = false;
+// Why the last lookup of a class object failed, for the program to tell its user.
+std::string lastFailure;
 
 // The first record of the class, or null.
 template <class Record>
@@ -50,6 +54,8 @@ nxResult Settle(const nxResult result, void** out) {
 }  // namespace
 
 const char* nxComRegistry::FileName() { return nx_registry_file::Name(); }
+
+const char* nxComRegistry::LastFailure() { return lastFailure.c_str(); }
 
 bool nxComRegistry::FileRead() { return fileRead; }
 
@@ -91,11 +97,22 @@ nxResult FindClassObjectEntry(const nxCLSID& clsid, nxDllGetClassObjectFunc* get
     return kOk;
   }
   const nxComRegistryEntry* const entry = FindClass(*entries, clsid);
-  if (!entry) return kEClassnotreg;
-  nxModuleHandle const module = LoadComponentLibrary(entry->libraryName).module;
-  if (!module) return kELibnotloaded;
-  void* const symbol = GetComponentLibrarySymbol(module, "DllGetClassObject");
-  if (!symbol) return kENoentrypoint;
+  if (!entry) {
+    lastFailure = "The class is not in the component registry";
+    return kEClassnotreg;
+  }
+  const nxModuleResult loaded = LoadComponentLibrary(entry->libraryName);
+  if (!loaded) {
+    lastFailure = loaded.report;
+    return kELibnotloaded;
+  }
+  void* const symbol = GetComponentLibrarySymbol(loaded.module, "DllGetClassObject");
+  if (!symbol) {
+    lastFailure = "Module '" + std::string(entry->libraryName) +
+                  "' has no entry DllGetClassObject: it is no plug-in";
+    return kENoentrypoint;
+  }
+  nxModuleHandle const module = loaded.module;
   const nxComCacheRecord record = {clsid, module,
                                    reinterpret_cast<nxDllGetClassObjectFunc>(symbol)};
   cache->push_back(record);
@@ -109,10 +126,22 @@ nxResult nxComRegistry::GetClassObject(const nxCLSID& clsid, int, void*, const n
                                        void** out) {
   if (!out) return kEFail;
   *out = nullptr;
+  lastFailure.clear();
   nxDllGetClassObjectFunc getClassObject;
   const nxResult found = FindClassObjectEntry(clsid, &getClassObject);
   if (found < 0) return found;
-  return Settle(getClassObject(clsid, iid, out), out);
+  const nxResult made = Settle(getClassObject(clsid, iid, out), out);
+  // A library that loads but does not know the class is most often another plug-in that the
+  // registry names in this one's place.
+  const nxComRegistryEntry* const entry =
+      made < 0 && entries ? FindClass(*entries, clsid) : nullptr;
+  if (entry) {
+    char code[16];
+    std::snprintf(code, sizeof(code), "0x%08X", unsigned(made));
+    lastFailure = "Module '" + std::string(entry->libraryName) + "' does not make the class '" +
+                  entry->className + "' (its entry answers " + code + ")";
+  }
+  return made;
 }
 
 nxResult nxComRegistry::CreateInstance(const nxCLSID& clsid, nxBase* outer, int context,

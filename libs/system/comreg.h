@@ -32,6 +32,9 @@ nxResult Unregister(const nxComRegistration* registration);
 const char* FileName();
 // Whether that file could be read when the registry started (an empty file counts as read).
 bool FileRead();
+// Why the last GetClassObject or CreateInstance had no class object, the library named
+// ("Cannot load module '...': is cut short ..."); "" after one that had it.
+const char* LastFailure();
 // The registered class names, in the file's order; null past the end.
 const char* ClassName(int index);
 

@@ -42,16 +42,23 @@ nxModuleResult SystemLoadModule(const char* name) {
   // The loader's open of a pipe would wait for a writer and a device would be mapped without
   // end: a file that the name leads to is looked at first. A bare name is searched for in the
   // loader's own folders, which hold no such thing.
+  // A file cut short, or one for another machine, would be mapped as it claims to be and fault
+  // in the loader itself: only a whole shared object for this machine is handed to it.
   if (std::strchr(name, '/')) {
-    const std::string refusal = platform::InputFileProblem(name, platform::kMaxWholeFileBytes);
+    std::string refusal = platform::InputFileProblem(name, platform::kMaxWholeFileBytes);
+    if (refusal.empty()) refusal = platform::ModuleFileProblem(name);
     if (!refusal.empty()) {
       result.error = std::string(name) + " " + refusal;
-      if (DebugPrintf) DebugPrintf(true, "Cannot load module '%s': %s\n", name, refusal.c_str());
+      result.report = "Cannot load module '" + std::string(name) + "': " + refusal;
+      if (DebugPrintf) DebugPrintf(true, "%s\n", result.report.c_str());
       return result;
     }
   }
   result.module = platform::LoadModule(name);
-  if (!result.module) result.error = ReportLoaderError("Cannot load module", name);
+  if (!result.module) {
+    result.error = ReportLoaderError("Cannot load module", name);
+    result.report = "Cannot load module '" + std::string(name) + "': " + result.error;
+  }
   return result;
 }
 

@@ -12,13 +12,16 @@ struct nxModuleResult {
   nxModuleHandle module = nullptr;
   // Why the module could not be loaded, in the operating system's words; empty when it was.
   std::string error;
+  // The line the debug file got for the failure: "Cannot load module '<name>': <reason>".
+  std::string report;
 
   explicit operator bool() const { return module != nullptr; }
 };
 
 // Loads a module (its symbols stay private to it); on failure the reason is in the result and
-// also goes to the debug file. A path (a name with a '/') that leads to no regular file, or to
-// one larger than a plug-in can be, is refused before the loader opens it.
+// also goes to the debug file. A path (a name with a '/') that leads to no regular file, to
+// one larger than a plug-in can be, or to one that is no whole shared object for this machine,
+// is refused before the loader opens it.
 nxModuleResult SystemLoadModule(const char* name);
 // The address of an exported entry, or null (the reason goes to the debug file).
 void* SystemGetProcAddress(nxModuleHandle module, const char* name);

@@ -147,16 +147,20 @@ bool nxSystemCore::Initialize(int argc, const char* const* argv, nxDriverOptions
   return nxSucceeded(driver3D->Initialize());
 }
 
-// Gets a plug-in's factory and has it make the driver; the messages are printed by the caller.
-// Returns 0 on success, 1 when the factory failed, 2 when the driver could not be made.
+// Gets a plug-in's factory and has it make the driver. Returns 0 on success, 1 when the factory
+// failed, 2 when the driver could not be made. Why a factory failed (the library and what is
+// wrong with it) is printed here; the caller's line that says which plug-in follows it.
 static int CreatePlugin(const nxCLSID& clsid, const nxIID& factoryId, const nxIID& objectId,
                         nxSystemInterface* system, void** out) {
   *out = nullptr;
   nxPluginFactory* factory = nullptr;
   if (nxFailed(nxComRegistry::GetClassObject(clsid, 1, nullptr, factoryId,
                                              reinterpret_cast<void**>(&factory))) ||
-      !factory)
+      !factory) {
+    if (*nxComRegistry::LastFailure())
+      SystemPrintf(kMsgFatalError, "%s\n", nxComRegistry::LastFailure());
     return 1;
+  }
   const nxResult result = factory->CreateDriver(objectId, system, out);
   factory->Release();
   if (nxFailed(result) || !*out) {

@@ -138,13 +138,20 @@ void nxZipArchive::AddMember(std::unique_ptr<nxZipEntry> entry) {
 }
 
 bool nxZipArchive::ReadDirectory(bool fromCatalogue) {
+  if (fileSize == 0) {
+    problem = "is empty, not a ZIP archive";
+    return true;
+  }
   if (fileSize < long(kEndSize)) {
     ScanLocalHeaders();
     return true;
   }
   const long window = std::min(fileSize, kEndSearch);
   std::vector<uint8_t> tail(window);
-  if (!ReadAt(file.get(), fileSize - window, tail.data(), tail.size())) return false;
+  if (!ReadAt(file.get(), fileSize - window, tail.data(), tail.size())) {
+    problem = "cannot be read";
+    return false;
+  }
 
   long found = -1;
   for (long pos = window - long(kEndSize); pos >= 0; pos--)
@@ -164,23 +171,51 @@ bool nxZipArchive::ReadDirectory(bool fromCatalogue) {
   comment = CopyBytes(&tail[found + kEndSize], commentLength);
 
   const long endOffset = fileSize - window + found;
-  if (long(end.directoryOffset) > endOffset)
-    return false;  // malformed: keep what was found, which is nothing
+  if (long(end.directoryOffset) > endOffset ||
+      long(end.directoryOffset) + long(end.directorySize) > endOffset) {
+    // Malformed: keep what was found, which is nothing.
+    problem = "has a damaged directory: it would lie at bytes " +
+              std::to_string(end.directoryOffset) + " to " +
+              std::to_string(long(end.directoryOffset) + long(end.directorySize)) +
+              ", past its end record at byte " + std::to_string(endOffset);
+    return false;
+  }
   FILE* const f = file.get();
-  if (fseek(f, long(end.directoryOffset), SEEK_SET) != 0) return false;
+  if (fseek(f, long(end.directoryOffset), SEEK_SET) != 0) {
+    problem = "cannot be read";
+    return false;
+  }
   std::vector<uint8_t> header(kCentralSize);
   std::vector<char> name;
   for (unsigned count = 0; count < end.totalEntries; count++) {
-    if (fread(header.data(), 1, kCentralSize, f) != kCentralSize) break;
+    const std::string damaged = "has a damaged directory: its entry " + std::to_string(count + 1) +
+                                " of " + std::to_string(end.totalEntries);
+    if (fread(header.data(), 1, kCentralSize, f) != kCentralSize) {
+      problem = damaged + " runs past the end of the file";
+      break;
+    }
     auto entry = std::make_unique<nxZipEntry>();
-    if (!ParseCentral(header.data(), entry.get()) || entry->nameLength > kMaxName) break;
+    if (!ParseCentral(header.data(), entry.get()) || entry->nameLength > kMaxName) {
+      problem = damaged + " is no directory entry";
+      break;
+    }
     name.resize(entry->nameLength);
     if (entry->extraLength) entry->extra.reset(new uint8_t[entry->extraLength]);
     if (entry->commentLength) entry->comment.reset(new uint8_t[entry->commentLength]);
     if (fread(name.data(), 1, name.size(), f) != name.size() ||
         fread(entry->extra.get(), 1, entry->extraLength, f) != entry->extraLength ||
-        fread(entry->comment.get(), 1, entry->commentLength, f) != entry->commentLength)
+        fread(entry->comment.get(), 1, entry->commentLength, f) != entry->commentLength) {
+      problem = damaged + " runs past the end of the file";
       break;
+    }
+    // A member that would end past the directory was cut off, or its entry is damaged.
+    const int64_t memberEnd = int64_t(entry->localHeaderOffset) + int64_t(kLocalSize) +
+                              entry->nameLength + int64_t(entry->compressedSize);
+    if (memberEnd > int64_t(end.directoryOffset) && problem.empty())
+      problem = "has a damaged directory: its member '" + std::string(name.data(), name.size()) +
+                "' at byte " + std::to_string(entry->localHeaderOffset) + " would end at byte " +
+                std::to_string(memberEnd) + ", past the directory at byte " +
+                std::to_string(end.directoryOffset);
     entry->name.reset(StrNew(name.data(), name.size()));
     entry->nameLength = uint16_t(strlen(entry->name.get()));
     const char last = entry->nameLength ? entry->name[entry->nameLength - 1] : '/';
@@ -196,13 +231,49 @@ void nxZipArchive::ScanLocalHeaders() {
   uint8_t header[kLocalSize];
   char name[kMaxName];
   long pos = 0;
-  while (pos + long(kLocalSize) <= fileSize && ReadAt(file.get(), pos, header, kLocalSize)) {
-    LocalHeader h;
-    if (!ParseLocal(header, &h) || h.nameLength > kMaxName || (h.flags & kFlagDescriptor)) break;
-    const long data = pos + long(kLocalSize) + h.nameLength + h.extraLength;
-    if (data + long(h.compressedSize) > fileSize ||
-        fread(name, 1, h.nameLength, file.get()) != h.nameLength)
+  // Without an end record the members are found one after the other from the start; the scan
+  // should end exactly at the end of the file, or where the directory begins.
+  const std::string cut = "is cut short at byte " + std::to_string(fileSize);
+  for (;;) {
+    if (pos == fileSize) break;
+    if (pos + long(kLocalSize) > fileSize) {
+      problem = pos == 0 ? "is not a ZIP archive: it is too short for one"
+                         : cut + ", inside the header of its member at byte " + std::to_string(pos);
       break;
+    }
+    if (!ReadAt(file.get(), pos, header, kLocalSize)) {
+      problem = "cannot be read";
+      break;
+    }
+    LocalHeader h;
+    if (!ParseLocal(header, &h)) {
+      if (pos == 0) problem = "is not a ZIP archive";
+      else if (Get32(header) == kCentralSig)
+        problem = "is cut short or damaged: its directory at byte " + std::to_string(pos) +
+                  " has no end record";
+      else problem = "is damaged at byte " + std::to_string(pos) + ": no member header there";
+      break;
+    }
+    if (h.nameLength > kMaxName) {
+      problem = "is damaged at byte " + std::to_string(pos) + ": its member name is " +
+                std::to_string(h.nameLength) + " bytes long";
+      break;
+    }
+    if (h.flags & kFlagDescriptor) {
+      problem = cut + ": it has no directory, which its member at byte " + std::to_string(pos) +
+                " needs to be found";
+      break;
+    }
+    const long data = pos + long(kLocalSize) + h.nameLength + h.extraLength;
+    if (data + long(h.compressedSize) > fileSize) {
+      problem = cut + ": its member at byte " + std::to_string(pos) + " would end at byte " +
+                std::to_string(data + long(h.compressedSize));
+      break;
+    }
+    if (fread(name, 1, h.nameLength, file.get()) != h.nameLength) {
+      problem = "cannot be read";
+      break;
+    }
     auto entry = std::make_unique<nxZipEntry>();
     entry->name.reset(StrNew(name, h.nameLength));
     entry->nameLength = uint16_t(strlen(entry->name.get()));
@@ -274,6 +345,8 @@ void nxZipArchive::ReadMemberDirectory() {
   ReadDirectory(true);
   file.swap(catalogueFile);
   fileSize = archiveSize;
+  // The member files are what is read; the catalogue only lists them.
+  problem.clear();
 
   Entries found;
   for (std::unique_ptr<nxZipEntry>& entry : members) {

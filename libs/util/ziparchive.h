@@ -84,6 +84,12 @@ class nxZipArchive {
   // deletion is lost.
   [[nodiscard]] bool Flush();
 
+  // Why the archive file cannot be used whole, in words that follow its name ("is not a ZIP
+  // archive", "is cut short at byte N: ..."); "" when its directory was read whole, and for a
+  // missing archive. The members found before the fault stay readable (a cache may use them);
+  // a world or a library is refused.
+  const std::string& Problem() const { return refusal.empty() ? problem : refusal; }
+
   void PrintDirectory() const;
   // The names of the members the archive file holds, in file order.
   std::vector<std::string> MemberNames() const;
@@ -125,6 +131,8 @@ class nxZipArchive {
   // Why the archive file was not opened (a pipe, a device, too large); "" when it was or is
   // missing. Such an archive is never written.
   std::string refusal;
+  // What is wrong with an archive file that was read: see Problem.
+  std::string problem;
   std::unique_ptr<nxZipNames> names;
 };
 

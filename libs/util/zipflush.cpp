@@ -329,6 +329,7 @@ bool nxZipArchive::FlushArchive() {
     return OutputFailed(out);
 
   ReopenArchive();
+  problem.clear();  // the file is the one just written whole
   for (const auto& m : plan) CopyHeader(m->written, m->entry);
   ApplyPlan(plan, members, pending);
   ForgetQueue();

@@ -119,25 +119,30 @@ TEST_F(Enroller, FailingLibrariesAreReportedAndTheOthersStillDone) {
 // The bad cases a user meets: each ends with 1 and its reason, and the registry file, a good
 // one with a class in it or one that is no registry at all, stays byte for byte as it was, with
 // no file left beside it.
-// A library that is no regular file, or larger than a plug-in can be, is refused by name before
-// the loader opens it (a pipe would never be opened, a device never end), and the libraries
-// after it are still done.
+// A library that is no regular file, larger than a plug-in can be, or cut short (as a copy on a
+// full disk is: the loader would map its segments past the file's end and crash) is refused by
+// name before the loader opens it (a pipe would never be opened, a device never end), and the
+// libraries after it are still done.
 TEST_F(Enroller, LibrariesThatAreNoFilesAreRefusedBeforeTheyAreLoaded) {
   ASSERT_EQ(0, mkfifo(scratch.File("fifo.so").c_str(), 0600));
   ASSERT_EQ(0, symlink("/dev/zero", scratch.File("zero.so").c_str()));
   scratch.Write("big.so", "");
   ASSERT_EQ(0, truncate(scratch.File("big.so").c_str(), off_t(5) << 30));
+  scratch.Write("cut.so", FileBytes(kPlugin).substr(0, 20000));
   // Bounded: a run that waits on the pipe is killed and fails.
-  const nxRunResult run = Run({"fifo.so", "zero.so", scratch.File("big.so"), kPlugin});
+  const nxRunResult run = Run({"fifo.so", "zero.so", scratch.File("big.so"), "cut.so", kPlugin});
   EXPECT_EQ(1, run.status) << run.output;
   const std::string big = scratch.File("big.so");
   const std::string failed = "ERROR: Failed to load library ";
-  EXPECT_EQ(failed + "\"fifo.so\": ./fifo.so is a pipe, not a regular file\n" + failed +
-                "\"zero.so\": ./zero.so is a device, not a regular file\n" + failed + "\"" + big +
-                "\": " + big +
-                " is 5368709120 bytes long, more than the 1073741824 this reader can hold\n" +
-                "Library \"" + kPlugin + "\" successfully registered\n",
-            run.output);
+  const std::string refused =
+      failed + "\"fifo.so\": ./fifo.so is a pipe, not a regular file\n" + failed +
+      "\"zero.so\": ./zero.so is a device, not a regular file\n" + failed + "\"" + big +
+      "\": " + big + " is 5368709120 bytes long, more than the 1073741824 this reader can hold\n" +
+      failed + "\"cut.so\": ./cut.so is cut short at byte 20000: its loadable segment at byte ";
+  EXPECT_EQ(refused, run.output.substr(0, refused.size()));
+  const std::string done = std::string("Library \"") + kPlugin + "\" successfully registered\n";
+  ASSERT_GT(run.output.size(), done.size());
+  EXPECT_EQ(done, run.output.substr(run.output.size() - done.size())) << run.output;
   EXPECT_EQ(kPlugin, Registered(kClass));
 }
 
@@ -161,7 +166,10 @@ TEST_F(Enroller, BadCasesEndWithOneAReasonAndTheRegistryAsItWas) {
        {"missing.so"},
        good,
        "\"missing.so\": ./missing.so: cannot open shared object file: No such file or directory"},
-      {"no library at all", {"notes.txt"}, good, "notes.txt: invalid ELF header"},
+      {"no library at all",
+       {"notes.txt"},
+       good,
+       "./notes.txt is not a shared object: it does not start with an ELF header"},
       {"entries that fail", {kFailing}, good, "failed to register in COM class registry"},
       {"unregistering what was never registered",
        {"-u", kPlugin},

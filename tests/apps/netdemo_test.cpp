@@ -303,8 +303,8 @@ TEST_F(NetDemoSteps, ClientAsksAgainOnANewConnectionAfterAFailedSendOrABrokenOne
   ASSERT_TRUE(client.IsConnected());
 
   // A broken connection is reported once, not every frame, and the question asked anew.
-  net.receiveResults.push_back({ECONNRESET, "", 0});
-  EXPECT_EQ("Receive error 104\n", Printed([&] { client.Exchange(2003); }));
+  net.receiveResults.push_back({ETIMEDOUT, "", 0});
+  EXPECT_EQ("Receive error 110\n", Printed([&] { client.Exchange(2003); }));
   EXPECT_EQ(Calls({"Receive #2 512", "Disconnect #2"}), net.Take());
   EXPECT_FALSE(client.IsConnected());
   EXPECT_EQ("", Printed([&] { client.Exchange(2500); }));
@@ -617,17 +617,49 @@ TEST_F(NetDemoSteps, EndpointsThatCannotBeMadeEndTheProgram) {
 }
 
 TEST_F(NetDemoSteps, AClientWhoseServerHangsUpOrStaysSilentEndsWithOne) {
-  for (const bool silent : {true, false}) {
-    SCOPED_TRACE(silent ? "silent" : "hangs up");
+  // A reset is the server's refusal as a close is: the program ends, the cause named, and the
+  // question is not asked again on a new connection.
+  for (const char* way : {"silent", "hangs up", "resets", "resets halfway", "resets at once"}) {
+    SCOPED_TRACE(way);
+    const std::string how = way;
+    const bool silent = how == "silent";
     SystemShutdownFlag = false;
     ScriptedNet driver;
     nxNetDemoClient client;
     client.SetDriver(&driver);
     client.StartEndpoint(0);
+    if (how == "resets at once") {
+      // The reset came before the question went.
+      driver.sendError = ECONNRESET;
+      EXPECT_EQ("Send error 104\nThe server reset the connection without answering (" +
+                    std::string(std::strerror(ECONNRESET)) + ")\n",
+                Printed([&] { client.Exchange(1001); }));
+      EXPECT_EQ("Disconnect #1", driver.Take().back());
+      EXPECT_EQ(1, client.ExitStatus());
+      EXPECT_TRUE(SystemShutdownFlag);
+      continue;
+    }
     Printed([&] { client.Exchange(1001); });
     ASSERT_TRUE(client.IsConnected());
     driver.Take();
-    if (silent) {
+    if (how == "resets" || how == "resets halfway") {
+      const std::string reset = std::string(" (") + std::strerror(ECONNRESET) + ")";
+      if (how == "resets halfway") {
+        driver.receiveResults.push_back(Reply("Where"));
+        EXPECT_EQ("", Printed([&] { client.Exchange(1002); }));
+        driver.receiveResults.push_back({ECONNRESET, "", 0});
+        EXPECT_EQ(
+            "Receive error 104\nReceived: Where\nThe server reset the connection after 5 "
+            "bytes of its answer" +
+                reset + ": the rest may be cut off\n",
+            Printed([&] { client.Exchange(1003); }));
+      } else {
+        driver.receiveResults.push_back({ECONNRESET, "", 0});
+        EXPECT_EQ(
+            "Receive error 104\nThe server reset the connection without answering" + reset + "\n",
+            Printed([&] { client.Exchange(1002); }));
+      }
+    } else if (silent) {
       // Waited for quietly up to the bound, then given up once.
       std::string printed;
       for (int now = 1002; now < 11001; now += 500)
@@ -667,11 +699,11 @@ TEST_F(NetDemoSteps, AClientThatFindsNoServerGivesUpAfterItsLastTry) {
       now += kNetdemoRetryMs + 2;
       printed += Printed([&] { client.Exchange(now); });
       if (!refused) {
-        driver.receiveResults.push_back({ECONNRESET, "", 0});
+        driver.receiveResults.push_back({ETIMEDOUT, "", 0});
         printed += Printed([&] { client.Exchange(now + 1); });
       }
     }
-    const std::string error = refused ? "Connect error 111\n" : "Receive error 104\n";
+    const std::string error = refused ? "Connect error 111\n" : "Receive error 110\n";
     EXPECT_EQ(kNetdemoConnectTries, CountOf(printed, error)) << printed;
     EXPECT_NE(std::string::npos,
               printed.find(error + "No answer from a server on port 2222 after 30 tries: giving "
@@ -936,14 +968,20 @@ TEST_F(NetDemoPrograms, ServerEchoesTheQuestionOfOneClientAfterAnother) {
   EXPECT_NE(std::string::npos, output.find("Cleaning up...\n")) << output;
 }
 
+// Stopped by an interrupt or a request to end before any answer, the client has not done its
+// work: it ends in order with 128 and the signal's number, as a shell reports such an end.
 TEST_F(NetDemoPrograms, WithoutAServerTheClientRetriesUntilItIsEnded) {
   const int port = FreePort();
   ASSERT_GT(port, 0);
   Configure(port);
-  nxBackgroundProgram client("client", {}, scratch.File("client.txt"));
-  ASSERT_TRUE(client.WaitForOutput("Connect error 111\n", 2, kWaitSeconds)) << client.Output();
-  EXPECT_EQ(0, client.Stop(SIGINT, kWaitSeconds)) << client.Output();
-  EXPECT_EQ(0, CountOf(client.Output(), "Sent:")) << client.Output();
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    nxBackgroundProgram client("client", {}, scratch.File("client.txt"));
+    ASSERT_TRUE(client.WaitForOutput("Connect error 111\n", 2, kWaitSeconds)) << client.Output();
+    EXPECT_EQ(128 + signal, client.Stop(signal, kWaitSeconds)) << client.Output();
+    EXPECT_EQ(0, CountOf(client.Output(), "Sent:")) << client.Output();
+    EXPECT_NE(std::string::npos, client.Output().find("Cleaning up...\n")) << client.Output();
+  }
 }
 
 // Without a server the client tries once a second and gives up after its last try, with 1 and
@@ -963,13 +1001,17 @@ TEST_F(NetDemoPrograms, WithoutAServerTheClientGivesUpAfterItsLastTry) {
   EXPECT_EQ(0, CountOf(client.output, "Sent:")) << client.output;
 }
 
+// How the test's server ends a connection: by closing it, or by resetting it (as a server
+// does that refuses the client) at once or after the question.
+enum class PeerEnd { kClose, kResetAtOnce, kResetAfterQuestion };
+
 // A server of the test's own: it takes the question, sends the answer and closes, or (silent)
 // answers nothing and waits until the client goes. An answer split at splitAt comes in two
 // pieces: the second once the client has read the first.
 class ShortAnswerServer {
  public:
   explicit ShortAnswerServer(const std::string& answer, const bool silent = false,
-                             const size_t splitAt = 0) {
+                             const size_t splitAt = 0, const PeerEnd end = PeerEnd::kClose) {
     listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
@@ -979,7 +1021,8 @@ class ShortAnswerServer {
         listen(listener, 4) || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size))
       return;
     port = ntohs(address.sin_port);
-    worker = std::thread([this, answer, silent, splitAt] { Serve(answer, silent, splitAt); });
+    worker =
+        std::thread([this, answer, silent, splitAt, end] { Serve(answer, silent, splitAt, end); });
   }
   ~ShortAnswerServer() {
     if (worker.joinable()) worker.join();
@@ -995,11 +1038,20 @@ class ShortAnswerServer {
   }
 
  private:
-  void Serve(const std::string& answer, const bool silent, const size_t splitAt) {
+  // Closed with a linger time of zero, the connection is reset, not ended.
+  static void Reset(const int fd) {
+    const linger abort = {1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+    close(fd);
+  }
+
+  void Serve(const std::string& answer, const bool silent, const size_t splitAt,
+             const PeerEnd end) {
     pollfd ready = {listener, POLLIN, 0};
     if (poll(&ready, 1, kWaitSeconds * 1000) <= 0) return;
     const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
+    if (end == PeerEnd::kResetAtOnce) return Reset(fd);
     char bytes[64];
     // The question, then (silent) whatever comes until the client closes.
     while (silent || received.size() < kQuestion.size()) {
@@ -1009,6 +1061,7 @@ class ShortAnswerServer {
       if (got <= 0) break;
       received.append(bytes, static_cast<size_t>(got));
     }
+    if (end == PeerEnd::kResetAfterQuestion) return Reset(fd);
     size_t sent = 0;
     if (splitAt > 0 && splitAt < answer.size()) {
       sent = std::max<ssize_t>(0, send(fd, answer.data(), splitAt, MSG_NOSIGNAL));
@@ -1062,6 +1115,34 @@ TEST_F(NetDemoPrograms, ClientTakesTheWholeAnswerAndEndsWithOneWithoutOne) {
     EXPECT_EQ(c.line.rfind("Received:", 0) == 0 ? 1 : 0, CountOf(client.output, "Received:"))
         << shown;
     EXPECT_EQ(c.splitAt > 0, fake.split);
+  }
+}
+
+// A server that takes the connection and resets it refuses the client as one that closes it
+// does: the client ends with 1 at once and names the cause, and asks no more. The reset may
+// reach the client's question or its wait for the answer.
+TEST_F(NetDemoPrograms, AClientWhoseServerResetsTheConnectionEndsWithOneAndTheCause) {
+  const std::string cause = "The server reset the connection without answering (" +
+                            std::string(strerror(ECONNRESET)) + ")\n";
+  for (const PeerEnd end : {PeerEnd::kResetAfterQuestion, PeerEnd::kResetAtOnce}) {
+    const bool afterQuestion = end == PeerEnd::kResetAfterQuestion;
+    SCOPED_TRACE(afterQuestion ? "after the question" : "at once");
+    ShortAnswerServer fake("", false, 0, end);
+    ASSERT_GT(fake.port, 0);
+    Configure(fake.port);
+    const nxRunResult client = RunProgram("client", {}, kWaitSeconds);
+    fake.Join();
+    EXPECT_EQ(1, client.status) << client.output;
+    EXPECT_EQ(1, CountOf(client.output, cause)) << client.output;
+    if (afterQuestion) {
+      EXPECT_EQ(kQuestion, fake.received);
+      EXPECT_EQ(1, CountOf(client.output, kSentLine + "Receive error 104\n" + cause))
+          << client.output;
+    }
+    // One connection: none after the reset, which the server (gone) would refuse.
+    EXPECT_EQ(0, CountOf(client.output, "Connect error")) << client.output;
+    EXPECT_EQ(0, CountOf(client.output, "giving up")) << client.output;
+    EXPECT_NE(std::string::npos, client.output.find("Cleaning up...\n")) << client.output;
   }
 }
 

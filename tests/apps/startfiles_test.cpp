@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -100,6 +101,79 @@ TEST_F(StartFiles, ARegistryThatIsNoFileIsRefusedByName) {
                                                ", not a regular file; not read"))
           << output;
     }
+  }
+}
+
+// A plug-in that the registry names but that cannot be loaded is named with the reason on the
+// console, before the program's own line for the plug-in, and the program ends with 1; none
+// crashes. The bad files: what is no regular file, what is no shared object, one cut short as
+// a full disk leaves a copy (the loader would map its segments past the file's end), and a
+// plug-in of another class.
+TEST_F(StartFiles, APluginThatCannotBeLoadedIsNamedWithItsReason) {
+  const std::string registry = FileBytes(NX_BIN_DIR "/nxCOM.cfg");
+  const std::string graphics = NX_BIN_DIR "/nxsoft3d.so";
+  const std::string network = NX_BIN_DIR "/nxnetdriversocket.so";
+  ASSERT_NE(std::string::npos, registry.find(graphics + ":"));
+  const std::string plugin = FileBytes(graphics);
+  ASSERT_GT(plugin.size(), 100000u);
+  std::string noise;
+  for (uint32_t state = 7; noise.size() < 20000;)
+    noise += char((state = state * 1103515245 + 12345) >> 24);
+  ASSERT_EQ(0, mkdir(scratch.File("folder.so").c_str(), 0700));
+  scratch.Write("empty.so", "");
+  scratch.Write("noise.so", noise);
+  scratch.Write("header.so", plugin.substr(0, 64) + noise);
+  scratch.Write("cut.so", plugin.substr(0, 20000));
+
+  const std::string other = NX_BIN_DIR "/nxsoundnull.so";
+  const struct {
+    std::string file;
+    std::string reason;
+  } kFiles[] = {
+      {scratch.File("pipe"), "is a pipe, not a regular file"},
+      {scratch.File("zero"), "is a device, not a regular file"},
+      {scratch.File("folder.so"), "is a folder, not a file"},
+      {scratch.File("empty.so"), "is empty, not a shared object"},
+      {scratch.File("noise.so"), "is not a shared object: it does not start with an ELF header"},
+      {scratch.File("header.so"), "is not a whole shared object"},
+      {scratch.File("registry.cfg"),
+       "is not a shared object: it does not start with an ELF header"},
+      {scratch.File("cut.so"), "is cut short at byte 20000: its loadable segment at byte "},
+  };
+  // Each program with the plug-in it loads first in the bad file's place, and what it says of
+  // that plug-in.
+  const struct {
+    const char* program;
+    std::string replaced;
+    const char* line;
+  } kPrograms[] = {
+      {"strollview", graphics, "Error loading graphics context server\n"},
+      {"client", graphics, "Error loading graphics context server\n"},
+      {"client", network, "Error loading network driver context server\n"},
+  };
+  env.Set("NX_COM", scratch.File("registry.cfg"));
+  for (const auto& p : kPrograms) {
+    for (const auto& f : kFiles) {
+      SCOPED_TRACE(std::string(p.program) + " with " + p.replaced + " replaced by " + f.file);
+      std::string bad = registry;
+      bad.replace(bad.find(p.replaced + ":"), p.replaced.size(), f.file);
+      scratch.Write("registry.cfg", bad);
+      EXPECT_EQ(1, Run(p.program)) << output;
+      const std::string told = "Cannot load module '" + f.file + "': " + f.reason;
+      const size_t at = output.find(told);
+      EXPECT_NE(std::string::npos, at) << output;
+      EXPECT_LT(at, output.find(p.line)) << "the reason comes first\n" << output;
+    }
+    // A plug-in of another class in the graphics plug-in's place loads, but makes no driver.
+    if (p.replaced != graphics) continue;
+    std::string bad = registry;
+    bad.replace(bad.find(graphics + ":"), graphics.size(), other);
+    scratch.Write("registry.cfg", bad);
+    EXPECT_EQ(1, Run(p.program)) << output;
+    const size_t at =
+        output.find("Module '" + other + "' does not make the class 'nubrix.graphics3d.software'");
+    EXPECT_NE(std::string::npos, at) << output;
+    EXPECT_LT(at, output.find(p.line)) << output;
   }
 }
 

@@ -3,8 +3,13 @@
 // program itself: headless without its skin, and in a real window on a virtual display.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -371,6 +376,44 @@ TEST_F(PanetrialProgram, WithoutItsSkinItEndsWithOne) {
   const nxRunResult run = RunProgram("panetrial", {"-mode", "320x240"}, 60);
   EXPECT_EQ(1, run.status) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("nxws.zip")) << run.output;
+}
+
+// The skin is an archive read as a world, but the messages call it what it is: a skin that
+// cannot be used is named as the skin, with the reason, and the program ends with 1.
+TEST_F(PanetrialProgram, ASkinThatCannotBeUsedIsNamedAsTheSkinWithItsReason) {
+  env.Set("NX_HEADLESS", "1");
+  std::ifstream in(NX_SOURCE_DIR "/data/nxws.zip", std::ios::binary);
+  const std::string skin((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(skin.size(), 1000u);
+  const std::string half = std::to_string(skin.size() / 2);
+  std::string bytes;
+  for (int i = 0; i < 3000; i++) bytes += char(i * 7);
+  const struct {
+    const char* what;
+    std::string bytes;  // "" with pipe: a named pipe
+    bool pipe;
+    std::string message;
+  } kCases[] = {
+      {"missing", "", false, "Could not open skin file 'nxws.zip'!"},
+      {"a pipe", "", true, "Skin file 'nxws.zip' is a pipe, not a regular file!"},
+      {"cut to half", skin.substr(0, skin.size() / 2), false,
+       "Skin file 'nxws.zip' is cut short at byte " + half},
+      {"of bytes that are no archive", bytes, false,
+       "Skin file 'nxws.zip' is neither a ZIP archive nor a text (it holds binary data)!"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::remove(scratch.File("nxws.zip").c_str());
+    if (c.pipe) ASSERT_EQ(0, mkfifo(scratch.File("nxws.zip").c_str(), 0600));
+    else if (!c.bytes.empty()) scratch.Write("nxws.zip", c.bytes);
+    const nxRunResult run = RunProgram("panetrial", {"-mode", "320x240"}, 60);
+    EXPECT_EQ(1, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Cannot open the skin archive 'nxws.zip'!"))
+        << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("orld file")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("level")) << run.output;
+  }
 }
 
 // Off-screen nobody could work its windows and nothing would end it: it says so and ends.

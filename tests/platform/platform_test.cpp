@@ -252,6 +252,59 @@ TEST(PlatformModules, LoadFindAndFreeWithTheSystemsReasons) {
   EXPECT_EQ(platform::ModulePathOf(nullptr), "");
 }
 
+// A module file is looked at before the loader maps it: a whole shared object for this machine
+// passes; one of another class, machine or kind, or cut short anywhere, is refused with why.
+TEST_F(Platform, ModuleFileProblemTellsAWholeSharedObjectFromWhatIsNot) {
+  const std::string good = std::string(NX_TEST_COMPONENTS) + "/comreg_good.so";
+  EXPECT_EQ("", platform::ModuleFileProblem(good.c_str()));
+  EXPECT_EQ("", platform::ModuleFileProblem(scratch.File("missing.so").c_str()))
+      << "the loader says why a missing file cannot be had";
+  std::string bytes;
+  {
+    FILE* const in = std::fopen(good.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    char block[4096];
+    for (size_t got; (got = std::fread(block, 1, sizeof(block), in)) > 0;) bytes.append(block, got);
+    std::fclose(in);
+  }
+  ASSERT_GT(bytes.size(), 4096u);
+  ASSERT_EQ(bytes.compare(0, 4,
+                          "\x7f"
+                          "ELF"),
+            0);
+  const auto with = [&](size_t at, std::string value) {
+    std::string changed = bytes;
+    changed.replace(at, value.size(), value);
+    return changed;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string problem;  // its start
+  } kCases[] = {
+      {"empty", "", "is empty, not a shared object"},
+      {"text", "not a library\n", "is not a shared object: it does not start with an ELF header"},
+      {"magic alone", bytes.substr(0, 8), "is cut short at byte 8, inside its ELF header"},
+      {"other class", with(4, std::string(1, '\x01')), "is a 32-bit shared object, not one for "},
+      {"other byte order", with(5, std::string(1, '\x02')),
+       "is a shared object of the other byte order"},
+      {"a program", with(16, std::string("\x02\x00", 2)),
+       "is not a shared object: its ELF type is 2 (a program)"},
+      {"other machine", with(18, std::string("\x28\x00", 2)),
+       "is a shared object for another machine (ELF machine 40, this one is "},
+      {"header alone", bytes.substr(0, 64), "is cut short at byte 64: its table of segments ends"},
+      {"cut after the table", bytes.substr(0, 2000), "is cut short at byte 2000: its "},
+      {"last byte gone", bytes.substr(0, bytes.size() - 1), ""},  // section names: not loaded
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    scratch.Write("module.so", c.bytes);
+    const std::string problem = platform::ModuleFileProblem(scratch.File("module.so").c_str());
+    EXPECT_EQ(c.problem, problem.substr(0, c.problem.size())) << problem;
+    EXPECT_EQ(c.problem.empty(), problem.empty()) << problem;
+  }
+}
+
 TEST(PlatformTime, SleepLastsAtLeastItsTimeOnTheSteadyClock) {
   const uint64_t before = platform::MonotonicMilliseconds();
   platform::Sleep(30);
@@ -271,14 +324,18 @@ TEST(PlatformInterrupts, CaughtWhileTheGuardLivesThenTheOldHandlingIsBack) {
   {
     const platform::nxInterruptGuard guard;
     EXPECT_FALSE(platform::nxInterruptGuard::Interrupted());
+    EXPECT_EQ(0, platform::nxInterruptGuard::Signal());
     raise(SIGINT);
     EXPECT_TRUE(platform::nxInterruptGuard::Interrupted());
     raise(SIGTERM);
     EXPECT_FALSE(ownHandlerRan);
+    EXPECT_EQ(SIGINT, platform::nxInterruptGuard::Signal()) << "the first signal is kept";
   }
   {
     const platform::nxInterruptGuard again;
     EXPECT_FALSE(platform::nxInterruptGuard::Interrupted()) << "each guard starts clear";
+    raise(SIGTERM);
+    EXPECT_EQ(SIGTERM, platform::nxInterruptGuard::Signal());
   }
   raise(SIGTERM);
   EXPECT_TRUE(ownHandlerRan);

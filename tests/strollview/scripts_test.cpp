@@ -3,6 +3,7 @@
 // that start one another end, every console command runs, and what a frame and a screenshot show.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +152,100 @@ TEST_F(StrollviewInput, InputLargerThanTheReaderHoldsIsRefusedBySize) {
   ASSERT_EQ(0, RunScript("exec big.exec\ncmessage still here\n")) << output;
   EXPECT_TRUE(Printed("Script file 'big.exec' is 5368709120" + plainLimit)) << output;
   EXPECT_TRUE(Printed("still here")) << output;
+}
+
+// A world's archives that cannot be used, the world's own and the library beside it, are named
+// with what is wrong with them, and the world is not loaded: a pipe or a device, bytes that are
+// no archive, a copy cut short. None is passed over for a file of the same name elsewhere (the
+// run's own standard.zip, which lacks the world's templates).
+TEST_F(StrollviewInput, WorldArchivesThatCannotBeUsedAreNamedWithTheirReason) {
+  ASSERT_EQ(0, mkdir(scratch.File("worlds").c_str(), 0700));
+  const std::string world = nxtest::ReadFile(NX_SOURCE_DIR "/data/worlds/things.zip");
+  const std::string library = nxtest::ReadFile(NX_SOURCE_DIR "/data/worlds/standard.zip");
+  const std::string noise = [] {
+    std::string bytes;
+    uint32_t state = 12345;
+    for (int i = 0; i < 100000; i++) bytes += char((state = state * 1103515245 + 12345) >> 24);
+    return bytes;
+  }();
+  // What the bad file is made of: a pipe, a link to a device, these bytes, or these bytes and
+  // 900 MB of zeros that take no disk space (a sparse file).
+  enum class Make { kPipe, kZero, kBytes, kSparse };
+  const struct {
+    const char* what;
+    const char* file;  // in worlds/, in the place of the good one
+    Make make;
+    std::string bytes;
+    std::string message;
+  } kCases[] = {
+      {"library as a pipe", "standard.zip", Make::kPipe, "",
+       "Library file 'worlds/standard.zip' is a pipe, not a regular file!"},
+      {"library as a link to /dev/zero", "standard.zip", Make::kZero, "",
+       "Library file 'worlds/standard.zip' is a device, not a regular file!"},
+      {"library cut to half", "standard.zip", Make::kBytes, library.substr(0, library.size() / 2),
+       "Library file 'worlds/standard.zip' is cut short at byte " +
+           std::to_string(library.size() / 2) + ": its member at byte 264 would end at byte 341!"},
+      {"library of random bytes", "standard.zip", Make::kBytes, noise,
+       "'worlds/standard.zip' is not a valid ZIP archive!"},
+      {"library with its directory cut off", "standard.zip", Make::kBytes,
+       library.substr(0, library.size() - 30),
+       "Library file 'worlds/standard.zip' is cut short or damaged: its directory at byte 427 "
+       "has no end record!"},
+      {"world cut to half", "things.zip", Make::kBytes, world.substr(0, world.size() / 2),
+       "World file 'worlds/things.zip' is cut short at byte " + std::to_string(world.size() / 2)},
+      {"world of random bytes", "things.zip", Make::kBytes, noise,
+       "World file 'worlds/things.zip' is neither a ZIP archive nor a text (it holds binary "
+       "data)!"},
+      {"world of 900 MB of zeros", "things.zip", Make::kSparse, "",
+       "World file 'worlds/things.zip' is neither a ZIP archive nor a text (it holds binary "
+       "data)!"},
+      {"library of a member header and 900 MB of zeros", "standard.zip", Make::kSparse,
+       std::string("PK\3\4", 4),
+       "Library file 'worlds/standard.zip' is damaged at byte 30: no member header there!"},
+      {"world of a member header and zeros", "things.zip", Make::kBytes,
+       std::string("PK\3\4", 4) + std::string(4000, '\0'),
+       "World file 'worlds/things.zip' is damaged at byte 30: no member header there!"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    // The last case's pipe goes before anything is written (a write would wait for a reader).
+    for (const char* name : {"worlds/things.zip", "worlds/standard.zip"})
+      std::remove(scratch.File(name).c_str());
+    scratch.Write("worlds/things.zip", world);
+    scratch.Write("worlds/standard.zip", library);
+    const std::string bad = scratch.File(std::string("worlds/") + c.file);
+    std::remove(bad.c_str());
+    if (c.make == Make::kPipe) ASSERT_EQ(0, mkfifo(bad.c_str(), 0600));
+    else if (c.make == Make::kZero) ASSERT_EQ(0, symlink("/dev/zero", bad.c_str()));
+    else scratch.Write(std::string("worlds/") + c.file, c.bytes);
+    if (c.make == Make::kSparse) ASSERT_EQ(0, truncate(bad.c_str(), off_t(900) << 20));
+    EXPECT_EQ(1, Run("-exec quit.exec worlds/things.zip", 60)) << output;
+    EXPECT_TRUE(Printed(c.message)) << output;
+  }
+  // The good pair loads.
+  for (const char* name : {"worlds/things.zip", "worlds/standard.zip"})
+    std::remove(scratch.File(name).c_str());
+  scratch.Write("worlds/things.zip", world);
+  scratch.Write("worlds/standard.zip", library);
+  EXPECT_EQ(0, Run("-exec quit.exec worlds/things.zip", 60)) << output;
+  EXPECT_TRUE(Printed("Loading library 'standard' from 'worlds/standard.zip'.")) << output;
+}
+
+// A world .zip of 900 MB that holds nothing (a sparse file: no disk space, every byte zero) is
+// neither an archive nor a text: it is refused by its first bytes, never read whole (the
+// program's largest size stays far below the file's), and the message says why.
+TEST_F(StrollviewInput, ALargeWorldThatIsNoArchiveIsRefusedWithoutBeingRead) {
+  const int64_t size = int64_t(900) << 20;
+  MakeSparse("big.zip", size);
+  EXPECT_EQ(1, Run("-exec quit.exec big.zip", 60)) << output;
+  EXPECT_TRUE(
+      Printed("World file 'big.zip' is neither a ZIP archive nor a text (it holds binary "
+              "data)!"))
+      << output;
+  // The largest child of this test so far: the run's size.
+  struct rusage children;
+  ASSERT_EQ(0, getrusage(RUSAGE_CHILDREN, &children));
+  EXPECT_LT(int64_t(children.ru_maxrss) * 1024, size / 3) << "the world was read into memory";
 }
 
 // The configuration and the registry are read before anything else: what is no regular file is

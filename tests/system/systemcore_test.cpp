@@ -496,12 +496,17 @@ TEST_F(SystemCore, DriverNameTooLongIsRefused) {
 TEST_F(SystemCore, PluginFailures) {
   struct Case {
     const char* config;
-    const char* message;
+    std::string message;
     bool graphics;
   };
+  // A library that cannot be loaded is named with the loader's reason before the line.
+  const std::string missing = scratch.File("missing.so");
   const Case cases[] = {
       {"[VideoDriver]\nDRIVER = nubrix.graphics3d.missing\n",
-       "Error loading graphics context server\n", false},
+       "Cannot load module '" + missing + "': " + missing +
+           ": cannot open shared object file: No such file or directory\n"
+           "Error loading graphics context server\n",
+       false},
       {"[Fake]\nFailCreate = 1\n", "Error loading graphics context server\n", false},
       {"[Fake]\nFailGet2D = 1\n", "Error loading graphics context server\n", false},
       {"[Fake]\nFailInfo = 1\n", "Error loading graphics context server\n", false},

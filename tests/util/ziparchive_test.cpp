@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -194,6 +195,7 @@ with zipfile.ZipFile(ARCHIVE, 'w') as z:
   for (int i = 0; i < 500; i++) hello += "hello deflated world ";
 
   nxZipArchive zip(Path("p.zip").c_str());
+  EXPECT_EQ("", zip.Problem());
   size_t size = 0;
   EXPECT_TRUE(zip.FileExists("big", &size));
   EXPECT_EQ(size, 70000u);
@@ -235,6 +237,7 @@ with open(ARCHIVE, 'wb') as f:
   ASSERT_EQ(bytes[6] & 8, 8) << "expected a member with a data descriptor";
 
   nxZipArchive zip(Path("s.zip").c_str());
+  EXPECT_EQ("", zip.Problem());
   EXPECT_EQ(Read(zip, "a"), a);
   EXPECT_EQ(Read(zip, "b"), "second");
   Add(zip, "c", "third", false);
@@ -367,6 +370,8 @@ with zipfile.ZipFile(ARCHIVE, 'w') as z:
   bytes.resize(bytes.find("PK\x01\x02"));
   WriteFile(Path("l.zip"), bytes);
   nxZipArchive zip(Path("l.zip").c_str());
+  // Whole members without the directory that would follow them: nothing is wrong.
+  EXPECT_EQ("", zip.Problem());
   EXPECT_EQ(Names(zip), (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(Read(zip, "one"), Compressible(2000));
   EXPECT_EQ(Read(zip, "two"), "second member");
@@ -470,6 +475,29 @@ TEST_F(ZipTest, DamagedArchivesFailCleanly) {
       {"empty file", [&](std::string& b) { b.clear(); }, false, false},
       {"tiny file", [&](std::string& b) { b = "PK\x05\x06"; }, false, false},
   };
+  // What the archive says of itself, for the cases that damage the directory or the file as a
+  // whole (the others' members are damaged one by one): the start of its problem. A world or a
+  // library refuses such an archive with it.
+  const std::string cut = "is cut short at byte ";
+  const std::map<std::string, std::string> problems = {
+      {"end record cut", "is cut short or damaged: its directory at byte " +
+                             std::to_string(centralS) + " has no end record"},
+      {"end record gone, directory kept", "is cut short or damaged: its directory at byte " +
+                                              std::to_string(centralS) + " has no end record"},
+      {"central sizes past the file", "has a damaged directory: its member 'd' at byte " +
+                                          std::to_string(localD) + " would end at byte "},
+      {"truncated in the data", cut + std::to_string(dataD + 20) + ": its member at byte " +
+                                    std::to_string(localD) + " would end at byte "},
+      {"directory offset past the end", "has a damaged directory: it would lie at bytes "},
+      {"huge name length", "has a damaged directory: its entry 1 of 2 is no directory entry"},
+      {"empty name", "has a damaged directory: its entry 2 of 2 is no directory entry"},
+      {"entry count larger than the directory",
+       "has a damaged directory: its entry 3 of 60000 runs past the end of the file"},
+      {"member offset past the end", "has a damaged directory: its member 'd' at byte 2147483632"},
+      {"garbage file", "is not a ZIP archive"},
+      {"empty file", "is empty, not a ZIP archive"},
+      {"tiny file", "is not a ZIP archive: it is too short for one"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string bytes = base;
@@ -477,6 +505,10 @@ TEST_F(ZipTest, DamagedArchivesFailCleanly) {
     WriteFile(Path("bad.zip"), bytes);
     MessageCapture capture;
     nxZipArchive zip(Path("bad.zip").c_str());
+    const auto problem = problems.find(c.what);
+    const std::string expected = problem == problems.end() ? "" : problem->second;
+    EXPECT_EQ(expected, zip.Problem().substr(0, expected.size()));
+    EXPECT_EQ(expected.empty(), zip.Problem().empty()) << zip.Problem();
     bool ok = false;
     const std::string s = Read(zip, "s", &ok);
     EXPECT_EQ(ok, c.sReads);
@@ -492,6 +524,29 @@ TEST_F(ZipTest, DamagedArchivesFailCleanly) {
     EXPECT_EQ(capture.Text(),
               c.says ? "Archive '" + Path("bad.zip") + "': member " + c.says + "\n" : "");
   }
+}
+
+// An archive cut short keeps the members before the cut, and a flush writes them into a whole
+// archive that has nothing wrong with it any more.
+TEST_F(ZipTest, AFlushMakesAnArchiveCutShortWholeAgain) {
+  {
+    nxZipArchive zip(Path("c.zip").c_str());
+    Add(zip, "s", std::string(100, 's'), false);
+    Add(zip, "d", Compressible(5000), true);
+    ASSERT_TRUE(zip.Flush());
+  }
+  const std::string base = ReadFile(Path("c.zip"));
+  WriteFile(Path("c.zip"), base.substr(0, base.find("PK\x03\x04", 1) + 50));
+  nxZipArchive zip(Path("c.zip").c_str());
+  EXPECT_EQ(0u, zip.Problem().find("is cut short at byte ")) << zip.Problem();
+  EXPECT_EQ(Names(zip), (std::vector<std::string>{"s"}));
+  Add(zip, "n", "new", false);
+  ASSERT_TRUE(zip.Flush());
+  EXPECT_EQ("", zip.Problem());
+  nxZipArchive again(Path("c.zip").c_str());
+  EXPECT_EQ("", again.Problem());
+  EXPECT_EQ(Names(again), (std::vector<std::string>{"s", "n"}));
+  EXPECT_EQ(Read(again, "s"), std::string(100, 's'));
 }
 
 // A flush that cannot be completed leaves the old archive as it was and keeps the queue.
