@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/namedobjvector.h"
+#include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "engine/world.h"
 #include "nxws/filedialog.h"
@@ -316,6 +318,72 @@ TEST_F(nxWorldFateTest, TheTexturesOfAClosedWorldAreNoLongerOffered) {
   EXPECT_EQ(edited, textures->GetCount()) << "only the world opened last";
   EXPECT_EQ(nullptr, textures->FindByName("paint.bmp"));
   EXPECT_EQ(std::vector<std::string>(), a.boxes);
+}
+
+// Opening edited.zip after a level (itself or another one) leaves each of its textures on the
+// list once, as the handle its polygons use; the load's closing count is that list's; a new
+// sector takes the open level's stone.bmp; a save lists each texture once.
+TEST_F(nxWorldFateTest, ALevelOpenedAfterAnotherListsOnlyItsOwnTextures) {
+  nxTextureList* const textures = app->world->GetTextures();
+  const int own = textures->GetCount();
+  ASSERT_EQ(0, remove(scratch.File("stone.bmp").c_str()));
+  for (const char* const first : {"edited.zip", "things.zip"}) {
+    SCOPED_TRACE(first);
+    nxAnswers a;
+    a.paths = {scratch.File(first), scratch.File("edited.zip")};
+    Answer(*app, a);
+    app->script = ChordSteps(app->frame + 2, {kScanO, false, true, false});
+    app->Run(5);
+    ASSERT_EQ(1u, a.dialogs.size());
+    testing::internal::CaptureStdout();
+    app->script = ChordSteps(app->frame + 2, {kScanO, false, true, false});
+    app->Run(5);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(2u, a.dialogs.size());
+    ASSERT_STREQ("hall", app->document.GetModel(0)->GetName());
+
+    std::map<std::string, std::vector<const nxTextureHandle*>> listed;
+    for (int i = own; i < textures->GetCount(); i++)
+      listed[nxNamedObjVector::GetName(textures->Get(i))].push_back(textures->Get(i));
+    std::set<std::string> used;
+    for (int m = 0; m < app->document.ModelCount(); m++) {
+      const nxEditorModel* const model = app->document.GetModel(m);
+      for (int p = 0; p < model->PolygonCount(); p++) {
+        const nxTextureHandle* const texture = model->GetPolygon(p)->texture;
+        if (!texture) continue;
+        const char* const name = nxNamedObjVector::GetName(texture);
+        used.insert(name);
+        EXPECT_EQ(std::vector<const nxTextureHandle*>({texture}), listed[name]) << name;
+      }
+    }
+    EXPECT_EQ((std::set<std::string>{"floor.bmp", "stone.bmp", "wood.bmp"}), used);
+    EXPECT_EQ(0u, listed.count("paint.bmp"));
+    const std::string count = "Number of textures in final world ";
+    const size_t at = printed.rfind(count);
+    ASSERT_NE(std::string::npos, at) << printed;
+    EXPECT_EQ(textures->GetCount(), atoi(printed.c_str() + at + count.size())) << printed;
+
+    // The bare name of a texture inside the level: no stone.bmp is beside it.
+    a.paths = {scratch.File("stone.bmp")};
+    app->script = {CommandStep(app->frame + 2, nxcmdRsCreateSector)};
+    app->Run(4);
+    ASSERT_EQ(1, static_cast<int>(listed["stone.bmp"].size()));
+    EXPECT_EQ(listed["stone.bmp"][0], app->document.GetCurrentModel()->currentTexture);
+    EXPECT_EQ(std::vector<std::string>(), a.boxes);
+
+    const std::string saved = scratch.File(std::string("again-") + first);
+    a.paths = {saved};
+    app->script = ChordSteps(app->frame + 2, {kScanS, false, true, false});
+    app->Run(6);
+    const std::string text = Members(saved)["world"];
+    for (const char* const name : {"floor.bmp", "stone.bmp", "wood.bmp"}) {
+      const std::string entry = std::string("TEXTURE '") + name + "'";
+      const size_t once = text.find(entry);
+      EXPECT_NE(std::string::npos, once) << text;
+      EXPECT_EQ(std::string::npos, text.find(entry, once + 1)) << text;
+    }
+    EXPECT_EQ(std::string::npos, text.find("paint.bmp")) << text;
+  }
 }
 
 // The save's failure says what went wrong and nothing more; the About box and a success carry

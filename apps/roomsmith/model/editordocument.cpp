@@ -230,11 +230,9 @@ bool nxEditorDocument::Open(const char* fileName, bool world) {
     keptLibraries.swap(libraries);
   }
   std::string why;
-  const size_t closing = ownTextures.size();
   if (ImportWorld(fileName, !world, why)) {
     if (world) {
-      // The textures of the world before are no longer on offer, and its names are free.
-      CloseTextures(closing);
+      // The names of the world before are free.
       for (int& count : nameCounts) count = 0;
       SetWorldsPath(fileName);
       MarkSaved();
@@ -309,6 +307,7 @@ bool nxEditorDocument::ReadsBack(const char* draft, const bool world, std::strin
 
 bool nxEditorDocument::ImportWorld(const char* fileName, const bool merge, std::string& why) {
   nxTextureList* const appTextures = appWorld ? appWorld->GetTextures() : nullptr;
+  const size_t closing = ownTextures.size();
   SystemPrintf(kMsgInitialization, "Number of textures in original world %d\n",
                appTextures ? appTextures->GetCount() : 0);
   nxWorld* const loaded = new nxWorld();
@@ -344,6 +343,9 @@ bool nxEditorDocument::ImportWorld(const char* fileName, const bool merge, std::
   loaded->CloseArchive();
   if (!converted) return false;
   if (merge) DropLostPortals(before);
+  // A world opened takes the place of the one before: its textures are no longer on offer, nor
+  // counted in the world that the load ends with.
+  else CloseTextures(closing);
   SelectModel(0);
   if (listener) listener->ImportFinished();
   SystemPrintf(kMsgInitialization, "Number of textures in final world %d\n",
