@@ -4,7 +4,9 @@ file of the tree must name a file of the including target itself or of a library
 declares in its CMakeLists.txt (nx_library's or nx_plugin's DEPS, target_link_libraries). Only the
 libraries a target names itself count: what a declared library links in turn must be declared too,
 when the target includes it. The declarations themselves must form no circle: a library never
-declares, directly or through others, one that declares it.
+declares, directly or through others, one that declares it. The libraries at the foot (platform,
+util, geom) stand below the system: none of their files includes a file under libs/system, and
+none of them declares a library there, whatever else their declarations would let through.
 
 Usage: scripts/layering.py [BUILD-DIR]   (default build/; any configured build will do)
 
@@ -26,6 +28,18 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 CHECKED = (".h", ".hpp", ".cpp", ".c", ".inl")
+# The folders that stand below the system, and the system's: nothing of the first reaches the
+# second (by an include or a declaration), so that the system can build on them.
+FOOT = ("libs/platform", "libs/util", "libs/geom")
+SYSTEM = "libs/system"
+
+
+def within(path, folders):
+    """The folder of folders that holds path, or None."""
+    for folder in folders:
+        if path == folder or path.startswith(folder + "/"):
+            return folder
+    return None
 
 
 class Target:
@@ -119,6 +133,11 @@ def check(source, roots, targets):
             found = resolve(source, path, name, roots, quoted)
             if found is None:
                 continue
+            foot = within(path, FOOT)
+            if foot and within(found, (SYSTEM,)):
+                faults.append(f"{path}:{number}: #include {spelled} of {mine[0].name}: {found} is "
+                              f"in {SYSTEM}, which stands above {foot}")
+                continue
             theirs = owners(found)
             if not theirs:
                 faults.append(f"{path}:{number}: #include {spelled} of {mine[0].name}: "
@@ -131,6 +150,21 @@ def check(source, roots, targets):
             faults.append(f"{path}:{number}: #include {spelled} of {mine[0].name}: "
                           f"{owner.name} is not among its declared libraries ({where})")
     return faults
+
+
+def reaching_up(targets):
+    """One line per declaration of a library at the foot that names a library of the system."""
+    names = {t.name: t for t in targets}
+    found = []
+    for target in targets:
+        foot = within(target.folder, FOOT)
+        if not foot:
+            continue
+        for dep in target.deps:
+            if dep in names and within(names[dep].folder, (SYSTEM,)):
+                found.append(f"{target.folder}/CMakeLists.txt: {target.name} declares {dep} of "
+                             f"{names[dep].folder}, which stands above {foot}")
+    return found
 
 
 def circles(targets):
@@ -179,14 +213,17 @@ def main(argv):
         print(f"{listing} lists no targets", file=sys.stderr)
         return 2
     faults = check(source or root, roots, targets)
+    upward = reaching_up(targets)
     rings = circles(targets)
-    for fault in faults + rings:
+    for fault in faults + upward + rings:
         print(fault)
     if faults:
         print(f"{len(faults)} include(s) of a library not declared", file=sys.stderr)
+    if upward:
+        print(f"{len(upward)} declaration(s) reaching up from the foot", file=sys.stderr)
     if rings:
         print(f"{len(rings)} circle(s) of declared libraries", file=sys.stderr)
-    return 1 if faults or rings else 0
+    return 1 if faults or upward or rings else 0
 
 
 if __name__ == "__main__":

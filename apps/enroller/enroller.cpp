@@ -175,7 +175,8 @@ bool IsRegistered(const char* libraryPath) {
     const char* path;
     bool found;
   } search = {libraryPath, false};
-  nx_registry_file::ReadEntries(
+  // A registry file that is missing or cannot be read names no library: not registered.
+  (void)nx_registry_file::ReadEntries(
       [](const nxComRegistryEntry& entry, void* data) {
         Search* const s = static_cast<Search*>(data);
         if (std::strcmp(entry.libraryName, s->path) == 0) s->found = true;

@@ -388,7 +388,10 @@ void Strollview::DrawFrame(const int elapsedTime, const int currentTime) {
   driver3D->Print(nullptr);
 }
 
-void Strollview::Capture() { CapturePCX(driver3D, driver2D, driver2DInfo); }
+void Strollview::Capture() {
+  // A screenshot that is not taken says why on the console itself; the walk goes on either way.
+  (void)CapturePCX(driver3D, driver2D, driver2DInfo);
+}
 
 void Strollview::PerfTest() {
   perftest_busy = true;

@@ -298,8 +298,9 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   nxCamera* const camera = view->GetCamera();
   commandRunner.Initialize(world.get(), camera, driver3D, console.get(), &scfiSystem);
   script_runner = std::make_unique<nxScriptRunner>(world.get(), camera);
-  if (!FindScriptFunction(scriptFunctions, "message"))
-    RegisterScriptFunction(&scriptFunctions, "message", MessageScriptFunction);
+  if (!FindScriptFunction(scriptFunctions, "message") &&
+      !RegisterScriptFunction(&scriptFunctions, "message", MessageScriptFunction))
+    return false;
 
   nxSector* start = nullptr;
   if (infinite || huge) start = BuildGeneratedWorld();

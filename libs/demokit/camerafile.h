@@ -11,7 +11,7 @@ class nxWorld;
 
 // What saving or loading the file gave: whether it worked, and else the error message, which
 // has also been printed.
-struct nxCameraFileResult {
+struct [[nodiscard]] nxCameraFileResult {
   bool ok = false;
   std::string message;
 

@@ -294,6 +294,15 @@ int nxMeshCollider::ObbDisjoint(const float rot[3][3], const float pos[3], const
   return 0;
 }
 
+nxColliderPointerObject::~nxColliderPointerObject() {
+  if (!AutoDelete) {
+    // Cleared since: the collider is no longer this object's to delete.
+    (void)owned.release();
+  } else if (!owned) {
+    owned.reset(Collider);  // borrowed at first, then handed over by setting the flag
+  }
+}
+
 void nxColliderPointerObject::SetCollider(nxObject* object,
                                           std::unique_ptr<nxMeshCollider> collider) {
   auto pointer = std::make_unique<nxColliderPointerObject>(std::move(collider));

@@ -138,6 +138,9 @@ class nxColliderPointerObject : public nxObject {
   // A borrowed collider, which outlives this object.
   explicit nxColliderPointerObject(nxMeshCollider* collider)
       : Collider(collider), AutoDelete(false) {}
+  // Deletes the collider when AutoDelete is set as the object goes, whichever constructor made
+  // it: whoever clears the flag takes the collider over, whoever sets it hands it over.
+  ~nxColliderPointerObject() override;
 
   // Attaches a new pointer object to the object, which then owns it, and through it the
   // collider. Without an object the collider is deleted at once.
@@ -147,11 +150,11 @@ class nxColliderPointerObject : public nxObject {
   // The collider of the object's first pointer object, or null.
   static nxMeshCollider* GetCollider(const nxObject* object);
 
-  nxMeshCollider* Collider;
+  nxMeshCollider* Collider;  // set by the constructors only
   bool AutoDelete;
 
  private:
-  std::unique_ptr<nxMeshCollider> owned;  // Collider when AutoDelete
+  std::unique_ptr<nxMeshCollider> owned;  // Collider, when it was handed over at construction
 };
 
 #endif

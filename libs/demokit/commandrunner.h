@@ -67,7 +67,7 @@ class nxCommandRunner {
   // false (and the old one stays) when it cannot be opened, is no regular file or a larger one
   // than any reader takes (platform::kMaxWholeFileBytes), or would be the next of
   // kMaxScriptChain scripts that each started the next.
-  bool StartScript(const char* name);
+  [[nodiscard]] bool StartScript(const char* name);
   // The next line of the open script, without its line end; false when no script is open or it
   // has ended (it is then closed). A line that does not fit in size - 1 characters is skipped
   // with a message rather than performed in pieces.

@@ -20,18 +20,19 @@ std::vector<uint8_t> EncodePCX(const uint8_t* pixels, const uint8_t* palette, in
                                int height);
 // Writes the image through a temporary file renamed over the name, so that the file is either
 // whole or absent; false after a message when it cannot be written.
-bool WritePCX(const char* fileName, const uint8_t* pixels, const uint8_t* palette, int width,
-              int height);
+[[nodiscard]] bool WritePCX(const char* fileName, const uint8_t* pixels, const uint8_t* palette,
+                            int width, int height);
 // The same for pixels of 0x00RRGGBB: three planes (red, green, blue) per row, coded as above, and
 // no palette. Empty / false in the same cases.
 std::vector<uint8_t> EncodeTrueColourPCX(const uint32_t* pixels, int width, int height);
-bool WriteTrueColourPCX(const char* fileName, const uint32_t* pixels, int width, int height);
+[[nodiscard]] bool WriteTrueColourPCX(const char* fileName, const uint32_t* pixels, int width,
+                                      int height);
 
 // Saves the driver's frame as the first of "nubrx00.pcx" to "nubrx98.pcx" that is free when it
 // is created (another program capturing in the same folder never has its file written over) and
 // reports "Screenshot: <name>" with the name written: with the palette at 8 bits, in three
 // colour planes at 32. Refused with a message in any other mode, and when all 99 names are
 // taken. True when a file was written.
-bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info);
+[[nodiscard]] bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info);
 
 #endif

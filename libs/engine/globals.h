@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "system/iface/messagetype.h"
+#include "util/messagetype.h"
 
 class nxSystemInterface;
 class nxWorld;

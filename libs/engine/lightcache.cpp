@@ -75,5 +75,7 @@ void nxPolygonLightmap::WriteToCache(nxObject* owner, nxPolygon3D* polygon, int 
   char name[128];
   CacheEntryName(name, sizeof(name), owner, index, "");
   nxVec3 vertices[2];
-  WriteCacheEntries(zip, name, FirstVertices(polygon, vertices) ? vertices : nullptr);
+  if (!WriteCacheEntries(zip, name, FirstVertices(polygon, vertices) ? vertices : nullptr))
+    nxEnginePrintf(kMsgWarning, "Lightmap cache entry '%s' not written: lit again next time\n",
+                   name);
 }

@@ -112,10 +112,11 @@ class nxPolygonLightmap {
 
   // The entries themselves. check: the polygon's first two vertices in its set's coordinates,
   // or null for no position test. A stored layer whose light cannot be found is dropped.
-  bool ReadCacheEntries(nxZipArchive* zip, const char* name, const nxVec3* check,
-                        nxCacheLightFinder findLight, void* findData);
+  [[nodiscard]] bool ReadCacheEntries(nxZipArchive* zip, const char* name, const nxVec3* check,
+                                      nxCacheLightFinder findLight, void* findData);
   // vertices: the first two vertices written into the entry, or null (zeros are written).
-  bool WriteCacheEntries(nxZipArchive* zip, const char* name, const nxVec3* vertices) const;
+  [[nodiscard]] bool WriteCacheEntries(nxZipArchive* zip, const char* name,
+                                       const nxVec3* vertices) const;
 
  private:
   class Interface : public nxLightmapInterface {

@@ -3,7 +3,7 @@
 #ifndef NX_ENGINE_PROGRESS_H
 #define NX_ENGINE_PROGRESS_H
 
-#include "system/iface/messagetype.h"
+#include "util/messagetype.h"
 
 class nxProgressMeter {
  public:

@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "loader/loadresult.h"
-#include "system/iface/messagetype.h"
+#include "util/messagetype.h"
 
 class nxPlaceholderSector;
 class nxScriptRunner;

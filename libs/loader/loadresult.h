@@ -27,7 +27,7 @@ struct nxLoaderCounters {
   int sprites = 0;
 };
 
-struct nxLoadResult {
+struct [[nodiscard]] nxLoadResult {
   bool ok = false;
   // Statement-level errors met (the fatal-error hook was called once for each).
   int fatalErrors = 0;

@@ -41,8 +41,8 @@ struct nxScriptFunctionEntry {
 extern nxScriptFunctionEntry* scriptFunctions;
 
 // False (after a message and the fatal-error hook) when the name is already registered.
-bool RegisterScriptFunction(nxScriptFunctionEntry** head, const char* name,
-                            nxScriptFunction function);
+[[nodiscard]] bool RegisterScriptFunction(nxScriptFunctionEntry** head, const char* name,
+                                          nxScriptFunction function);
 nxScriptFunction FindScriptFunction(nxScriptFunctionEntry* head, const char* name);
 void FreeScriptFunctions(nxScriptFunctionEntry** head);
 

@@ -73,15 +73,15 @@ bool LoaderReadLibraryFile(nxLoadContext& load, nxLibrary* library, nxWorld* wor
 
 // The matrix notation: "IDENTITY", a ROT_X/ROT_Y/ROT_Z sequence, one value (uniform scale) or
 // nine values row by row. Anything else is reported and gives the identity; false then.
-bool ParseMatrix(char* data, nxMat3& matrix);
+[[nodiscard]] bool ParseMatrix(char* data, nxMat3& matrix);
 bool ParseMatrix(nxLoadContext& load, char* data, nxMat3& matrix);
-bool ParseVector(const char* data, nxVec3& vector);
+[[nodiscard]] bool ParseVector(const char* data, nxVec3& vector);
 
 // A PLANE body: a named texture-space plane.
 nxPolyPlane* ParsePlaneStatement(nxLoadContext& load, char* text, const char* name);
 // A TEXTURES list: each entry's image becomes a texture of the list.
-bool ParseTexturesStatement(nxTextureList* textures, char* data, nxWorld* world,
-                            nxZipArchive* archive);
+[[nodiscard]] bool ParseTexturesStatement(nxTextureList* textures, char* data, nxWorld* world,
+                                          nxZipArchive* archive);
 bool ParseTexturesStatement(nxLoadContext& load, nxTextureList* textures, char* data,
                             nxWorld* world, nxZipArchive* archive);
 // A SOUNDS list: each sound not yet there becomes a child of the object.

@@ -60,10 +60,10 @@ class nxRGBImage {
   // Sizes the image and clears every pixel to zero; the buffer holds (width + 1) * (height + 1)
   // pixels. Refuses negative sizes and sizes beyond the image's pixel limit (and when memory
   // runs out); the image is then left without pixels and with width and height 0.
-  bool SetSize(int width, int height);
+  [[nodiscard]] bool SetSize(int width, int height);
   // As SetSize, but only the spare pixels after the rows are cleared: for decoders that write
   // every pixel, or drop the image when they cannot.
-  bool SetSizeUncleared(int width, int height);
+  [[nodiscard]] bool SetSizeUncleared(int width, int height);
 
   // The most pixels (spare row and column included) that SetSize allocates; kImageMaxPixels
   // unless a loader was given a lower limit.
@@ -104,7 +104,7 @@ class nxRGBImage {
   int64_t maxPixels = kImageMaxPixels;
 
  private:
-  bool Allocate(int width, int height, bool clear);
+  [[nodiscard]] bool Allocate(int width, int height, bool clear);
   nxRGBImage* MipMapStep1(const nxFilter3x3* filter) const;
   nxRGBImage* MipMapStep2(const nxFilter5x5* filter) const;
 };

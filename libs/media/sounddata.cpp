@@ -130,8 +130,10 @@ bool nxSoundData::Resample(const int newFrequency) {
 }
 
 bool nxSoundData::Convert(const int newFrequency, const bool on16, const bool onStereo) {
-  SetStereo(onStereo);
-  Set16Bit(on16);
-  Resample(newFrequency);
+  // A step that fails leaves the sound as it was, and the next steps still run: Convert makes
+  // what it can, and the sound's own format says what that was.
+  (void)SetStereo(onStereo);
+  (void)Set16Bit(on16);
+  (void)Resample(newFrequency);
   return true;
 }

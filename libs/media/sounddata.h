@@ -29,10 +29,11 @@ class nxSoundData {
 
   // Conversions in place. Each returns true at once when nothing changes, and false, with the
   // sound unchanged, when the new buffer cannot be made or would exceed kSoundMaxBytes.
-  bool Resample(int newFrequency);
-  bool Set16Bit(bool on);
-  bool SetStereo(bool on);
-  // SetStereo, Set16Bit, then Resample; true whatever they return.
+  [[nodiscard]] bool Resample(int newFrequency);
+  [[nodiscard]] bool Set16Bit(bool on);
+  [[nodiscard]] bool SetStereo(bool on);
+  // SetStereo, Set16Bit, then Resample; true whatever they return (a caller reads the format
+  // back to see what changed).
   bool Convert(int newFrequency, bool bit16, bool stereo);
 
   void* data;

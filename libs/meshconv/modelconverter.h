@@ -21,7 +21,7 @@ class nxConfigFile;
 // The result of a load or a write: whether the model was read (written) and, when it was not,
 // why: the error blocks it wrote to its log, word for word (also when the log could not be
 // opened); and the warning blocks, what was read or written with something left out.
-struct nxModelLoadResult {
+struct [[nodiscard]] nxModelLoadResult {
   bool ok = false;
   std::string message;
   std::string warnings;

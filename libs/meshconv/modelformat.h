@@ -34,10 +34,10 @@ class nxModelFormat {
   // True when the reader takes bytes, not text: a text format's file holding zero bytes is
   // refused before its reader sees it.
   virtual bool ReadsBinary() const { return false; }
-  virtual bool Read(nxModelFile& file, FILE* input) const;
+  [[nodiscard]] virtual bool Read(nxModelFile& file, FILE* input) const;
   // Runs after Read whatever it answered.
   virtual void AfterRead(nxModelFile& file) const;
-  virtual bool Write(nxModelFile& file, FILE* output) const;
+  [[nodiscard]] virtual bool Write(nxModelFile& file, FILE* output) const;
 
   // True when type names this format, compared as the converter compares file types.
   bool HasType(const char* type) const;

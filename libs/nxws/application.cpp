@@ -247,7 +247,9 @@ void nxApplication::LoadSkinTextures() {
   if (!list.empty()) {
     std::vector<char> text(list.begin(), list.end());
     text.push_back(0);
-    ParseTexturesStatement(world->GetTextures(), text.data(), world.get(), nullptr);
+    // Reading on past a bad entry, each has been reported; the skin draws without the images
+    // that did not load.
+    (void)ParseTexturesStatement(world->GetTextures(), text.data(), world.get(), nullptr);
   }
   nxTextureList* const textures = world->GetTextures();
   for (int i = 0; i < textures->GetCount(); i++) {

@@ -11,7 +11,7 @@
 #include "nxws/skin.h"
 #include "nxws/static.h"
 #include "nxws/window.h"
-#include "system/iface/messagetype.h"
+#include "util/messagetype.h"
 #include "system/system.h"
 
 namespace {

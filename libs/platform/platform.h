@@ -57,9 +57,9 @@ bool CanWriteInto(const char* folder);
 
 // The names in a folder ("." and ".." left out) in the system's order; false when the folder
 // cannot be read.
-bool ListFolder(const char* path, std::vector<std::string>* names);
+[[nodiscard]] bool ListFolder(const char* path, std::vector<std::string>* names);
 // Makes one folder; true also when it is there already.
-bool MakeFolder(const char* path);
+[[nodiscard]] bool MakeFolder(const char* path);
 // Removes a file (not a folder).
 bool RemoveFile(const char* path);
 // The process's current folder; "" when it cannot be told.
@@ -72,9 +72,9 @@ std::string RealPath(const char* path);
 FILE* CreateNewFile(const char* name);
 // Gives an open file the permissions of the file at path, when that is a plain file; true also
 // when there is nothing to copy.
-bool CopyPermissions(const char* path, FILE* file);
+[[nodiscard]] bool CopyPermissions(const char* path, FILE* file);
 // Waits until what was written to the file is on the disk.
-bool SyncFile(FILE* file);
+[[nodiscard]] bool SyncFile(FILE* file);
 // The same for a folder's entries (a rename in it); failure only costs that guarantee.
 void SyncFolder(const char* path);
 

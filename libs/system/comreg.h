@@ -17,16 +17,16 @@ nxResult Init();
 // Frees the entries and cached class objects and unloads every component library.
 void Uninit();
 // kENotfound when no entry has that name (case-sensitive).
-nxResult ClassIdFromName(const char* className, nxCLSID* clsid);
+[[nodiscard]] nxResult ClassIdFromName(const char* className, nxCLSID* clsid);
 // context and reserved are not examined. The library stays loaded and its entry point cached
 // even when the call fails.
-nxResult GetClassObject(const nxCLSID& clsid, int context, void* reserved, const nxIID& iid,
-                        void** out);
-nxResult CreateInstance(const nxCLSID& clsid, nxBase* outer, int context, const nxIID& iid,
-                        void** out);
+[[nodiscard]] nxResult GetClassObject(const nxCLSID& clsid, int context, void* reserved,
+                                      const nxIID& iid, void** out);
+[[nodiscard]] nxResult CreateInstance(const nxCLSID& clsid, nxBase* outer, int context,
+                                      const nxIID& iid, void** out);
 // Rewrite the registry file (through a temporary file); a started registry reads it again.
-nxResult Register(const nxComRegistration* registration);
-nxResult Unregister(const nxComRegistration* registration);
+[[nodiscard]] nxResult Register(const nxComRegistration* registration);
+[[nodiscard]] nxResult Unregister(const nxComRegistration* registration);
 
 // The name of the registry file, as Init chooses it.
 const char* FileName();

@@ -37,7 +37,7 @@ class nxKeyboardInput {
  public:
   nxKeyboardInput();
   virtual ~nxKeyboardInput();
-  virtual bool Open(nxEventRing* queue);
+  [[nodiscard]] virtual bool Open(nxEventRing* queue);
   virtual void Close();
   virtual bool IsOpen() const;
   // Clears every state byte and down flag.

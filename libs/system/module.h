@@ -8,7 +8,7 @@
 typedef void* nxModuleHandle;
 
 // What loading a module gave: the module, or null and the loader's reason.
-struct nxModuleResult {
+struct [[nodiscard]] nxModuleResult {
   nxModuleHandle module = nullptr;
   // Why the module could not be loaded, in the operating system's words; empty when it was.
   std::string error;

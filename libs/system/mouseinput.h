@@ -25,7 +25,7 @@ class nxMouseInput {
  public:
   nxMouseInput();
   virtual ~nxMouseInput();
-  virtual bool Open(nxSystemInterface* system, nxEventRing* queue);
+  [[nodiscard]] virtual bool Open(nxSystemInterface* system, nxEventRing* queue);
   virtual void Close();
   virtual bool IsOpen() const;
   // Releases every held button (with a button-up event when a queue is set).

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "system/iface/messagetype.h"
+#include "util/messagetype.h"
 
 class nxSystemCore;
 class nxConfigFile;

@@ -123,7 +123,8 @@ class nxSystemCore {
 
   virtual ~nxSystemCore();
   // False when start-up cannot go on; StartStatus then says whether the reason was printed.
-  virtual bool Initialize(int argc, const char* const* argv, nxDriverOptions* engineOptions);
+  [[nodiscard]] virtual bool Initialize(int argc, const char* const* argv,
+                                        nxDriverOptions* engineOptions);
   // How the last Initialize ended. An error reported through the fatal-error hook may leave
   // Initialize's result true (a hook that returns lets it go on without sound, say); a program
   // that stops at every such error looks here.
@@ -133,7 +134,7 @@ class nxSystemCore {
   virtual bool InitMouse();
   virtual bool InitSound();
   virtual bool InitNetwork();
-  virtual bool Open(const char* title);
+  [[nodiscard]] virtual bool Open(const char* title);
   virtual void Close();
   virtual void Loop() = 0;
   // True when nobody can see the frames: no display to open a window on, or the 2D driver
@@ -159,16 +160,16 @@ class nxSystemCore {
   virtual uint32_t Release();
   virtual const nxInterfaceEntry* GetInterfaceTable();
 
-  bool ParseArgsEarly(int argc, const char* const* argv);
-  bool ParseArgs(int argc, const char* const* argv);
+  [[nodiscard]] bool ParseArgsEarly(int argc, const char* const* argv);
+  [[nodiscard]] bool ParseArgs(int argc, const char* const* argv);
   // The options of the interface in front of the list; the new head.
   static std::unique_ptr<nxOptionEntry> CollectOptions(nxDriverOptions* options,
                                                        std::unique_ptr<nxOptionEntry> list);
   void PrintOptions(nxDriverOptions* options);
   // "<width>x<height>", each from 1 to 65535; anything else is refused with a message (false).
-  bool SetMode(const char* mode);
+  [[nodiscard]] bool SetMode(const char* mode);
   // 8, 15, 16, 24 or 32 bits; anything else is refused with a message (false).
-  bool SetDepth(const char* depth);
+  [[nodiscard]] bool SetDepth(const char* depth);
   // For a program whose start-up goes on past Initialize: an error reported later (printed
   // and handed to the fatal-error hook) ends start-up the same way.
   void SetStartStatus(nxStartStatus status) { startStatus = status; }

@@ -23,7 +23,7 @@ class nxAtomicFile {
 
   // Creates the temporary (closed on exec); false when it cannot be made. An open temporary of
   // an earlier target is abandoned first.
-  bool Open(const char* target);
+  [[nodiscard]] bool Open(const char* target);
   bool IsOpen() const { return file != nullptr; }
   // The temporary's stream for writers that format their output (fprintf, fputc); its errors
   // are found by Commit. Null when not open.
@@ -47,7 +47,7 @@ class nxAtomicFile {
   std::string Reason() const;
 
   // Open, one Write and Commit.
-  static bool Replace(const char* target, const void* data, size_t length);
+  [[nodiscard]] static bool Replace(const char* target, const void* data, size_t length);
 
  private:
   bool Fail(int errorNumber);

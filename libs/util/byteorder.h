@@ -30,13 +30,13 @@ void SwapLongArray(uint32_t* values, size_t count);
 // becomes false.
 int32_t ReadLittleEndianLong(FILE* file, bool* ok = nullptr);
 // Writes a 32-bit integer little-endian; false when the stream refuses the 4 bytes.
-bool WriteLittleEndianLong(FILE* file, int32_t value);
+[[nodiscard]] bool WriteLittleEndianLong(FILE* file, int32_t value);
 
 // On-file string: one length byte n, the n characters, a 0 byte.
 // Returns a new array of n + 1 bytes that always ends in a 0 byte, or null on a short read.
 char* ReadFileString(FILE* file);
 // Writes at most 255 characters of the text (the length must fit its byte); a null text is
 // written as the empty string. False when the stream refuses the bytes.
-bool WriteFileString(FILE* file, const char* text);
+[[nodiscard]] bool WriteFileString(FILE* file, const char* text);
 
 #endif

@@ -283,7 +283,9 @@ nxConfigFile::nxConfigFile(char commentChar) : commentChar(commentChar), changed
 
 nxConfigFile::nxConfigFile(const char* fileName, char commentChar)
     : commentChar(commentChar), changed(true) {
-  ParseFile(fileName);
+  // A file that cannot be read gives the empty configuration this constructor promises; what
+  // was refused has been reported.
+  (void)ParseFile(fileName);
 }
 
 nxConfigFile::nxConfigFile(const void* data, size_t length, char commentChar)

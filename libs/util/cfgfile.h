@@ -91,7 +91,7 @@ class nxConfigFile {
   // Replace the contents by the parsed text; a subclass calls them from its own constructor so
   // that its ParseError is the one called. ParseFile is false, the configuration empty, when
   // the file cannot be opened, is refused, or a read fails part way.
-  bool ParseFile(const char* fileName);
+  [[nodiscard]] bool ParseFile(const char* fileName);
   void ParseMemory(const void* data, size_t length);
 
  private:

@@ -4,7 +4,7 @@
 #ifndef NX_UTIL_MESSAGE_H
 #define NX_UTIL_MESSAGE_H
 
-#include "system/iface/messagetype.h"
+#include "util/messagetype.h"
 
 // Receives each message whole, formatted, line end included, with its type.
 typedef void (*nxUtilMessageFunc)(nxMessageType type, const char* text);

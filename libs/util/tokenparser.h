@@ -100,6 +100,6 @@ int ScriptTokenCompare(char** cursor, const char* word);
 int ScriptTokenInt(char** cursor);
 // Reads the next token as a number into *value, 0 when the token is no number. A number beyond
 // the float range is refused: false after a message, and *value is left as it was.
-bool ScriptTokenFloat(char** cursor, float* value);
+[[nodiscard]] bool ScriptTokenFloat(char** cursor, float* value);
 
 #endif

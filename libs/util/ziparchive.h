@@ -76,7 +76,7 @@ class nxZipArchive {
 
   nxZipEntry* NewFile(const char* name, size_t size, bool compress = true);
   [[nodiscard]] bool Write(nxZipEntry* entry, const void* data, size_t length);
-  bool Rewrite(nxZipEntry* entry, const void* data, size_t length);
+  [[nodiscard]] bool Rewrite(nxZipEntry* entry, const void* data, size_t length);
   void DeleteFile(const char* name);
   bool IsDeleted(const char* name) const;
   // Stores the queued changes. False (with the reason printed) when they could not all be

@@ -12,7 +12,7 @@
 #include "quantize.h"
 #include "raster/target.h"
 #include "system/iface/drivertexture.h"
-#include "system/iface/messagetype.h"
+#include "util/messagetype.h"
 #include "system/iface/texturemanager.h"
 
 class nxSystemInterface;

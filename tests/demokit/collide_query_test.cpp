@@ -387,6 +387,44 @@ TEST_F(CollideQueryTest, PointerObjectTiesColliderToItsObject) {
   EXPECT_TRUE(borrowed.IsValid());
 }
 
+// A collider that says when it goes.
+struct CountedCollider : nxMeshCollider {
+  CountedCollider(nxPolygonSet* set, int* gone) : nxMeshCollider(set), gone(gone) {}
+  ~CountedCollider() override { ++*gone; }
+  int* gone;
+};
+
+TEST_F(CollideQueryTest, PointerObjectDeletesItsColliderAsAutoDeleteStandsWhenItGoes) {
+  // Whoever clears the flag takes the collider over; whoever sets it hands the collider over.
+  struct Case {
+    bool handedOver;  // made with the owning constructor
+    bool autoDelete;  // the flag as it stands when the object goes
+    bool deleted;
+  };
+  const Case cases[] = {
+      {true, true, true}, {true, false, false}, {false, false, false}, {false, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "handed over " << c.handedOver << ", AutoDelete " << c.autoDelete);
+    Room room;
+    int gone = 0;
+    auto collider = std::make_unique<CountedCollider>(&room.set, &gone);
+    CountedCollider* const raw = collider.get();
+    auto pointer = c.handedOver ? std::make_unique<nxColliderPointerObject>(std::move(collider))
+                                : std::make_unique<nxColliderPointerObject>(raw);
+    EXPECT_EQ(c.handedOver, pointer->AutoDelete);
+    EXPECT_EQ(raw, pointer->Collider);
+    pointer->AutoDelete = c.autoDelete;
+    if (c.autoDelete) (void)collider.release();  // the pointer object's now, whoever made it
+    pointer.reset();
+    EXPECT_EQ(c.deleted ? 1 : 0, gone);
+    if (!c.deleted) {
+      EXPECT_TRUE(raw->IsValid());
+      if (!collider) collider.reset(raw);  // taken over: the test's again, to delete
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

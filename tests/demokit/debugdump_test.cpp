@@ -279,7 +279,7 @@ TEST(DebugDumpPrepared, LightmapsOfAPreparedWorld) {
   nxOS2System* const program = new nxOS2System();
   ASSERT_TRUE(OpenHeadless(program, world, 32, 24, 32, "dump test"));
   nxRGBImage* const image = new nxRGBImage();
-  image->SetSize(4, 4);
+  EXPECT_TRUE(image->SetSize(4, 4));
   nxTextureHandle* const texture = world->GetTextures()->NewTexture(image);
   nxNameObject::AddName(texture, "plain");
   const nxBoxRoom room =

@@ -56,7 +56,7 @@ class ViewportTest : public nxScratchDirTest {
     program = new ViewProgram();
     ASSERT_TRUE(OpenHeadless(program, world, kWidth, kHeight, 32, "viewport test"));
     nxRGBImage* const image = new nxRGBImage();
-    image->SetSize(4, 4);
+    EXPECT_TRUE(image->SetSize(4, 4));
     for (int i = 0; i < 16; i++) image->GetImageData()[i] = nxRGBPixel{200, 180, 160, 255};
     nxTextureHandle* const texture = world->GetTextures()->NewTexture(image);
     nxNameObject::AddName(texture, "plain");

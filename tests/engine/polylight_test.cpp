@@ -48,7 +48,7 @@ class PolygonLighting : public ::testing::Test {
     world.options.FieldOfView = 0;
     world.Initialize(&system, &g3d, nullptr);
     nxRGBImage* const image = new nxRGBImage();
-    image->SetSize(64, 64);
+    EXPECT_TRUE(image->SetSize(64, 64));
     texture.reset(new nxTextureHandle(image));
     texture->SetDriverHandle(&driverTexture);
     set.reset(new nxPolygonSet());
@@ -152,7 +152,7 @@ TEST_F(PolygonLighting, LightmapsFollowTheLightingFlagAndTheTextureSize) {
   } const cases[] = {{999, 1001, true}, {1000, 1000, false}};
   for (const Case& c : cases) {
     nxRGBImage* const big = new nxRGBImage();
-    big->SetSize(c.w, c.h);
+    EXPECT_TRUE(big->SetSize(c.w, c.h));
     nxTextureHandle handle(big);
     nxPolygon3D* const p = set->NewPolygon(&handle);
     for (const nxVec3& v : {nxVec3(0, 0, 5), nxVec3(0, 1, 5), nxVec3(1, 1, 5), nxVec3(1, 0, 5)})

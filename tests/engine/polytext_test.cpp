@@ -29,7 +29,7 @@ class PolygonTextureBox : public ::testing::Test {
  protected:
   void SetUp() override {
     nxRGBImage* const image = new nxRGBImage();
-    image->SetSize(64, 32);
+    EXPECT_TRUE(image->SetSize(64, 32));
     texture = new nxTextureHandle(image);
     texture->SetDriverHandle(&driverTexture);
   }

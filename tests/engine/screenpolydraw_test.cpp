@@ -56,7 +56,7 @@ TEST_F(ScreenPolygonDrawTest, FlatGouraudAndAFloorBehindTheViewer) {
   ASSERT_TRUE(OpenHeadless(program, world, kWidth, kHeight, 32, "screen polygons"));
 
   nxRGBImage* const green = new nxRGBImage();
-  green->SetSize(8, 8);
+  EXPECT_TRUE(green->SetSize(8, 8));
   for (int i = 0; i < 64; i++) green->GetImageData()[i] = nxRGBPixel{0x20, 0xC0, 0x30, 0xFF};
   nxTextureHandle* const texture = world->GetTextures()->NewTexture(green);
   nxNameObject::AddName(texture, "green");

@@ -41,7 +41,7 @@ using Image = nxFrameImage;
 // A checkerboard of two colours, squares of two texels.
 nxRGBImage* Checker(int size, uint32_t a, uint32_t b) {
   nxRGBImage* const image = new nxRGBImage();
-  image->SetSize(size, size);
+  EXPECT_TRUE(image->SetSize(size, size));
   for (int y = 0; y < size; y++)
     for (int x = 0; x < size; x++) {
       const uint32_t c = ((x / 2 + y / 2) & 1) ? b : a;

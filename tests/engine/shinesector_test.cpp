@@ -86,7 +86,7 @@ class SectorLighting : public ::testing::Test {
   // The world's texture list owns the handle (Clear deletes it), the handle its image.
   void NewTexture() {
     nxRGBImage* const image = new nxRGBImage();
-    image->SetSize(32, 32);
+    EXPECT_TRUE(image->SetSize(32, 32));
     texture = world.GetTextures()->NewTexture(image);
     texture->SetDriverHandle(&driverTexture);
   }
@@ -246,7 +246,7 @@ class LitRoomTest : public nxScratchDirTest {
       world->options.ForceRecalc = true;
       nxRGBImage* const white = new nxRGBImage();
       // 16 texels a unit: lightmap cells of one unit.
-      white->SetSize(64, 64);
+      EXPECT_TRUE(white->SetSize(64, 64));
       for (int i = 0; i < 64 * 64; i++) {
         nxRGBPixel& p = white->GetImageData()[i];
         p.red = p.green = p.blue = 200;

@@ -71,7 +71,7 @@ class ThingTest : public ::testing::Test {
     world.Initialize(&system, &g3d, nullptr);
     world.EnableLightingCache(false);
     nxRGBImage* const image = new nxRGBImage();
-    image->SetSize(32, 32);
+    EXPECT_TRUE(image->SetSize(32, 32));
     texture = world.GetTextures()->NewTexture(image);
     texture->SetDriverHandle(&driverTexture);
     room = MakeBoxRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), texture, texture, "A");

@@ -139,7 +139,7 @@ TEST_F(WorldSystemTest, PreparedTexturesDrawAsPixmaps) {
 // A plain 4 x 4 texture of the colour.
 nxTextureHandle* Plain(nxWorld* world, const char* name, uint8_t r, uint8_t g, uint8_t b) {
   nxRGBImage* const image = new nxRGBImage();
-  image->SetSize(4, 4);
+  EXPECT_TRUE(image->SetSize(4, 4));
   for (int i = 0; i < 16; i++) image->GetImageData()[i] = nxRGBPixel{r, g, b, 255};
   nxTextureHandle* const texture = world->GetTextures()->NewTexture(image);
   nxNameObject::AddName(texture, name);

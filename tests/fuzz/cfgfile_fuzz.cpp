@@ -17,7 +17,9 @@ namespace {
 class QuietConfig : public nxConfigFile {
  public:
   QuietConfig(const void* data, size_t length) : nxConfigFile(';') { ParseMemory(data, length); }
-  explicit QuietConfig(const char* fileName) : nxConfigFile(';') { ParseFile(fileName); }
+  explicit QuietConfig(const char* fileName) : nxConfigFile(';') {
+    (void)ParseFile(fileName);  // a fuzz target looks for faults, not for the answer
+  }
   bool ParseError(int, const char*, int) override { return false; }
 };
 

@@ -20,15 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   world->Bind(system);
   world->Clear();
   nxLibrary* const library = new nxLibrary();
+  // Any answer will do: a fuzz target looks for faults, not for the load's result.
   if (size >= 4 && memcmp(data, "PK\3\4", 4) == 0) {
     if (nxfuzz::WriteScratchFile("library.zip", data, size))
-      OpenLibraryFile(library, world, "library.zip", world->GetTextures());
+      (void)OpenLibraryFile(library, world, "library.zip", world->GetTextures());
   } else {
     std::vector<char> text(data, data + size);
     text.push_back(0);
     // Only read from: one opening serves every input.
     static nxZipArchive archive("standard.zip");
-    ParseLibraryStatement(library, world, &archive, text.data(), world->GetTextures());
+    (void)ParseLibraryStatement(library, world, &archive, text.data(), world->GetTextures());
   }
   delete library;
   delete world;

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     // The runner goes first: its scripts refer to the world's objects.
     nxScriptRunner runner(world, nullptr);
-    OpenWorldFile(world, &runner, "level");
+    (void)OpenWorldFile(world, &runner, "level");  // any answer will do: faults are looked for
   }
   delete world;
   nxfuzz::RemoveScratchFile("level");

@@ -10,7 +10,7 @@
 #include "engine/world.h"
 #include "loader/loader_helpers.h"
 #include "loader/worldfile.h"
-#include "system/iface/messagetype.h"
+#include "util/messagetype.h"
 
 namespace {
 

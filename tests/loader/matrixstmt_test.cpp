@@ -64,7 +64,7 @@ TEST_F(MatrixTest, NotationsGiveTheirMatrices) {
 TEST_F(MatrixTest, BadlyFormedMatrixFallsBackToIdentity) {
   std::string text = "1,2,3,4";
   nxMat3 m(9, 9, 9, 9, 9, 9, 9, 9, 9);
-  ParseMatrix(&text[0], m);
+  EXPECT_FALSE(ParseMatrix(&text[0], m));
   ExpectNear(m, nxMat3(), "identity after the hook returns");
 }
 

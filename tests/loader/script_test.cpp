@@ -38,9 +38,9 @@ bool Record(nxRunScript* run, const char* argument) {
 
 void RegisterOnce() {
   if (!FindScriptFunction(scriptFunctions, "message"))
-    RegisterScriptFunction(&scriptFunctions, "message", Message);
+    EXPECT_TRUE(RegisterScriptFunction(&scriptFunctions, "message", Message));
   if (!FindScriptFunction(scriptFunctions, "record"))
-    RegisterScriptFunction(&scriptFunctions, "record", Record);
+    EXPECT_TRUE(RegisterScriptFunction(&scriptFunctions, "record", Record));
 }
 
 // A box of a room with a thing 'door' (two polygons) and a light, and the given statements.

@@ -302,7 +302,8 @@ inline nxRGBImage* MakeImage(const int w, const int h, const std::vector<uint32_
                              const uint8_t alpha = 0) {
   nxRGBImage* image = new nxRGBImage();
   image->AddRef();
-  image->SetSize(w, h);
+  // The images here are small: one that cannot be made leaves the scene nothing to draw with.
+  if (!image->SetSize(w, h)) std::abort();
   for (int i = 0; i < w * h; ++i) {
     nxRGBPixel& p = image->GetImageData()[i];
     p.red = static_cast<uint8_t>(rgb[i] >> 16);

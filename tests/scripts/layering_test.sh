@@ -6,7 +6,8 @@
 # tree (quoted or in angle brackets). What it must name: a library reached only through a declared
 # one, one a program's main file uses without declaring, one reached by an angle-bracket include
 # (found in the include folders as a quoted one is), a file that belongs to no library, and
-# declarations that go round in a circle.
+# declarations that go round in a circle, and the foot of the libraries (util, geom) reaching up
+# into the system by an include or a declaration.
 # Usage: layering_test.sh PYTHON PATH-TO-layering.py
 python=$1
 check=$2
@@ -92,6 +93,51 @@ if [ "$status" -ne 1 ] || [ "$got" != "$expected" ]; then
 fi
 grep -q '^1 circle(s) of declared libraries$' "$tree/stderr" || {
   echo "FAILED: no count of the circles on stderr:"
+  cat "$tree/stderr"
+  failed=1
+}
+cp "$tree/mended.txt" "$tree/build/layering/targets.txt"
+
+# The foot of the libraries (util, geom, platform) stands below the system: an include of a file
+# under libs/system from there is named even where the library declares the system's, and so is
+# the declaration itself; the system building on the foot passes.
+put libs/system/iface/kinds.h '#pragma once' '#include "util/kinds.h"'
+put libs/system/iface/iface.cpp '#include "system/iface/kinds.h"'
+put libs/util/kinds.h '#pragma once'
+put libs/util/message.h '#pragma once' '#include "util/kinds.h"'
+put libs/util/message.cpp '#include "util/message.h"'
+put libs/geom/vector.h '#pragma once'
+put libs/geom/vector.cpp '#include "geom/vector.h"' '#include "util/message.h"'
+printf '%s\n' 'target nxutil STATIC_LIBRARY libs/util' 'sources libs/util/message.cpp' 'deps ' \
+    'target nxgeom STATIC_LIBRARY libs/geom' 'sources libs/geom/vector.cpp' 'deps nxutil' \
+    'target nxiface STATIC_LIBRARY libs/system/iface' 'sources libs/system/iface/iface.cpp' \
+    'deps nxutil' >>"$tree/build/layering/targets.txt"
+got=$("$python" "$check" "$tree/build" 2>&1) || {
+  echo "FAILED: the system building on the foot did not pass:"
+  echo "$got"
+  failed=1
+}
+put libs/system/iface/kinds.h '#pragma once'
+put libs/util/message.h '#pragma once' '#include "system/iface/kinds.h"'
+put libs/geom/vector.cpp '#include "geom/vector.h"' '#include <system/iface/kinds.h>'
+sed -i -e '/^target nxutil /{n;n;s/^deps *$/deps nxiface/}' \
+    -e '/^target nxgeom /{n;n;s/^deps nxutil$/deps nxutil nxiface/}' \
+    -e '/^target nxiface /{n;n;s/^deps nxutil$/deps /}' "$tree/build/layering/targets.txt"
+expected='libs/geom/vector.cpp:2: #include <system/iface/kinds.h> of nxgeom: libs/system/iface/kinds.h is in libs/system, which stands above libs/geom
+libs/util/message.h:2: #include "system/iface/kinds.h" of nxutil: libs/system/iface/kinds.h is in libs/system, which stands above libs/util
+libs/util/CMakeLists.txt: nxutil declares nxiface of libs/system/iface, which stands above libs/util
+libs/geom/CMakeLists.txt: nxgeom declares nxiface of libs/system/iface, which stands above libs/geom'
+got=$("$python" "$check" "$tree/build" 2>"$tree/stderr")
+status=$?
+if [ "$status" -ne 1 ] || [ "$got" != "$expected" ]; then
+  echo "FAILED: the foot reaching up into the system gave status $status and"
+  echo "$got"
+  echo "expected status 1 and"
+  echo "$expected"
+  failed=1
+fi
+grep -q '^2 declaration(s) reaching up from the foot$' "$tree/stderr" || {
+  echo "FAILED: no count of the declarations reaching up on stderr:"
   cat "$tree/stderr"
   failed=1
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "system/iface/base.h"
-#include "system/iface/messagetype.h"
+#include "util/messagetype.h"
 
 // {99B19705-6156-11D2-9C9A-10B74EC10203}
 constexpr nxIID IID_nxSystemInterface = {

@@ -35,14 +35,15 @@ const char* Name();
 // Calls add for every usable key of the file, in order; a file that cannot be read has none.
 // Keys whose names do not fit an entry or whose class ids cannot be read are reported to the
 // debug file and skipped. False when the file is missing or its read failed.
-bool ReadEntries(void (*add)(const nxComRegistryEntry& entry, void* data), void* data);
+[[nodiscard]] bool ReadEntries(void (*add)(const nxComRegistryEntry& entry, void* data),
+                               void* data);
 
 // Sets the class's key (a new key gets the description as a comment in front of it) or
 // deletes it, and saves the file in one piece. kENotfound for an incomplete record,
 // kEFail when the file cannot be saved or exists but cannot be read (saving would drop the
 // keys of the other classes).
-nxResult Add(const nxComRegistration* registration);
-nxResult Remove(const nxComRegistration* registration);
+[[nodiscard]] nxResult Add(const nxComRegistration* registration);
+[[nodiscard]] nxResult Remove(const nxComRegistration* registration);
 
 }  // namespace nx_registry_file
 

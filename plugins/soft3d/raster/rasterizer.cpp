@@ -25,7 +25,7 @@
 #include "span.h"
 #include "system/iface/drawrecords.h"
 #include "system/iface/driver3d.h"
-#include "system/iface/messagetype.h"
+#include "util/messagetype.h"
 #include "widemath.h"
 
 using namespace nx_raster;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "system/iface/driver2d.h"
-#include "system/iface/messagetype.h"
+#include "util/messagetype.h"
 
 // Depth values are inverse camera depths 1/z with 24 fraction bits; 0 is infinitely far.
 const float kRasterDepthScale = 16777216.0f;
