@@ -66,7 +66,13 @@ void DrawSprites(benchmark::State& state) {
   world->Initialize(&program->scfiSystem, program->driver3D, SystemConfig);
 
   nxRGBImage* const image = new nxRGBImage();
-  image->SetSize(64, 64);
+  if (!image->SetSize(64, 64)) {
+    state.SkipWithError("no memory for the sprite's texture");
+    delete image;
+    delete world;
+    delete program;
+    return;
+  }
   for (int y = 0; y < 64; y++)
     for (int x = 0; x < 64; x++) {
       nxRGBPixel& p = image->GetImageData()[y * 64 + x];

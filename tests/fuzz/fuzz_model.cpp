@@ -67,7 +67,8 @@ void FuzzModel(const char* extension, const uint8_t* data, size_t size) {
     for (const nxModelFormat* const format : writers) {
       converter->outputName = std::string("out.") + format->GetType();
       std::fseek(output, 0, SEEK_SET);
-      format->Write(*converter, output);
+      // A writer that refuses the model says why in the log; the fuzzer looks only for faults.
+      (void)format->Write(*converter, output);
       std::fflush(output);
     }
   }
