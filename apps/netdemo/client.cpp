@@ -45,6 +45,9 @@ void nxNetDemoClient::ConnectAndSend() {
   address.port = static_cast<uint32_t>(port);
   if (net->Connect(endpoint, &address) != kNetOk) {
     ReportError("Connect");
+    // A server that took the connection and reset it before the connect was seen to finish has
+    // refused us as surely as one that resets it later.
+    if (EndAfterReset()) return;
     GiveUpAfterLastTry();
     return;
   }

@@ -619,7 +619,8 @@ TEST_F(NetDemoSteps, EndpointsThatCannotBeMadeEndTheProgram) {
 TEST_F(NetDemoSteps, AClientWhoseServerHangsUpOrStaysSilentEndsWithOne) {
   // A reset is the server's refusal as a close is: the program ends, the cause named, and the
   // question is not asked again on a new connection.
-  for (const char* way : {"silent", "hangs up", "resets", "resets halfway", "resets at once"}) {
+  for (const char* way :
+       {"silent", "hangs up", "resets", "resets halfway", "resets at once", "resets in connect"}) {
     SCOPED_TRACE(way);
     const std::string how = way;
     const bool silent = how == "silent";
@@ -628,10 +629,13 @@ TEST_F(NetDemoSteps, AClientWhoseServerHangsUpOrStaysSilentEndsWithOne) {
     nxNetDemoClient client;
     client.SetDriver(&driver);
     client.StartEndpoint(0);
-    if (how == "resets at once") {
-      // The reset came before the question went.
-      driver.sendError = ECONNRESET;
-      EXPECT_EQ("Send error 104\nThe server reset the connection without answering (" +
+    if (how == "resets at once" || how == "resets in connect") {
+      // The reset came before the question went: while it was sent, or (on a busy machine)
+      // before the connect was seen to finish.
+      const bool inConnect = how == "resets in connect";
+      (inConnect ? driver.connectError : driver.sendError) = ECONNRESET;
+      EXPECT_EQ(std::string(inConnect ? "Connect" : "Send") +
+                    " error 104\nThe server reset the connection without answering (" +
                     std::string(std::strerror(ECONNRESET)) + ")\n",
                 Printed([&] { client.Exchange(1001); }));
       EXPECT_EQ("Disconnect #1", driver.Take().back());
@@ -1139,8 +1143,10 @@ TEST_F(NetDemoPrograms, AClientWhoseServerResetsTheConnectionEndsWithOneAndTheCa
       EXPECT_EQ(1, CountOf(client.output, kSentLine + "Receive error 104\n" + cause))
           << client.output;
     }
-    // One connection: none after the reset, which the server (gone) would refuse.
-    EXPECT_EQ(0, CountOf(client.output, "Connect error")) << client.output;
+    // One connection: none after the reset, which the server (gone) would refuse. On a busy
+    // machine the reset may be what the connect itself reports.
+    EXPECT_EQ(0, CountOf(client.output, "Connect error 111")) << client.output;
+    EXPECT_GE(1, CountOf(client.output, "Connect error")) << client.output;
     EXPECT_EQ(0, CountOf(client.output, "giving up")) << client.output;
     EXPECT_NE(std::string::npos, client.output.find("Cleaning up...\n")) << client.output;
   }
