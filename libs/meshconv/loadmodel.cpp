@@ -533,13 +533,14 @@ std::string NotFiniteValue(const nxModel& m) {
     if (at >= 0) return std::string("the normal's ") + axis[c] + " of face " + std::to_string(at);
     if (m.vertexNormal[c].Made()) {
       at = NotFiniteAt(m.vertexNormal[c].values.data(), corners);
-      const int face =
-          int(std::upper_bound(m.faceStart.begin(), m.faceStart.begin() + faces + 1, at) -
-              m.faceStart.begin()) -
-          1;
-      if (at >= 0)
+      if (at >= 0) {
+        const int face =
+            int(std::upper_bound(m.faceStart.begin(), m.faceStart.begin() + faces + 1, at) -
+                m.faceStart.begin()) -
+            1;
         return std::string("the normal's ") + axis[c] + " of a corner of face " +
                std::to_string(face);
+      }
     }
   }
   for (int c = 0; c < 2; c++) {

@@ -390,17 +390,19 @@ void nxApplication::Flush() {
     shownPointerId = pointerId;
   }
   mouse->Draw();
+  FlushToPage();
+  mouse->AfterFlush();
+}
+
+void nxApplication::FlushToPage() {
   int page = 0;
   if (system && system->driver2DInfo) system->driver2DInfo->GetPage(&page);
   pipeline->Flush(page);
-  mouse->AfterFlush();
 }
 
 void nxApplication::DrawQueued() {
   if (!pipeline->BeginDraw()) return;
-  int page = 0;
-  if (system && system->driver2DInfo) system->driver2DInfo->GetPage(&page);
-  pipeline->Flush(page);
+  FlushToPage();
   pipeline->FinishFrame();
 }
 

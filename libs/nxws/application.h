@@ -95,6 +95,8 @@ class nxApplication : public nxComponent {
 
   void ProcessEvents();
   void Flush();
+  // Replays the pipeline onto the page the 2D driver draws on now.
+  void FlushToPage();
   // Replays what the pipeline holds onto the screen at once, without the pointer (the frame
   // draws it at its end); nothing when the driver cannot draw now.
   void DrawQueued();

@@ -309,7 +309,7 @@ std::string ModuleFileProblem(const char* path) {
   if (fstat(fd, &info) != 0) {
     problem = "cannot be read: " + std::string(strerror(errno));
   } else if (!S_ISREG(info.st_mode)) {
-    problem = "is not a regular file";
+    problem = ProblemOf(info, -1);
   } else if (info.st_size == 0) {
     problem = "is empty, not a shared object";
   } else if (!ReadAtOffset(fd, ident, std::min<uint64_t>(sizeof(ident), uint64_t(info.st_size)),

@@ -188,15 +188,17 @@ bool nxZipArchive::ReadDirectory(bool fromCatalogue) {
   std::vector<uint8_t> header(kCentralSize);
   std::vector<char> name;
   for (unsigned count = 0; count < end.totalEntries; count++) {
-    const std::string damaged = "has a damaged directory: its entry " + std::to_string(count + 1) +
-                                " of " + std::to_string(end.totalEntries);
+    const auto damaged = [&]() {
+      return "has a damaged directory: its entry " + std::to_string(count + 1) + " of " +
+             std::to_string(end.totalEntries);
+    };
     if (fread(header.data(), 1, kCentralSize, f) != kCentralSize) {
-      problem = damaged + " runs past the end of the file";
+      problem = damaged() + " runs past the end of the file";
       break;
     }
     auto entry = std::make_unique<nxZipEntry>();
     if (!ParseCentral(header.data(), entry.get()) || entry->nameLength > kMaxName) {
-      problem = damaged + " is no directory entry";
+      problem = damaged() + " is no directory entry";
       break;
     }
     name.resize(entry->nameLength);
@@ -205,7 +207,7 @@ bool nxZipArchive::ReadDirectory(bool fromCatalogue) {
     if (fread(name.data(), 1, name.size(), f) != name.size() ||
         fread(entry->extra.get(), 1, entry->extraLength, f) != entry->extraLength ||
         fread(entry->comment.get(), 1, entry->commentLength, f) != entry->commentLength) {
-      problem = damaged + " runs past the end of the file";
+      problem = damaged() + " runs past the end of the file";
       break;
     }
     // A member that would end past the directory was cut off, or its entry is damaged.
