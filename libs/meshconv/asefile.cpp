@@ -196,10 +196,12 @@ struct AseReader {
   std::vector<int> corners;
   std::string word;
 
-  // A number that is no number, or out of range, makes its item bad.
-  bool Number(NumberRead read) {
-    if (read != kNumber) file.numBad++;
-    return read == kNumber;
+  // A missing number or index makes its item bad. A number that is not finite is told with
+  // its line and read as 0: the item keeps it.
+  bool Number(float* value) {
+    const bool read = file.ReadNumber("ASE_READ", p, value);
+    if (!read) file.numBad++;
+    return read;
   }
   bool Index(bool read) {
     if (!read) file.numBad++;
@@ -208,7 +210,7 @@ struct AseReader {
   // An index and three numbers behind the keyword; false (counted bad) when one is missing.
   bool IndexAndTriple(int64_t* index, float* xyz) {
     bool ok = Index(ReadIndex(p, index));
-    for (int k = 0; k < 3; k++) ok = Number(ReadFloat(p, &xyz[k])) && ok;
+    for (int k = 0; k < 3; k++) ok = Number(&xyz[k]) && ok;
     return ok;
   }
   // Counts the line as bad and logs it with the section's message.
@@ -435,7 +437,7 @@ template <int kColumn>
 bool TransformRow(AseReader& r) {
   float uvw[3];
   bool ok = true;
-  for (float& v : uvw) ok = r.Number(ReadFloat(r.p, &v)) && ok;
+  for (float& v : uvw) ok = r.Number(&v) && ok;
   if (ok)
     for (int row = 0; row < 3; row++) r.file.model.transform[row][kColumn] = uvw[row];
   return true;

@@ -286,13 +286,12 @@ void DxfReader::Flags(const int code) {
 void DxfReader::Coordinate(const int code) {
   const int digit = code % 10;
   const int c = code / 10 - 1;  // 1x are x, 2x y, 3x z
-  // A value that is no number leaves the coordinate as it was.
+  // A value that is no number leaves the coordinate as it was; one that is not finite is 0.
   const char* p = file.inputLine.c_str();
   float value;
-  const NumberRead read = ReadFloat(p, &value);
-  if (read == kBadNumber) file.NotFinite("DXF_READ", file.inputLine.c_str(), p);
+  const bool read = file.ReadNumber("DXF_READ", p, &value);
   if (polyface.inVertex) {
-    if (read == kNumber && digit == 0) {
+    if (read && digit == 0) {
       polyface.xyz[c] = value;
       polyface.given = true;
     }
@@ -300,14 +299,14 @@ void DxfReader::Coordinate(const int code) {
   }
   if (polyface.open) return;  // the mesh's POLYLINE: its place is none of the mesh's
   if (inFace) {
-    if (read == kNumber) {
+    if (read) {
       face.corner[digit][c] = value;
       face.given[digit][c] = true;
     }
     return;
   }
   if (c == 0 && digit == 0 && file.model.numLines > 0) file.model.AddLineItem(-1, -1);
-  if (read == kNumber) xyz[c] = value;
+  if (read) xyz[c] = value;
   if (c == 2) {
     bool duplicate;
     const int index = file.model.FindOrAddPoint(xyz, &duplicate);

@@ -21,8 +21,9 @@ bool OneOf(const std::string& word, std::initializer_list<const char*> words) {
   return false;
 }
 
-void ReadFloats(const char*& p, float* values, int n) {
-  for (int i = 0; i < n; i++) ReadFloat(p, &values[i]);
+// A number that is missing is 0, as is one that is not finite (told with its line).
+void ReadFloats(nxModelFile& file, const char*& p, float* values, int n) {
+  for (int i = 0; i < n; i++) file.ReadNumber("HRC_READ", p, &values[i]);
 }
 
 int ReadLineInt(const char*& p) {
@@ -90,7 +91,7 @@ HrcStep Spline(HrcReader& r) {
 HrcStep Vertices(HrcReader& r) {
   if (r.word == "position") {
     float xyz[3];
-    ReadFloats(r.p, xyz, 3);
+    ReadFloats(r.file, r.p, xyz, 3);
     r.file.model.AddPoint(xyz[0], xyz[1], xyz[2]);
   } else if (!r.label && !r.open && !r.close) {
     return r.Fatal("VERTICES: Bad data %s\n");
@@ -128,7 +129,7 @@ HrcStep Nodes(HrcReader& r) {
     r.slot++;
   } else if (r.word == "normal") {
     float xyz[3];
-    ReadFloats(r.p, xyz, 3);
+    ReadFloats(r.file, r.p, xyz, 3);
     if (r.slot > 0 && f >= 0 && r.slot - 1 < model.faceOrder[f])
       for (int c = 0; c < 3; c++) model.vertexNormal[c][r.slot - 1][f] = xyz[c];
   } else if (r.word == "uvTexture") {
@@ -157,7 +158,7 @@ HrcStep Edges(HrcReader& r) {
 HrcStep ControlPoints(HrcReader& r) {
   if (r.word == "position") {
     float xyz[3];
-    ReadFloats(r.p, xyz, 3);
+    ReadFloats(r.file, r.p, xyz, 3);
     bool duplicate;
     const int index = r.file.model.FindOrAddPoint(xyz, &duplicate);
     if (duplicate) r.file.numDupPoints++;

@@ -76,9 +76,17 @@ struct IvReader {
   const char* name = nullptr;    // the name of the level the word stands in
   const char* parent = nullptr;  // the name of the level around that one, "" at the top
   bool isInt = false, isFloat = false;
-  bool bracket = false;  // the word is one of "{", "}", "[", "]"
+  bool notFinite = false;  // the word is a number, but no finite float: its number is 0
+  bool bracket = false;    // the word is one of "{", "}", "[", "]"
   int value = 0;
   float number = 0;
+
+  // The word's number, for a handler that keeps it: one that is not finite is told with its
+  // line (and is 0).
+  float Number() {
+    if (notFinite) file.NotFinite("IV_READ", word.data(), word.data() + word.size());
+    return number;
+  }
 
   // Counts the word as bad data and logs it with the message.
   void Bad(const char* format) {
@@ -117,7 +125,7 @@ IvStep PointList(IvReader& r) {
     r.s.component = 0;
     r.s.pointBase = r.file.model.numPoints;
   } else if (r.isFloat) {
-    r.PointValue(r.number, Is(r.parent, "COORDINATE4") ? 4 : 3);
+    r.PointValue(r.Number(), Is(r.parent, "COORDINATE4") ? 4 : 3);
   } else if (!r.bracket) {
     r.file.numBad++;
     return IvStep::kNextLine;
@@ -137,7 +145,7 @@ IvStep VertexList(IvReader& r) {
     r.s.component = 0;
     r.s.pointBase = r.file.model.numPoints;
   } else if (r.isFloat) {
-    r.PointValue(r.number, 3);
+    r.PointValue(r.Number(), 3);
   } else if (!r.bracket) {
     r.Bad("Bad data %s\n");
   }
@@ -148,7 +156,7 @@ IvStep VertexList(IvReader& r) {
 IvStep FaceNormalList(IvReader& r) {
   if (r.word == "[") {
     r.s.component = 0;
-  } else if (r.isFloat && r.s.Gather(r.number, 3)) {
+  } else if (r.isFloat && r.s.Gather(r.Number(), 3)) {
     if (r.s.faceNormalFace < r.file.model.numFaces)
       for (int c = 0; c < 3; c++) r.file.model.faceNormal[c][r.s.faceNormalFace] = r.s.pending[c];
     r.s.faceNormalFace++;
@@ -167,7 +175,7 @@ IvStep VectorList(IvReader& r) {
   if (!Is(r.parent, "NORMAL") || r.bracket) return IvStep::kNextWord;
   if (!r.isFloat) {
     r.Bad("NORMAL VECTOR: bad data %s\n");
-  } else if (r.s.Gather(r.number, 3)) {
+  } else if (r.s.Gather(r.Number(), 3)) {
     for (int c = 0; c < 3; c++) r.file.normalList[c].push_back(r.s.pending[c]);
     r.s.normalCount++;
   }
@@ -333,7 +341,7 @@ IvStep MaterialColors(IvReader& r) {
   if (r.word == "[") {
     r.s.component = 0;
   } else if (r.isFloat) {
-    if (r.s.Gather(r.number, 3)) {
+    if (r.s.Gather(r.Number(), 3)) {
       for (int c = 0; c < 3; c++) r.file.model.materialRGB[c].push_back(r.s.pending[c]);
       r.file.model.numColors++;
     }
@@ -352,10 +360,11 @@ IvStep CornerColors(IvReader& r) {
     s.slot = 0;
   } else if (r.isFloat) {
     // Colours for faces beyond the table are read and dropped.
+    const float number = r.Number();
     const bool stored = s.colorFace < model.numFaces;
     if (s.component < 0 || s.component >= 3) s.component = 0;
     if (stored && s.slot < model.faceOrder[s.colorFace])
-      model.vertexRGB[s.component][s.slot][s.colorFace] = r.number;
+      model.vertexRGB[s.component][s.slot][s.colorFace] = number;
     if (++s.component == 3) {
       s.component = 0;
       model.numColors++;
@@ -374,7 +383,10 @@ IvStep CornerColors(IvReader& r) {
 IvStep ShapeHints(IvReader& r) {
   if (Is(r.word, "CREASEANGLE")) {
     float angle;
-    if (!TakeWord(r.p, r.next) || !FloatWord(r.next, &angle)) r.Bad("Bad data %s\n");
+    const NumberRead read = TakeWord(r.p, r.next) ? ReadFloatWord(r.next, &angle) : kNoNumber;
+    if (read == kNoNumber) r.Bad("Bad data %s\n");
+    if (read == kBadNumber)
+      r.file.NotFinite("IV_READ", r.next.data(), r.next.data() + r.next.size());
   } else if (IsAny(r.word, {"FACETYPE", "SHAPETYPE", "VERTEXORDERING"})) {
     TakeWord(r.p, r.next);
   } else if (!r.bracket) {
@@ -532,7 +544,9 @@ bool IvFormat::Read(nxModelFile& file, FILE* input) const {
       r.value = 0;
       r.number = 0;
       r.isInt = IntWord(word, &r.value);
-      r.isFloat = FloatWord(word, &r.number);
+      const NumberRead read = ReadFloatWord(word, &r.number);
+      r.isFloat = read != kNoNumber;
+      r.notFinite = read == kBadNumber;
       int64_t huge;
       if (!r.isInt &&
           IsAny(r.name, {"COORDINDEX", "MATERIALINDEX", "NORMALINDEX", "TEXTURECOORDINDEX"}) &&

@@ -2,8 +2,10 @@
 //
 // Every count, offset and index of the header is checked against the file before anything is
 // taken from it; a file that fails a check is refused whole.
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -219,6 +221,20 @@ bool Md2Format::Read(nxModelFile& file, FILE* input) const {
     const uint8_t* st = texCoords + kTexCoordSize * (pairs[size_t(p)] & 0xFFFF);
     file.model.pointUV[0][p] = float(U16(st)) / float(h[kSkinWidth]);
     file.model.pointUV[1][p] = float(U16(st + 2)) / float(h[kSkinHeight]);
+  }
+
+  // A frame's scale or translation that is not finite is told once, here, and read as 0 in
+  // the file's bytes, whichever frame is selected later.
+  for (int f = 0; f < h[kNumFrames]; f++) {
+    const size_t head = size_t(h[kOfsFrames]) + size_t(frameSize) * size_t(f);
+    for (size_t at = head; at < head + 24; at += 4) {
+      const float value = F32(bytes + at);
+      if (std::isfinite(value)) continue;
+      file.NotFinite("MD2_READ",
+                     "Frame " + std::to_string(f) + " at position " + std::to_string(head), at,
+                     value);
+      memset(data.Data() + at, 0, 4);
+    }
   }
 
   std::vector<uint16_t> pointVertex(static_cast<size_t>(stored));

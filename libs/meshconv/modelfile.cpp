@@ -34,6 +34,22 @@ void nxModelFile::NotFinite(const char* reader, const char* text, const char* te
   Log("  Line %d: '%.*s' is not a finite number; it was read as 0.\n", numTextLines, shown, text);
 }
 
+void nxModelFile::NotFinite(const char* reader, const std::string& place, const size_t offset,
+                            const float value) {
+  numBad++;
+  if (++numNotFinite > kNotFiniteListed) return;
+  Log("\n%s - Warning!\n", reader);
+  Log("  %s, byte %lu: '%g' is not a finite number; it was read as 0.\n", place.c_str(),
+      (unsigned long)offset, double(value));
+}
+
+bool nxModelFile::ReadNumber(const char* reader, const char*& p, float* value) {
+  const char* const from = p;
+  const nxmeshtext::NumberRead read = nxmeshtext::ReadFloat(p, value);
+  if (read == nxmeshtext::kBadNumber) NotFinite(reader, from, p);
+  return read != nxmeshtext::kNoNumber;
+}
+
 void nxModelFile::NotFiniteSummary(const char* reader) {
   if (numNotFinite <= kNotFiniteListed) return;
   Log("\n%s - Warning!\n", reader);

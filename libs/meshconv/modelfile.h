@@ -4,6 +4,7 @@
 #ifndef NX_MESHCONV_MODELFILE_H
 #define NX_MESHCONV_MODELFILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -37,7 +38,14 @@ class nxModelFile {
   // textEnd on the line being read, which the reader takes as 0: a warning names the line. Only
   // the first few are listed; NotFiniteSummary tells how many more there were.
   void NotFinite(const char* reader, const char* text, const char* textEnd);
+  // The same for a float of a binary file at byte offset of the file, within the part place
+  // names ("Chunk 4110 (POINT_ARRAY) at position 40", "Frame 2 at position 68").
+  void NotFinite(const char* reader, const std::string& place, size_t offset, float value);
   void NotFiniteSummary(const char* reader);
+  // Reads a float at p on the line being read, as nxmeshtext::ReadFloat reads it, and moves p
+  // behind it. One that is not finite is told as NotFinite tells it and read as 0. False (and
+  // *value 0) when no number stands at p.
+  bool ReadNumber(const char* reader, const char*& p, float* value);
 
   // Small routines the format readers share.
   static int COMPARE_NO_CASE(const char* a, const char* b);

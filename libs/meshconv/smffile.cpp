@@ -38,9 +38,10 @@ bool SmfFormat::Read(nxModelFile& file, FILE* input) const {
       // no effect on the mesh
     } else if (Is(word, "V")) {
       float xyz[3];
-      // A short vertex line keeps 0 for what is missing and counts as bad.
+      // A short vertex line keeps 0 for what is missing and counts as bad; a number that is
+      // not finite is told with its line and read as 0.
       bool complete = true;
-      for (float& v : xyz) complete = ReadFloat(p, &v) == kNumber && complete;
+      for (float& v : xyz) complete = file.ReadNumber("SMF_READ", p, &v) && complete;
       if (!complete) file.numBad++;
       file.model.AddPoint(xyz[0], xyz[1], xyz[2]);
     } else if (Is(word, "F")) {

@@ -178,6 +178,15 @@ class TdsReader {
     memcpy(&value, &bits, sizeof value);
     return value;
   }
+  // A float the model keeps, at position at within the chunk at position chunk (known by
+  // names): one that is not finite is told and read as 0.
+  float Number(size_t at, const ChunkName* names, size_t chunk) {
+    const float value = Float(at);
+    if (std::isfinite(value)) return value;
+    NotFinite(at, names, chunk, value);
+    return 0;
+  }
+  void NotFinite(size_t at, const ChunkName* names, size_t chunk, float value);
 
   // Calls (this->*handle)(tag, start, end) for each sub-chunk between pos and end; a handler
   // answers false for a tag it does not know, which is then stepped over by its length. A chunk
@@ -285,6 +294,13 @@ void TdsReader::Walk(size_t pos, size_t end, const ChunkName* names, Handler han
     previous = pos;
     pos += length;
   }
+}
+
+void TdsReader::NotFinite(const size_t at, const ChunkName* names, const size_t chunk,
+                          const float value) {
+  file.NotFinite("TDS_READ",
+                 "Chunk " + Label(names, chunk) + " at position " + std::to_string(chunk), at,
+                 value);
 }
 
 std::string TdsReader::Label(const ChunkName* names, size_t pos) const {
@@ -465,7 +481,9 @@ bool TdsReader::FaceArrayPart(uint32_t tag, size_t start, size_t end) {
     textureBase = c.numPoints;
     for (uint32_t i = 0; i < n; i++) {
       const size_t at = first + 12 * i;
-      c.AddPoint(Float(at), Float(at + 4), Float(at + 8));
+      const float x = Number(at, kTrimeshNames, start), y = Number(at + 4, kTrimeshNames, start),
+                  z = Number(at + 8, kTrimeshNames, start);
+      c.AddPoint(x, y, z);
     }
   } else if (tag == kFaceArray) {
     const uint32_t n = Count(claimed, first, end, 8, "FACE_ARRAY", start, true);
@@ -500,13 +518,14 @@ bool TdsReader::FaceArrayPart(uint32_t tag, size_t start, size_t end) {
     for (uint32_t i = 0; i < n; i++) {
       const int p = textureBase + int(i);
       if (p >= c.numPoints) break;  // coordinates for points the mesh does not have
-      c.pointUV[0][p] = 1 - Float(first + 8 * i);
-      c.pointUV[1][p] = 1 - Float(first + 8 * i + 4);
+      c.pointUV[0][p] = 1 - Number(first + 8 * i, kTrimeshNames, start);
+      c.pointUV[1][p] = 1 - Number(first + 8 * i + 4, kTrimeshNames, start);
     }
   } else if (tag == kMeshMatrix) {
     if (end - start >= kHeader + 48) {
       for (int r = 0; r < 4; r++) {
-        for (int k = 0; k < 3; k++) c.transform[r][k] = Float(start + kHeader + 12 * r + 4 * k);
+        for (int k = 0; k < 3; k++)
+          c.transform[r][k] = Number(start + kHeader + 12 * r + 4 * k, kTrimeshNames, start);
         c.transform[r][3] = 0;
       }
     }
@@ -553,9 +572,11 @@ bool TdsReader::Keyframer(uint32_t tag, size_t start, size_t end) {
 
 bool TdsReader::Node(uint32_t tag, size_t start, size_t end) {
   if (tag == kPivot && end - start >= kHeader + 12) {
-    for (int k = 0; k < 3; k++) file.model.pivot[k] = Float(start + kHeader + 4 * k);
+    for (int k = 0; k < 3; k++)
+      file.model.pivot[k] = Number(start + kHeader + 4 * k, kNodeNames, start);
   } else if (tag == kPositionTrack && end - start >= kHeader + 20 + 12) {
-    for (int k = 0; k < 3; k++) file.model.origin[k] = Float(start + kHeader + 20 + 4 * k);
+    for (int k = 0; k < 3; k++)
+      file.model.origin[k] = Number(start + kHeader + 20 + 4 * k, kNodeNames, start);
   } else {
     return false;
   }

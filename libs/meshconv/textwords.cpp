@@ -18,8 +18,15 @@ bool TakeWord(const char*& p, std::string& word) {
 }
 
 bool FloatWord(const std::string& word, float* value) {
+  return ReadFloatWord(word, value) == kNumber;
+}
+
+NumberRead ReadFloatWord(const std::string& word, float* value) {
   const char* p = word.c_str();
-  return ReadFloat(p, value) == kNumber && *p == 0;
+  const NumberRead read = ReadFloat(p, value);
+  if (*p == 0) return read;
+  *value = 0;
+  return kNoNumber;
 }
 
 bool IntWord(const std::string& word, int* value) {

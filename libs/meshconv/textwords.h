@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "meshconv/textscan.h"
+
 namespace nxmeshtext {
 
 // Copies the next white-space delimited word at p into word and moves p behind it; false (and
@@ -13,6 +15,9 @@ namespace nxmeshtext {
 bool TakeWord(const char*& p, std::string& word);
 // True when the whole word is a finite float (or an int) in range; the value goes to *value.
 bool FloatWord(const std::string& word, float* value);
+// How the whole word reads as a float: kNumber for a finite one (the value to *value),
+// kBadNumber for a number that is not finite as a float (*value 0), kNoNumber for anything else.
+NumberRead ReadFloatWord(const std::string& word, float* value);
 bool IntWord(const std::string& word, int* value);
 
 // The text of a printf format and its arguments: made on the stack, or on the heap when it is

@@ -45,10 +45,7 @@ bool VlaFormat::Read(nxModelFile& file, FILE* input) const {
     if ((word[0] == 'P' || word[0] == 'p') && file.model.numLines >= 1)
       file.model.AddLineItem(-1, -1);
     float xyz[3];
-    for (float& v : xyz) {
-      const char* const from = end;
-      if (ReadFloat(end, &v) == kBadNumber) file.NotFinite("VLA_READ", from, end);
-    }
+    for (float& v : xyz) file.ReadNumber("VLA_READ", end, &v);
     bool duplicate;
     const int index = file.model.FindOrAddPoint(xyz, &duplicate);
     if (duplicate) duplicates++;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "meshconv/meshconv_helpers.h"
+#include "meshconv/modelformat.h"
 
 namespace {
 
@@ -1069,39 +1070,240 @@ TEST_F(LoadModelTest, WritesThatWouldHoldNothingAreRefusedWithAReason) {
   }
 }
 
-// Numbers that are no finite float are read as 0, and the load says where each stood.
-TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirLine) {
+// Every number a reader can fill in, printed, in every frame: two models read alike print
+// alike.
+std::string ReadNumbers(nxModelConverter& c) {
+  std::string text;
+  auto put = [&text](const float value) {
+    char number[32];
+    snprintf(number, sizeof number, " %.9g", double(value));
+    text += number;
+  };
+  for (int frame = 0, last = c.SelectFrame(0); frame <= last; frame++) {
+    c.SelectFrame(frame);
+    text += "\nframe";
+    for (int p = 0; p < c.numPoints; p++)
+      for (int k = 0; k < 3; k++) put(c.pointXYZ[k][p]);
+  }
+  text += "\npoints";
+  for (int p = 0; p < c.numPoints; p++) {
+    for (int k = 0; k < 2; k++) put(c.pointUV[k][size_t(p)]);
+    for (int k = 0; k < 3; k++) put(c.pointRGB[k][size_t(p)]);
+  }
+  text += "\nfaces";
+  for (int f = 0; f < c.numFaces; f++) {
+    for (int k = 0; k < 3; k++) put(c.faceNormal[k][f]);
+    for (int j = 0; j < c.faceOrder[f]; j++) {
+      text += " " + std::to_string(c.faceVertex[j][f]);
+      for (int k = 0; k < 3; k++) put(c.vertexNormal[k][j][f]);
+      for (int k = 0; k < 3; k++) put(c.vertexRGB[k][j][f]);
+    }
+  }
+  text += "\nlines";
+  for (int i = 0; i < c.numLines; i++) text += " " + std::to_string(c.lineIndex[size_t(i)]);
+  text += "\ncolours";
+  for (int k = 0; k < 3; k++)
+    for (const float v : c.materialRGB[k]) put(v);
+  text += "\nplace";
+  for (const auto& row : c.transform)
+    for (const float v : row) put(v);
+  for (int k = 0; k < 3; k++) put(c.pivot[k]);
+  for (int k = 0; k < 3; k++) put(c.origin[k]);
+  return text;
+}
+
+// Numbers that are no finite float are read as 0, and the load says where each stood: the line
+// in a text file, the chunk or frame and the byte in a binary one. Whatever the number stood
+// for (a point, a normal, a colour, a texture coordinate, a matrix, a frame's scale), the model
+// is the one whose number is 0, and it is written as any other.
+TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirPlace) {
+  // Text files mark each number that may be spoiled with @, binary files with the float kMark.
+  const float kMark = 12345.5f;
   const std::string stl =
-      "solid s\n  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n"
+      "solid s\n  facet normal 0 0 @\n    outer loop\n      vertex 0 0 0\n"
       "      vertex 1 0 0\n      vertex 0 @ 0\n    endloop\n  endfacet\nendsolid s\n";
   const std::string dxf =
       "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n1\n 20\n@\n 30\n3\n"
-      " 11\n4\n 21\n0\n 31\n6\n  0\nENDSEC\n  0\nEOF\n";
+      " 11\n4\n 21\n@\n 31\n6\n  0\nENDSEC\n  0\nEOF\n";
+  const std::string ase =
+      "*3DSMAX_ASCIIEXPORT 200\n"
+      "*GEOMOBJECT {\n"
+      "  *NODE_TM {\n"
+      "    *TM_ROW0 1 @ 0\n"
+      "  }\n"
+      "  *MESH {\n"
+      "    *MESH_VERTEX_LIST {\n"
+      "      *MESH_VERTEX 0 0 0 0\n"
+      "      *MESH_VERTEX 1 1 0 0\n"
+      "      *MESH_VERTEX 2 0 @ 0\n"
+      "    }\n"
+      "    *MESH_FACE_LIST {\n"
+      "      *MESH_FACE 0: A: 0 B: 1 C: 2\n"
+      "    }\n"
+      "    *MESH_CVERTLIST {\n"
+      "      *MESH_VERTCOL 0 1 @ 0\n"
+      "    }\n"
+      "    *MESH_NORMALS {\n"
+      "      *MESH_FACENORMAL 0 0 0 @\n"
+      "      *MESH_VERTEXNORMAL 0 0 @ 1\n"
+      "    }\n"
+      "  }\n"
+      "}\n";
+  const std::string iv =
+      "#Inventor V2.0 ascii\n"
+      "Separator {\n"
+      "  ShapeHints { creaseAngle @ }\n"
+      "  BaseColor { rgb [ 1 @ 0 ] }\n"
+      "  Normal { vector [ 0 0 @ ] }\n"
+      "  Coordinate3 { point [ 0 0 0, 1 0 0,\n"
+      "    0 @ 0 ] }\n"
+      "  IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] normalIndex [ 0, 0, 0, -1 ] }\n"
+      "  Coordinate4 { point [ 0 0 1 1, 1 0 1 1, 0 1 @ 1 ] }\n"
+      "  IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\n"
+      "}\n";
+  const std::string hrc =
+      "HRCH: Softimage 4D Creative Environment v3.00\n"
+      "model\n"
+      "{\n"
+      "  mesh\n"
+      "  {\n"
+      "    vertices 3\n"
+      "    {\n"
+      "      [0] position 0 0 0\n"
+      "      [1] position 1 0 0\n"
+      "      [2] position 0 @ 0\n"
+      "    }\n"
+      "    polygons 1\n"
+      "    {\n"
+      "      [0] nodes 3\n"
+      "      {\n"
+      "        [0] vertex 0\n"
+      "            normal 0 0 @\n"
+      "        [1] vertex 1\n"
+      "        [2] vertex 2\n"
+      "      }\n"
+      "    }\n"
+      "  }\n"
+      "  spline\n"
+      "  {\n"
+      "    controlpoints\n"
+      "    {\n"
+      "      [0] position 5 @ 5\n"
+      "      [1] position 2 0 0\n"
+      "    }\n"
+      "  }\n"
+      "}\n";
+  // A point array, texture coordinates and a mesh matrix, a pivot and a position key.
+  std::string texVerts;
+  PutU16(texVerts, 3);
+  for (const float v : {0.0f, 0.0f, 1.0f, kMark, 0.0f, 1.0f}) PutFloat(texVerts, v);
+  std::string matrix;
+  for (const float v : {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, kMark, 0.0f, 0.0f})
+    PutFloat(matrix, v);
+  std::string pivot, track(20, '\0');
+  for (const float v : {0.0f, kMark, 0.0f}) PutFloat(pivot, v);
+  for (const float v : {0.0f, kMark, 0.0f}) PutFloat(track, v);
+  const std::string tds = TdsFile(TdsObject("a", {{0, 0, 0}, {1, 0, 0}, {0, kMark, 0}}, {{0, 1, 2}},
+                                            Chunk(0x4140, texVerts) + Chunk(0x4160, matrix)),
+                                  Chunk(0xB002, Chunk(0xB013, pivot) + Chunk(0xB020, track)));
+  // Two frames of a triangle, frames 52 bytes each from byte 92.
+  Md2Model md2;
+  md2.texCoords = {{0, 0}, {64, 0}, {0, 64}};
+  md2.numVertices = 3;
+  md2.triangles = {{0, 1, 2, 0, 1, 2}};
+  md2.frames = {{{1, kMark, 1}, {0, 0, 0}, "one", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
+                {{1, 1, 1}, {0, 0, kMark}, "two", {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}}};
   struct Format {
     const char* name;
-    std::string text;  // @ stands for the number
-    int line;
+    std::string text;
+    int which;  // the mark that stands for the number; the others are 0.25
     const char* reader;
+    const char* place;  // where the warning says the number stood; a binary file adds the byte
   } formats[] = {
-      {"m.obj", "v 0 0 0\nv 1 0 0\n# x\nv 0 @ 0\nf 1 2 3\n", 4, "OBJ_READ"},
-      {"m.stl", stl, 6, "STLA_READ"},
-      {"m.dxf", dxf, 10, "DXF_READ"},
-      {"m.vla", "set x\nP 0 0 0\nL 1 @ 0\n", 3, "VLA_READ"},
+      {"m.obj", "v 0 0 0\nv 1 0 0\n# x\nv 0 @ 0\nvn 0 0 @\nf 1//1 2//1 3//1\n", 0, "OBJ_READ",
+       "Line 4"},
+      {"m.obj", "v 0 0 0\nv 1 0 0\n# x\nv 0 @ 0\nvn 0 0 @\nf 1//1 2//1 3//1\n", 1, "OBJ_READ",
+       "Line 5"},
+      {"m.stl", stl, 0, "STLA_READ", "Line 2"},
+      {"m.stl", stl, 1, "STLA_READ", "Line 6"},
+      {"m.dxf", dxf, 0, "DXF_READ", "Line 10"},
+      // Not the value the first end of the line had.
+      {"m.dxf", dxf, 1, "DXF_READ", "Line 16"},
+      {"m.vla", "set x\nP 0 0 0\nL 1 @ 0\n", 0, "VLA_READ", "Line 3"},
+      {"m.ase", ase, 0, "ASE_READ", "Line 4"},
+      {"m.ase", ase, 1, "ASE_READ", "Line 10"},
+      {"m.ase", ase, 2, "ASE_READ", "Line 16"},
+      {"m.ase", ase, 3, "ASE_READ", "Line 19"},
+      {"m.ase", ase, 4, "ASE_READ", "Line 20"},
+      {"m.iv", iv, 0, "IV_READ", "Line 3"},
+      {"m.iv", iv, 1, "IV_READ", "Line 4"},
+      {"m.iv", iv, 2, "IV_READ", "Line 5"},
+      {"m.iv", iv, 3, "IV_READ", "Line 7"},
+      {"m.iv", iv, 4, "IV_READ", "Line 9"},
+      {"m.hrc", hrc, 0, "HRC_READ", "Line 10"},
+      {"m.hrc", hrc, 1, "HRC_READ", "Line 17"},
+      {"m.hrc", hrc, 2, "HRC_READ", "Line 27"},
+      {"m.smf", "v 0 0 0\nv 1 0 0\nv 0 @ 0\nf 1 2 3\n", 0, "SMF_READ", "Line 3"},
+      {"m.3ds", tds, 0, "TDS_READ", "Chunk 4110 (POINT_ARRAY) at position 46"},
+      {"m.3ds", tds, 1, "TDS_READ", "Chunk 4140 (TEX_VERTS) at position 106"},
+      {"m.3ds", tds, 2, "TDS_READ", "Chunk 4160 (MESH_MATRIX) at position 138"},
+      {"m.3ds", tds, 3, "TDS_READ", "Chunk B013 (PIVOT) at position 204"},
+      {"m.3ds", tds, 4, "TDS_READ", "Chunk B020 (POS_TRACK_TAG) at position 222"},
+      {"m.md2", Md2File(md2), 0, "MD2_READ", "Frame 0 at position 92"},
+      {"m.md2", Md2File(md2), 1, "MD2_READ", "Frame 1 at position 144"},
   };
+  std::string mark;
+  PutFloat(mark, kMark);
+  const struct Number {
+    const char* text;
+    float value;  // in a binary file, shown as "%g" shows it
+  } numbers[] = {{"nan", NAN},      {"-inf", -INFINITY},    {"1e39", INFINITY},  {"-nan", -NAN},
+                 {"INF", INFINITY}, {"infinity", INFINITY}, {"-1e40", -INFINITY}};
   for (const Format& format : formats) {
-    for (const char* number : {"nan", "-inf", "1e39", "-nan", "INF"}) {
-      SCOPED_TRACE(std::string(format.name) + " " + number);
+    const bool binary = format.name == std::string("m.3ds") || format.name == std::string("m.md2");
+    const std::string& marker = binary ? mark : std::string("@");
+    // The file with the number at the mark that stands for it; byte tells where that is.
+    auto spoil = [&](const Number& number, size_t* byte) {
       std::string text = format.text;
-      text.replace(text.find('@'), 1, number);
-      Loaded l = Load(scratch, format.name, text);
-      ASSERT_EQ(l.result, 1) << l.message;
-      const std::string line = std::string(format.reader) + " - Warning!\n  Line " +
-                               std::to_string(format.line) + ": '" + number +
+      for (int k = 0;; k++) {
+        const size_t at = text.find(marker);
+        if (at == std::string::npos) break;
+        std::string value;
+        if (binary) PutFloat(value, k == format.which ? number.value : 0.25f);
+        else value = k == format.which ? number.text : "0.25";
+        if (k == format.which) *byte = at;
+        text.replace(at, marker.size(), value);
+      }
+      return text;
+    };
+    size_t byte = 0;
+    Loaded zero = Load(scratch, format.name, spoil({"0", 0.0f}, &byte));
+    ASSERT_EQ(zero.result, 1) << format.name << " " << format.which << zero.message;
+    EXPECT_EQ(zero.warnings, "") << format.name << " " << format.which;
+    const std::string alike = ReadNumbers(*zero.conv);
+    for (const Number& number : numbers) {
+      SCOPED_TRACE(std::string(format.name) + " " + std::to_string(format.which) + " " +
+                   number.text);
+      Loaded l = Load(scratch, format.name, spoil(number, &byte));
+      EXPECT_EQ(l.result, 1) << l.message;
+      if (l.result != 1) continue;
+      char shown[32];
+      snprintf(shown, sizeof shown, "%g", double(number.value));
+      const std::string line = std::string(format.reader) + " - Warning!\n  " + format.place +
+                               (binary ? ", byte " + std::to_string(byte) : std::string()) + ": '" +
+                               (binary ? shown : number.text) +
                                "' is not a finite number; it was read as 0.\n";
-      EXPECT_NE(l.warnings.find(line), std::string::npos) << l.warnings;
+      EXPECT_NE(l.warnings.find(line), std::string::npos) << line << l.warnings;
       EXPECT_NE(ReadLog(scratch).find(line), std::string::npos);
       // The number was read as 0.
-      EXPECT_EQ(Bounds(*l.conv)[4], 0.0f);
+      EXPECT_EQ(ReadNumbers(*l.conv), alike);
+      // And the model is written as any other, in its own format and as OBJ.
+      if (&number != numbers) continue;
+      for (const char* type : {format.name + 2, "obj"}) {
+        if (!nxModelFormatTable::FindWriter(type)) continue;
+        const nxModelLoadResult written = l.conv->WriteModel((std::string("out.") + type).c_str());
+        EXPECT_TRUE(written.ok) << type << written.message;
+      }
     }
   }
   // Beyond the first ten, the rest are counted.
