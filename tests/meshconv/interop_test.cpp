@@ -755,6 +755,69 @@ TEST_F(InteropTest, ObjWrittenFromDrawingPointsIsRead) {
   EXPECT_EQ(back->numLines, 3);  // the line's two points and its end
 }
 
+// A model read with numbers that are not finite (read as 0) is written for the other readers
+// as any model is: each takes what is written here.
+TEST_F(InteropTest, ModelsReadWithNumbersThatAreNotFiniteAreWrittenForOtherReaders) {
+  RequireTool("admesh", "admesh");
+  RequireTool("ivcat", "inventor-clients");
+  RequireTool("/usr/bin/python3", "python3");
+  // A tetrahedron whose fourth point (0 0.5 4 once its x is 0) has no finite x.
+  const std::vector<std::array<float, 3>> points = {
+      {0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {NAN, 0.5f, 4}};
+  std::string pivot;
+  for (const float v : {INFINITY, 0.0f, 0.0f}) PutFloat(pivot, v);
+  scratch.Write("tetra.3ds", TdsFile(TdsObject("tetra", points, kTetraFaces),
+                                     Chunk(0xB002, Chunk(0xB013, pivot))));
+  Md2Model m;
+  m.skins = {"skin.pcx"};
+  m.texCoords = {{0, 0}};
+  m.numVertices = 4;
+  for (const auto& f : kTetraFaces) m.triangles.push_back({f[0], f[2], f[1], 0, 0, 0});
+  m.frames = {{{1, 1, 1}, {-NAN, 0, 0}, "stand", {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 1, 4}}}};
+  scratch.Write("tetra.md2", Md2File(m));
+  scratch.Write("tetra.iv",
+                "#Inventor V2.0 ascii\n"
+                "Separator {\n"
+                "  Coordinate3 { point [ 0 0 0, 2 0 0, 0 3 0, nan 0.5 4 ] }\n"
+                "  IndexedFaceSet { coordIndex [ 0, 2, 1, -1, 0, 1, 3, -1, 0, 3, 2, -1,\n"
+                "                                1, 2, 3, -1 ] }\n"
+                "}\n");
+  scratch.Write("audit.py",
+                "import ezdxf\n"
+                "doc = ezdxf.readfile('out.dxf')\n"
+                "print('errors', len(doc.audit().errors))\n"
+                "print('faces', len(doc.modelspace().query('3DFACE')))\n");
+  for (const char* source : {"tetra.3ds", "tetra.md2", "tetra.iv"}) {
+    SCOPED_TRACE(source);
+    std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+    const nxModelLoadResult loaded = c->LoadModel(source);
+    ASSERT_TRUE(loaded.ok) << ReadLog(scratch);
+    EXPECT_NE(ReadLog(scratch).find("is not a finite number; it was read as 0."),
+              std::string::npos);
+    int status;
+    for (const char* type : {"3ds", "ase", "obj"}) {
+      c->outputName = std::string("out.") + type;
+      ASSERT_EQ(c->DATA_WRITE(), 1) << type << ReadLog(scratch);
+      const std::string info = Assimp("info " + c->outputName);
+      EXPECT_EQ(InfoCount(info, "Faces:"), 4) << type << info;
+    }
+    c->outputName = "out.stl";
+    ASSERT_EQ(c->DATA_WRITE(), 1);
+    const std::string report = RunCommand("admesh out.stl", &status);
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_EQ(AdmeshValue(report, "Number of facets"), 4.0f) << report;
+    c->outputName = "out.iv";
+    ASSERT_EQ(c->DATA_WRITE(), 1);
+    const std::string again = RunCommand("ivcat -o again.iv out.iv 2>&1", &status);
+    EXPECT_EQ(status, 0) << again;
+    c->outputName = "out.dxf";
+    ASSERT_EQ(c->DATA_WRITE(), 1);
+    const std::string audit = RunCommand("/usr/bin/python3 audit.py", &status);
+    EXPECT_EQ(status, 0) << audit;
+    EXPECT_NE(audit.find("errors 0\nfaces 4\n"), std::string::npos) << audit;
+  }
+}
+
 }  // namespace
 
 namespace {
