@@ -3,6 +3,8 @@
 # release  -> build/       (optimised, the programs)
 # sanitize -> build-asan/  (AddressSanitizer and UndefinedBehaviorSanitizer, the tests)
 # NX_JOBS sets the number of parallel compile jobs (default: every core).
+# A warning stops the build (the tree has none, so a new one is seen at once, in CI too);
+# NX_WERROR=OFF lets warnings through, for a compiler newer than the tree knows.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
@@ -13,6 +15,10 @@ case "$kind" in
   *) echo "unknown build kind '$kind' (release or sanitize)" >&2; exit 2 ;;
 esac
 jobs=${NX_JOBS:-$(nproc 2>/dev/null || echo 2)}
+case "${NX_WERROR:-ON}" in
+  ON|OFF) flags="$flags -DNX_WERROR=${NX_WERROR:-ON}" ;;
+  *) echo "NX_WERROR is ON or OFF" >&2; exit 2 ;;
+esac
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$dir" -G Ninja $flags >/dev/null
 if [ $# -gt 0 ]; then

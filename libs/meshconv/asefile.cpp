@@ -485,15 +485,15 @@ void ColorCorners(nxModel& model) {
 class AseFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "ASE"; }
-  bool Read(nxModelFile& file, FILE* input) const override;
+  nxSuccess Read(nxModelFile& file, FILE* input) const override;
   // The corners take the colours the file gave their points.
   void AfterRead(nxModelFile& file) const override { file.model.CopyPointColorsToCorners(); }
-  bool Write(nxModelFile& file, FILE* output) const override;
+  nxSuccess Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-bool AseFormat::Read(nxModelFile& file, FILE* input) const {
+nxSuccess AseFormat::Read(nxModelFile& file, FILE* input) const {
   AseReader r(file);
   int opened = 0, closed = 0, level = 0;
   std::string word, previous;
@@ -581,7 +581,7 @@ bool AseFormat::Read(nxModelFile& file, FILE* input) const {
   return true;
 }
 
-bool AseFormat::Write(nxModelFile& file, FILE* output) const {
+nxSuccess AseFormat::Write(nxModelFile& file, FILE* output) const {
   if (file.model.numPoints > 0 && nxTriangulateModel(file.model).slots.empty()) {
     // Points without a triangle are no mesh to the programs that read the format.
     file.Log("\nASE_WRITE - Error!\n");

@@ -139,8 +139,8 @@ struct DxfPolyface {
 class DxfFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "DXF"; }
-  bool Read(nxModelFile& file, FILE* input) const override;
-  bool Write(nxModelFile& file, FILE* output) const override;
+  nxSuccess Read(nxModelFile& file, FILE* input) const override;
+  nxSuccess Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
@@ -367,12 +367,12 @@ bool DxfReader::Finish() {
 
 }  // namespace
 
-bool DxfFormat::Read(nxModelFile& file, FILE* input) const {
+nxSuccess DxfFormat::Read(nxModelFile& file, FILE* input) const {
   DxfReader reader(file, input);
   return reader.Read();
 }
 
-bool DxfFormat::Write(nxModelFile& file, FILE* output) const {
+nxSuccess DxfFormat::Write(nxModelFile& file, FILE* output) const {
   const nxModel& model = file.model;
   auto coordinates = [&](int code, int p) {
     for (int c = 0; c < 3; c++)

@@ -207,13 +207,13 @@ void CutShort(nxModelFile& file, int depth, const std::vector<int>& openedOn) {
 class HrcFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "HRC"; }
-  bool Read(nxModelFile& file, FILE* input) const override;
-  bool Write(nxModelFile& file, FILE* output) const override;
+  nxSuccess Read(nxModelFile& file, FILE* input) const override;
+  nxSuccess Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-bool HrcFormat::Read(nxModelFile& file, FILE* input) const {
+nxSuccess HrcFormat::Read(nxModelFile& file, FILE* input) const {
   HrcReader r(file);
   int opened = 0, closed = 0, level = 0;
   bool header = true;
@@ -289,7 +289,7 @@ bool HrcFormat::Read(nxModelFile& file, FILE* input) const {
   return true;
 }
 
-bool HrcFormat::Write(nxModelFile& file, FILE* output) const {
+nxSuccess HrcFormat::Write(nxModelFile& file, FILE* output) const {
   nxLineCounter out(output);
   out.Put("HRCH: Softimage 4D Creative Environment v3.00\n");
   out.Put("\n");

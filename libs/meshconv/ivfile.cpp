@@ -476,13 +476,13 @@ void SplitBrackets(const std::string& input, std::string& line) {
 class IvFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "IV"; }
-  bool Read(nxModelFile& file, FILE* input) const override;
-  bool Write(nxModelFile& file, FILE* output) const override;
+  nxSuccess Read(nxModelFile& file, FILE* input) const override;
+  nxSuccess Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-bool IvFormat::Read(nxModelFile& file, FILE* input) const {
+nxSuccess IvFormat::Read(nxModelFile& file, FILE* input) const {
   IvReader r(file);
   IvReadState& s = r.s;
   bool header = true;
@@ -576,7 +576,7 @@ bool IvFormat::Read(nxModelFile& file, FILE* input) const {
   return true;
 }
 
-bool IvFormat::Write(nxModelFile& file, FILE* output) const {
+nxSuccess IvFormat::Write(nxModelFile& file, FILE* output) const {
   nxLineCounter out(output);
   static const char* const kHead[] = {"    LightModel {\n",
                                       "      model PHONG\n",

@@ -87,12 +87,12 @@ class Md2Format : public nxModelFormat {
   const char* GetType() const override { return "MD2"; }
   bool CanWrite() const override { return false; }
   bool ReadsBinary() const override { return true; }
-  bool Read(nxModelFile& file, FILE* input) const override;
+  nxSuccess Read(nxModelFile& file, FILE* input) const override;
 };
 
 }  // namespace
 
-bool Md2Format::Read(nxModelFile& file, FILE* input) const {
+nxSuccess Md2Format::Read(nxModelFile& file, FILE* input) const {
   nxFileBytes data = ReadWholeFile(input);
   const uint8_t* bytes = data.Data();
   const int64_t size = int64_t(data.Size());

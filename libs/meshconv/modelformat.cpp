@@ -3,11 +3,11 @@
 #include "meshconv/model.h"
 #include "meshconv/modelfile.h"
 
-bool nxModelFormat::Read(nxModelFile&, FILE*) const { return false; }
+nxSuccess nxModelFormat::Read(nxModelFile&, FILE*) const { return false; }
 
 void nxModelFormat::AfterRead(nxModelFile&) const {}
 
-bool nxModelFormat::Write(nxModelFile&, FILE*) const { return false; }
+nxSuccess nxModelFormat::Write(nxModelFile&, FILE*) const { return false; }
 
 void nxModelFormat::WarnPolylinesLeftOut(nxModelFile& file, const char* writer, const char* holds) {
   const nxModel& model = file.model;

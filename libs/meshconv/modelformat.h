@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "util/success.h"
+
 class nxModelFile;
 
 // One file format. Read and Write work on the model file's model (and its log and counts); the
@@ -34,10 +36,10 @@ class nxModelFormat {
   // True when the reader takes bytes, not text: a text format's file holding zero bytes is
   // refused before its reader sees it.
   virtual bool ReadsBinary() const { return false; }
-  [[nodiscard]] virtual bool Read(nxModelFile& file, FILE* input) const;
+  virtual nxSuccess Read(nxModelFile& file, FILE* input) const;
   // Runs after Read whatever it answered.
   virtual void AfterRead(nxModelFile& file) const;
-  [[nodiscard]] virtual bool Write(nxModelFile& file, FILE* output) const;
+  virtual nxSuccess Write(nxModelFile& file, FILE* output) const;
 
   // True when type names this format, compared as the converter compares file types.
   bool HasType(const char* type) const;

@@ -76,8 +76,8 @@ bool KeywordIs(const char* word, size_t length, const char* keyword) {
 class ObjFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "OBJ"; }
-  bool Read(nxModelFile& file, FILE* input) const override;
-  bool Write(nxModelFile& file, FILE* output) const override;
+  nxSuccess Read(nxModelFile& file, FILE* input) const override;
+  nxSuccess Write(nxModelFile& file, FILE* output) const override;
 };
 
 // The end of a line without the blanks behind its last word.
@@ -124,7 +124,7 @@ void CountLines(FILE* input, size_t* points, size_t* normals, size_t* faces) {
 
 }  // namespace
 
-bool ObjFormat::Read(nxModelFile& file, FILE* input) const {
+nxSuccess ObjFormat::Read(nxModelFile& file, FILE* input) const {
   // The file is read twice, a block at a time: once to count, once to read.
   const long start = ftell(input);
   if (start >= 0) {
@@ -222,7 +222,7 @@ bool ObjFormat::Read(nxModelFile& file, FILE* input) const {
   return true;
 }
 
-bool ObjFormat::Write(nxModelFile& file, FILE* output) const {
+nxSuccess ObjFormat::Write(nxModelFile& file, FILE* output) const {
   int lines = 0;
   fprintf(output, "# %s created by MORPHEX.\n", file.outputName.c_str());
   fprintf(output, "# Original data in %s.\n", file.inputName.c_str());

@@ -51,7 +51,7 @@ class PovFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "POV"; }
   bool CanRead() const override { return false; }
-  bool Write(nxModelFile& file, FILE* output) const override;
+  nxSuccess Write(nxModelFile& file, FILE* output) const override;
 };
 
 // True when the triangle of points a, b and c has an area: its corners lie on no line, within
@@ -74,7 +74,7 @@ bool HasArea(const nxModel& model, const int a, const int b, const int c) {
 
 }  // namespace
 
-bool PovFormat::Write(nxModelFile& file, FILE* output) const {
+nxSuccess PovFormat::Write(nxModelFile& file, FILE* output) const {
   // Each polygon goes out as the triangles that cover it, as the other writers of triangles cut
   // it (a convex one as a fan round its first corner).
   const nxModelTriangles& cut = nxTriangulateModel(file.model);

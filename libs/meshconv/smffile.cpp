@@ -20,13 +20,13 @@ bool Is(const std::string& word, const char* keyword) {
 class SmfFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "SMF"; }
-  bool Read(nxModelFile& file, FILE* input) const override;
-  bool Write(nxModelFile& file, FILE* output) const override;
+  nxSuccess Read(nxModelFile& file, FILE* input) const override;
+  nxSuccess Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-bool SmfFormat::Read(nxModelFile& file, FILE* input) const {
+nxSuccess SmfFormat::Read(nxModelFile& file, FILE* input) const {
   int pointBase = 0;
   std::string word;
   for (const char* p; (p = file.NextDataLine(input)) != nullptr;) {
@@ -62,7 +62,7 @@ bool SmfFormat::Read(nxModelFile& file, FILE* input) const {
   return true;
 }
 
-bool SmfFormat::Write(nxModelFile& file, FILE* output) const {
+nxSuccess SmfFormat::Write(nxModelFile& file, FILE* output) const {
   nxLineCounter out(output);
   out.Put("#$SMF 1.0\n");
   out.Put("#$vertices %d\n", file.model.numPoints);

@@ -262,13 +262,13 @@ class StlaFormat : public nxModelFormat {
   const char* GetOtherType() const override { return "STLA"; }
   // Binary STL is told from ASCII by the reader itself.
   bool ReadsBinary() const override { return true; }
-  bool Read(nxModelFile& file, FILE* input) const override;
-  bool Write(nxModelFile& file, FILE* output) const override;
+  nxSuccess Read(nxModelFile& file, FILE* input) const override;
+  nxSuccess Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-bool StlaFormat::Read(nxModelFile& file, FILE* input) const {
+nxSuccess StlaFormat::Read(nxModelFile& file, FILE* input) const {
   if (IsBinaryStl(input)) {
     file.Log("\nSTLA_READ - Error!\n");
     file.Log("  '%s' is a binary STL file; only ASCII STL is read.\n", file.inputName.c_str());
@@ -363,7 +363,7 @@ bool StlaFormat::Read(nxModelFile& file, FILE* input) const {
   return true;
 }
 
-bool StlaFormat::Write(nxModelFile& file, FILE* output) const {
+nxSuccess StlaFormat::Write(nxModelFile& file, FILE* output) const {
   // A facet is a triangle: polygons go out as the triangles that cover them, and faces of
   // fewer than three corners are left out.
   const nxModelTriangles& cut = nxTriangulateModel(file.model);

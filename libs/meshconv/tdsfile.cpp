@@ -798,13 +798,13 @@ class TdsFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "3DS"; }
   bool ReadsBinary() const override { return true; }
-  bool Read(nxModelFile& file, FILE* input) const override;
-  bool Write(nxModelFile& file, FILE* output) const override;
+  nxSuccess Read(nxModelFile& file, FILE* input) const override;
+  nxSuccess Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-bool TdsFormat::Read(nxModelFile& file, FILE* input) const {
+nxSuccess TdsFormat::Read(nxModelFile& file, FILE* input) const {
   nxFileBytes data = ReadWholeFile(input);
   TdsReader reader(file, data);
   return reader.Read();
@@ -871,7 +871,7 @@ std::vector<TdsPart> ShareOut(const nxModel& model, const std::vector<int>& tria
 
 }  // namespace
 
-bool TdsFormat::Write(nxModelFile& file, FILE* output) const {
+nxSuccess TdsFormat::Write(nxModelFile& file, FILE* output) const {
   // A face list holds triangles: each polygon goes out as the triangles that cover it, and a
   // face of fewer than three corners has none.
   const nxModelTriangles& cut = nxTriangulateModel(file.model);

@@ -45,12 +45,12 @@ class TxtFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "TXT"; }
   bool CanRead() const override { return false; }
-  bool Write(nxModelFile& file, FILE* output) const override;
+  nxSuccess Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-bool TxtFormat::Write(nxModelFile& file, FILE* output) const {
+nxSuccess TxtFormat::Write(nxModelFile& file, FILE* output) const {
   DumpWriter out(output);
   out.Put("%s created by MORPHEX.\n", file.outputName.c_str());
   out.Put("Original data in %s.\n", file.inputName.c_str());

@@ -15,13 +15,13 @@ namespace {
 class VlaFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "VLA"; }
-  bool Read(nxModelFile& file, FILE* input) const override;
-  bool Write(nxModelFile& file, FILE* output) const override;
+  nxSuccess Read(nxModelFile& file, FILE* input) const override;
+  nxSuccess Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-bool VlaFormat::Read(nxModelFile& file, FILE* input) const {
+nxSuccess VlaFormat::Read(nxModelFile& file, FILE* input) const {
   file.model.ClearModel();
   int lines = 0, duplicates = 0;
   std::string word;
@@ -63,7 +63,7 @@ bool VlaFormat::Read(nxModelFile& file, FILE* input) const {
   return true;
 }
 
-bool VlaFormat::Write(nxModelFile& file, FILE* output) const {
+nxSuccess VlaFormat::Write(nxModelFile& file, FILE* output) const {
   // A point on no polyline and no face is a polyline of its own, one "P" record; the points of
   // faces go with them.
   const nxModel& model = file.model;

@@ -50,8 +50,8 @@ void nxWsSystemDriver::FreeLines() {
   lineCount = 0;
 }
 
-bool nxWsSystemDriver::Initialize(const int argc, const char* const* argv,
-                                  nxDriverOptions* const driverOptions) {
+nxSuccess nxWsSystemDriver::Initialize(const int argc, const char* const* argv,
+                                       nxDriverOptions* const driverOptions) {
   if (!nxOS2System::Initialize(argc, argv, driverOptions)) return false;
   application->pipeline->SetDrivers(driver3D, driver2D, driver2DInfo);
 

@@ -25,7 +25,7 @@ class nxWsSystemDriver : public nxOS2System {
 
   nxWsSystemDriver(nxApplication* application, nxWorld* world);
   ~nxWsSystemDriver() override;
-  bool Initialize(int argc, const char* const* argv, nxDriverOptions* engineOptions) override;
+  nxSuccess Initialize(int argc, const char* const* argv, nxDriverOptions* engineOptions) override;
   void NextFrame(int elapsedTime, int currentTime) override;
   void ConsoleOut(const char* text) override;
   virtual void ShowTextRed(const char* text);

@@ -16,7 +16,7 @@ nxKeyboardInput::~nxKeyboardInput() {
   nxKeyboardInput::Close();
 }
 
-bool nxKeyboardInput::Open(nxEventRing* ring) {
+nxSuccess nxKeyboardInput::Open(nxEventRing* ring) {
   queue = ring;
   return IsOpen();
 }

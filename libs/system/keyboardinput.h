@@ -3,6 +3,8 @@
 #ifndef NX_SYSTEM_KEYBOARDINPUT_H
 #define NX_SYSTEM_KEYBOARDINPUT_H
 
+#include "util/success.h"
+
 class nxEventRing;
 
 class nxKeyboardInput {
@@ -37,7 +39,7 @@ class nxKeyboardInput {
  public:
   nxKeyboardInput();
   virtual ~nxKeyboardInput();
-  [[nodiscard]] virtual bool Open(nxEventRing* queue);
+  virtual nxSuccess Open(nxEventRing* queue);
   virtual void Close();
   virtual bool IsOpen() const;
   // Clears every state byte and down flag.

@@ -26,7 +26,7 @@ nxMouseInput::nxMouseInput()
 
 nxMouseInput::~nxMouseInput() { nxMouseInput::Close(); }
 
-bool nxMouseInput::Open(nxSystemInterface* system, nxEventRing* ring) {
+nxSuccess nxMouseInput::Open(nxSystemInterface* system, nxEventRing* ring) {
   queue = ring;
   Reset();
   if (system) {

@@ -2,6 +2,8 @@
 #ifndef NX_SYSTEM_MOUSEINPUT_H
 #define NX_SYSTEM_MOUSEINPUT_H
 
+#include "util/success.h"
+
 class nxEventRing;
 class nxSystemInterface;
 
@@ -25,7 +27,7 @@ class nxMouseInput {
  public:
   nxMouseInput();
   virtual ~nxMouseInput();
-  [[nodiscard]] virtual bool Open(nxSystemInterface* system, nxEventRing* queue);
+  virtual nxSuccess Open(nxSystemInterface* system, nxEventRing* queue);
   virtual void Close();
   virtual bool IsOpen() const;
   // Releases every held button (with a button-up event when a queue is set).

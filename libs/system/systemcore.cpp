@@ -113,7 +113,8 @@ static bool ResolveClass(const char* override, const char* section, const char* 
   return false;
 }
 
-bool nxSystemCore::Initialize(int argc, const char* const* argv, nxDriverOptions* driverOptions) {
+nxSuccess nxSystemCore::Initialize(int argc, const char* const* argv,
+                                   nxDriverOptions* driverOptions) {
   startStatus = nxStartStatus::kStarted;
   engineOptions = driverOptions;
   SetSystemDefaults();
@@ -575,7 +576,7 @@ void nxSystemCore::Help() {
 
 // --- running ------------------------------------------------------------------------------
 
-bool nxSystemCore::Open(const char* title) {
+nxSuccess nxSystemCore::Open(const char* title) {
   // A driver whose window does not open draws off-screen from then on and says so in the same
   // option: what it was asked before tells the two apart.
   headlessAsked = DriverDrawsOffscreen();

@@ -10,6 +10,7 @@
 #include "system/iface/base.h"
 #include "system/iface/framesize.h"
 #include "system/iface/systeminterface.h"
+#include "util/success.h"
 
 class nxSoundRender;
 class nxEventRing;
@@ -123,8 +124,7 @@ class nxSystemCore {
 
   virtual ~nxSystemCore();
   // False when start-up cannot go on; StartStatus then says whether the reason was printed.
-  [[nodiscard]] virtual bool Initialize(int argc, const char* const* argv,
-                                        nxDriverOptions* engineOptions);
+  virtual nxSuccess Initialize(int argc, const char* const* argv, nxDriverOptions* engineOptions);
   // How the last Initialize ended. An error reported through the fatal-error hook may leave
   // Initialize's result true (a hook that returns lets it go on without sound, say); a program
   // that stops at every such error looks here.
@@ -134,7 +134,7 @@ class nxSystemCore {
   virtual bool InitMouse();
   virtual bool InitSound();
   virtual bool InitNetwork();
-  [[nodiscard]] virtual bool Open(const char* title);
+  virtual nxSuccess Open(const char* title);
   virtual void Close();
   virtual void Loop() = 0;
   // True when nobody can see the frames: no display to open a window on, or the 2D driver

@@ -37,10 +37,12 @@ bool Record(nxRunScript* run, const char* argument) {
 }
 
 void RegisterOnce() {
-  if (!FindScriptFunction(scriptFunctions, "message"))
+  if (!FindScriptFunction(scriptFunctions, "message")) {
     EXPECT_TRUE(RegisterScriptFunction(&scriptFunctions, "message", Message));
-  if (!FindScriptFunction(scriptFunctions, "record"))
+  }
+  if (!FindScriptFunction(scriptFunctions, "record")) {
     EXPECT_TRUE(RegisterScriptFunction(&scriptFunctions, "record", Record));
+  }
 }
 
 // A box of a room with a thing 'door' (two polygons) and a light, and the given statements.

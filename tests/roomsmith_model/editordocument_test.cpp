@@ -1007,7 +1007,9 @@ TEST_F(SavedWorldTest, AWorldSavedIntoAnotherFolderTakesWhatItNeedsWithIt) {
   EXPECT_TRUE(Holds(figure.GetError(), "would not\nopen again")) << figure.GetError();
   EXPECT_TRUE(Holds(figure.GetError(), "'unread.bmp'")) << figure.GetError();
   EXPECT_EQ(existed, scratch.Exists("elsewhere/figure.txt"));
-  if (existed) EXPECT_EQ(before, scratch.Read("elsewhere/figure.txt"));
+  if (existed) {
+    EXPECT_EQ(before, scratch.Read("elsewhere/figure.txt"));
+  }
   EXPECT_FALSE(scratch.Exists("elsewhere/figure.txt.saving~"));
   EXPECT_EQ(other, scratch.Read("elsewhere/stone.bmp"));
   EXPECT_TRUE(Holds(figure.SaveWarning("elsewhere/figure.zip", true), "'unread.bmp' (not found)"));

@@ -11,9 +11,9 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failed=0
 
-# header | parameters | the call whose result must be looked at. (GCC does not mark a call of a
-# virtual function that drops its result, so the virtual ones, nxModelFormat::Read and
-# nxSystemCore::Open among them, are held by clang's diagnostic alone, and are not listed.)
+# header | parameters | the call whose result must be looked at. A virtual function answers a
+# [[nodiscard]] type (nxSuccess), which every compiler holds at a call through the base class and
+# through an override alike; a mark on the function itself GCC does not hold there.
 cases='loader/worldfile.h|nxWorld* world, const char* name|OpenWorldFile(world, nullptr, name)
 loader/worldfile.h|char* text, nxMat3\& matrix|ParseMatrix(text, matrix)
 loader/worldfile.h|nxLibrary* library, nxWorld* world, const char* name|OpenLibraryFile(library, world, name, nullptr)
@@ -28,7 +28,14 @@ engine/lightmap.h|const nxPolygonLightmap\& map, nxZipArchive* zip|map.WriteCach
 media/rgbimage.h|nxRGBImage\& image|image.SetSize(2, 2)
 util/atomicfile.h|const char* name|nxAtomicFile::Replace(name, "", 0)
 util/cfgfile.h|nxConfigFile\& config, const char* name|config.Save(name)
-platform/platform.h|const char* name|platform::MakeFolder(name)'
+platform/platform.h|const char* name|platform::MakeFolder(name)
+meshconv/modelformat.h|const nxModelFormat\& format, nxModelFile\& file|format.Read(file, stdin)
+meshconv/modelformat.h|const nxModelFormat\& format, nxModelFile\& file|format.Write(file, stdout)
+system/keyboardinput.h|nxKeyboardInput\& keyboard, nxEventRing* ring|keyboard.Open(ring)
+system/mouseinput.h|nxMouseInput\& mouse, nxEventRing* ring|mouse.Open(nullptr, ring)
+system/systemcore.h|nxSystemCore\& core, const char* const* argv|core.Initialize(1, argv, nullptr)
+system/systemcore.h|nxSystemCore\& core|core.Open("title")
+nxws/wssystemdriver.h|nxWsSystemDriver\& driver, const char* const* argv|driver.Initialize(1, argv, nullptr)'
 
 compile() {  # compile FILE: type-checks it as the build compiles the tree
   "$cxx" -std=c++17 -fsyntax-only -Wall -Wextra -Werror=unused-result -I "$libs" "$1" \
@@ -53,4 +60,14 @@ echo "$cases" | while IFS='|' read -r header parameters call; do
   fi
 done
 [ -e "$dir/failed" ] && failed=1
+
+# A mark on a virtual function or an override is one GCC lets a call drop: such a function answers
+# a [[nodiscard]] type instead.
+marks=$(cd "$libs/.." && grep -rn --include='*.h' --include='*.cpp' '\[\[nodiscard\]\]' libs plugins apps |
+        grep -vE '^[^:]+:[0-9]+: *//' | grep -E '\bvirtual\b|\boverride\b|\bfinal\b')
+if [ -n "$marks" ]; then
+  echo "FAILED: a virtual function marked [[nodiscard]] (answer nxSuccess or another marked type):"
+  echo "$marks"
+  failed=1
+fi
 exit $failed

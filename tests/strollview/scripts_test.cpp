@@ -215,10 +215,16 @@ TEST_F(StrollviewInput, WorldArchivesThatCannotBeUsedAreNamedWithTheirReason) {
     scratch.Write("worlds/standard.zip", library);
     const std::string bad = scratch.File(std::string("worlds/") + c.file);
     std::remove(bad.c_str());
-    if (c.make == Make::kPipe) ASSERT_EQ(0, mkfifo(bad.c_str(), 0600));
-    else if (c.make == Make::kZero) ASSERT_EQ(0, symlink("/dev/zero", bad.c_str()));
-    else scratch.Write(std::string("worlds/") + c.file, c.bytes);
-    if (c.make == Make::kSparse) ASSERT_EQ(0, truncate(bad.c_str(), off_t(900) << 20));
+    if (c.make == Make::kPipe) {
+      ASSERT_EQ(0, mkfifo(bad.c_str(), 0600));
+    } else if (c.make == Make::kZero) {
+      ASSERT_EQ(0, symlink("/dev/zero", bad.c_str()));
+    } else {
+      scratch.Write(std::string("worlds/") + c.file, c.bytes);
+    }
+    if (c.make == Make::kSparse) {
+      ASSERT_EQ(0, truncate(bad.c_str(), off_t(900) << 20));
+    }
     EXPECT_EQ(1, Run("-exec quit.exec worlds/things.zip", 60)) << output;
     EXPECT_TRUE(Printed(c.message)) << output;
   }
