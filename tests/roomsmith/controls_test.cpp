@@ -205,7 +205,8 @@ std::vector<nxScriptStep> TypeSteps(int frame, const std::string& text) {
 TEST_F(EditorControlsTest, SpinBoxTakesTypedNumbersAndItsArrowKeys) {
   nxSpinBox* const spin = NewSpinBox(256);
   spin->Select();
-  // Down from the minimum wraps; held, it repeats; a letter changes nothing.
+  // Down from the minimum wraps; held, it repeats; a letter goes into the text and leaves the
+  // value, from which the next step goes on.
   app->script = Steps({{KeyStep(1, kScanDown, true)},
                        {KeyStep(2, kScanDown, true)},
                        {KeyStep(3, kScanDown, false)},
@@ -218,7 +219,7 @@ TEST_F(EditorControlsTest, SpinBoxTakesTypedNumbersAndItsArrowKeys) {
     captured.push_back(app->GetKeyboardCapture() == spin);
   };
   app->Run(5);
-  EXPECT_EQ((std::vector<std::string>{"256", "255", "255", "255", "256"}), shown);
+  EXPECT_EQ((std::vector<std::string>{"256", "255", "255", "255a", "256"}), shown);
   EXPECT_EQ((std::vector<bool>{true, true, false, false, false}), captured);
   EXPECT_EQ(spin, dialog->GetFocused());
   app->afterFrame = nullptr;

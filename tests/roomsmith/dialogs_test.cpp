@@ -18,6 +18,7 @@
 #include "roomsmith/app/dialogs.h"
 #include "roomsmith/app/draftview.h"
 #include "roomsmith/app/modeldialogs.h"
+#include "roomsmith/app/settings.h"
 #include "roomsmith/model/editordocument.h"
 #include "roomsmith/model/editormodel.h"
 #include "roomsmith/model/editorparts.h"
@@ -113,11 +114,11 @@ T* Labelled(nxComponent* modal, const std::string& text) {
 
 std::string TextOf(const nxComponent* c) { return c && c->GetText() ? c->GetText() : "<none>"; }
 
-// Steps that replace the text of an input line with typed keys.
-void TypeInto(nxDialogScript& s, nxEditorApp& app, const std::string& label,
-              const std::string& text) {
-  s.steps.push_back([&app, label, text](nxComponent* modal) {
-    nxInputLine* const line = Labelled<nxInputLine>(modal, label);
+// A step that replaces the text of an input line (found in the modal window) with typed keys.
+void TypeInto(nxDialogScript& s, nxEditorApp& app,
+              const std::function<nxInputLine*(nxComponent*)>& find, const std::string& text) {
+  s.steps.push_back([&app, find, text](nxComponent* modal) {
+    nxInputLine* const line = modal ? find(modal) : nullptr;
     if (!line) return false;
     ClickOn(app, line);
     Tap(app, kScanEnd);
@@ -136,11 +137,23 @@ void TypeInto(nxDialogScript& s, nxEditorApp& app, const std::string& label,
   });
 }
 
-// A step that presses a key once a modal window with the title is up.
+// The same for the input line that a label names.
+void TypeInto(nxDialogScript& s, nxEditorApp& app, const std::string& label,
+              const std::string& text) {
+  TypeInto(
+      s, app, [label](nxComponent* modal) { return Labelled<nxInputLine>(modal, label); }, text);
+}
+
+// Marks a scan code pressed with Alt held.
+const int kWithAlt = 0x100;
+
+// A step that presses a key (with Alt when marked) once a modal window with the title is up.
 nxDialogScript::Step KeyIn(nxEditorApp& app, const std::string& title, const int scan) {
   return [&app, title, scan](nxComponent* modal) {
     if (!modal || TextOf(modal) != title) return false;
-    Tap(app, scan);
+    for (const nxScriptStep& k :
+         ChordSteps(0, {scan & ~kWithAlt, false, false, (scan & kWithAlt) != 0}))
+      app.system->scfiWindowCallback.KeyEvent(uint8_t(k.a), k.b != 0);
     return true;
   };
 }
@@ -218,13 +231,14 @@ std::vector<nxPresetDetailCase> PresetDetailCases() {
        true,
        60,
        "60"},
-      // The cross spin box chosen by its label's hot key.
+      // The cross spin box chosen by its label's hot key, pressed with Alt: a plain letter
+      // goes into the focused box's text.
       {nxcmdRs3DPresetGroup,
        nxcmdRsCreateTorus,
        "Detail level",
        &s.torus_cross,
        256,
-       {kScanC, kScanUp},
+       {kWithAlt | kScanC, kScanUp},
        true,
        3,
        "3"},
@@ -706,27 +720,32 @@ TEST_F(nxRoomsmithDialogTest, LightDialogStopsAtItsEndsAndRefusesWhatLightsNothi
   EXPECT_FLOAT_EQ(3.0f / 255, color[2]);
 }
 
-// What is typed into a whole-number box is what OK reads: a fraction, a decimal comma or a blank
-// inside the number stays in the box as typed and is refused with the message that names it,
-// never read as the digits left when the rest is dropped (7.5 as 75). The dialog stays, and a
-// Cancel then stores nothing.
-enum class nxSpinDialog { kLight, kSides, kTorus, kSphere, kPolygonInfo };
-struct nxTypedFraction {
-  nxSpinDialog dialog;
+// What is typed into a number box, a spin box or a number field, is what OK reads: a fraction, a
+// decimal comma, a blank inside the number or a letter stays in the box as typed and is refused
+// with the message that names it, never read as the digits left when the rest is dropped (7.5
+// as 75, 0x10 as 10, 1e3 as 13). The dialog stays, and a Cancel then stores nothing. A number
+// field takes a decimal number with an exponent whole, as the number it writes (1e3 as 1000).
+enum class nxNumberDialog { kLight, kSides, kTorus, kSphere, kPolygonInfo, kDraftSetup, kAxis };
+struct nxTypedNumber {
+  nxNumberDialog dialog;
   const char* title;
-  const char* label;
-  const char* typed;
-  const char* range;
+  const char* label;                 // the box's label and its name in the message
+  std::vector<std::string> refused;  // typed one after the other, each refused on OK
+  const char* range;                 // what the message says the value is not
+  const char* taken = nullptr;       // typed last and taken on OK; null: the dialog is cancelled
+  float value = 0;                   // what is stored from taken
 };
-void PrintTo(const nxTypedFraction& c, std::ostream* os) {
-  *os << c.label << " '" << c.typed << "'";
+void PrintTo(const nxTypedNumber& c, std::ostream* os) {
+  *os << c.title << " " << c.label;
+  for (const std::string& t : c.refused) *os << " '" << t << "'";
+  if (c.taken) *os << " then '" << c.taken << "'";
 }
 
-class nxTypedFractionTest : public nxRoomsmithDialogTest,
-                            public testing::WithParamInterface<nxTypedFraction> {};
+class nxTypedNumberTest : public nxRoomsmithDialogTest,
+                          public testing::WithParamInterface<nxTypedNumber> {};
 
-TEST_P(nxTypedFractionTest, AWholeNumberBoxRefusesWhatIsNotOne) {
-  const nxTypedFraction& c = GetParam();
+TEST_P(nxTypedNumberTest, ANumberBoxRefusesWhatIsNotANumberInRange) {
+  const nxTypedNumber& c = GetParam();
   app->Run(1);
   // Each dialog runs on values of its own, which a refusal and the Cancel after it leave alone.
   float radius = 20, color[3] = {1, 1, 1};
@@ -734,67 +753,122 @@ TEST_P(nxTypedFractionTest, AWholeNumberBoxRefusesWhatIsNotOne) {
   nxEditorModel model(nxEditorModel::kSector, nullptr);
   nxEditorPolygon polygon(&model);
   polygon.alpha = 40;
+  nxAxisPlacement placement;
   const auto run = [&]() {
     switch (c.dialog) {
-    case nxSpinDialog::kLight: return LightDialog(app.get(), radius, color);
-    case nxSpinDialog::kSides: return SidesDialog(app.get(), c.title, sides);
-    case nxSpinDialog::kTorus: return TorusDialog(app.get(), radial, cross);
-    case nxSpinDialog::kSphere: return SphereDialog(app.get(), detail);
-    case nxSpinDialog::kPolygonInfo: return PolygonInfoDialog(app.get(), polygon);
+    case nxNumberDialog::kLight: return LightDialog(app.get(), radius, color);
+    case nxNumberDialog::kSides: return SidesDialog(app.get(), c.title, sides);
+    case nxNumberDialog::kTorus: return TorusDialog(app.get(), radial, cross);
+    case nxNumberDialog::kSphere: return SphereDialog(app.get(), detail);
+    case nxNumberDialog::kPolygonInfo: return PolygonInfoDialog(app.get(), polygon);
+    case nxNumberDialog::kDraftSetup: return DraftSetupDialog(app.get());
+    case nxNumberDialog::kAxis: return AxisDialog(app.get(), placement);
     }
     return -1;
   };
+  // The axis dialog's point has no label of its own: its message names the coordinate.
+  const std::function<nxInputLine*(nxComponent*)> box = [&c](nxComponent* modal) {
+    nxComponent* const client = ClientOf(modal);
+    if (c.dialog == nxNumberDialog::kAxis)
+      return client ? dynamic_cast<nxInputLine*>(client->GetChild(kDialogControlId + 10)) : nullptr;
+    return Labelled<nxInputLine>(modal, c.label);
+  };
   int result = -1;
-  std::vector<std::string> boxes;
-  std::string stayed;
+  std::vector<std::string> boxes, stayed;
   nxDialogScript script;
-  TypeInto(script, *app, c.label, c.typed);
-  script.steps.push_back(KeyIn(*app, c.title, kScanEnter));
-  script.steps.push_back([&](nxComponent* modal) {
-    if (!modal || TextOf(modal) == c.title) return false;
-    boxes.push_back(ModalTexts(modal));
-    Tap(*app, kScanEnter);
-    return true;
-  });
-  script.steps.push_back([&](nxComponent* modal) {
-    if (!modal || TextOf(modal) != c.title) return false;
-    stayed = TextOf(Labelled<nxSpinBox>(modal, c.label));
-    Tap(*app, kScanEsc);
-    return true;
-  });
+  for (const std::string& typed : c.refused) {
+    TypeInto(script, *app, box, typed);
+    script.steps.push_back(KeyIn(*app, c.title, kScanEnter));
+    script.steps.push_back([&](nxComponent* modal) {
+      if (!modal || TextOf(modal) == c.title) return false;
+      boxes.push_back(ModalTexts(modal));
+      Tap(*app, kScanEnter);
+      return true;
+    });
+    script.steps.push_back([&](nxComponent* modal) {
+      if (!modal || TextOf(modal) != c.title) return false;
+      stayed.push_back(TextOf(box(modal)));
+      return true;
+    });
+  }
+  if (c.taken) {
+    TypeInto(script, *app, box, c.taken);
+    script.steps.push_back(KeyIn(*app, c.title, kScanEnter));
+  } else {
+    script.steps.push_back(KeyIn(*app, c.title, kScanEsc));
+  }
+  script.steps.push_back([&](nxComponent* modal) { return !modal; });
   script.Attach(*app);
   const std::function<void(int)> play = app->beforeFrame;
   app->beforeFrame = [&](const int frame) {
     if (frame == 2) result = run();
     else play(frame);
   };
-  app->Run(20);
+  app->Run(8 + 4 * int(c.refused.size()));
   ASSERT_TRUE(script.Done());
-  EXPECT_EQ(nxcmdCancel, result);
-  ASSERT_EQ(1u, boxes.size());
-  const std::string expected = std::string("Value '") + c.typed + "' of '" + c.label +
-                               "' is not\na whole number from " + c.range;
-  EXPECT_NE(std::string::npos, boxes[0].find(expected)) << boxes[0];
-  EXPECT_EQ(c.typed, stayed);
+  ASSERT_EQ(c.refused.size(), boxes.size());
+  for (size_t i = 0; i < boxes.size(); i++) {
+    const std::string expected =
+        "Value '" + c.refused[i] + "' of '" + c.label + "' is not\n" + c.range;
+    EXPECT_NE(std::string::npos, boxes[i].find(expected)) << boxes[i];
+  }
+  EXPECT_EQ(c.refused, stayed);
+  EXPECT_EQ(c.taken ? nxcmdOK : nxcmdCancel, result);
   EXPECT_FLOAT_EQ(20.0f, radius);
   EXPECT_FLOAT_EQ(1.0f, color[0] * color[1] * color[2]);
   EXPECT_EQ((std::vector<int32_t>{6, 8, 9, 12}),
             (std::vector<int32_t>{sides, radial, cross, detail}));
   EXPECT_FLOAT_EQ(40.0f, polygon.alpha);
+  const bool spacing = c.taken && c.dialog == nxNumberDialog::kDraftSetup;
+  const bool point = c.taken && c.dialog == nxNumberDialog::kAxis;
+  EXPECT_FLOAT_EQ(9.0f, editorSettings.pick_distance_sq);
+  EXPECT_FLOAT_EQ(spacing ? c.value : 0.25f, editorSettings.grid_spacing);
+  EXPECT_FLOAT_EQ(point ? c.value : 0.0f, placement.user_point[0]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boxes, nxTypedFractionTest,
-    testing::Values(
-        nxTypedFraction{nxSpinDialog::kLight, "Light Detail ", "Radius", "7.5", "1 to 100"},
-        nxTypedFraction{nxSpinDialog::kLight, "Light Detail ", "GREEN", "12,5", "3 to 255"},
-        nxTypedFraction{nxSpinDialog::kLight, "Light Detail ", "RED", "2 55", "3 to 255"},
-        nxTypedFraction{nxSpinDialog::kSides, "N-gon sides", "# sides", "4.5", "3 to 256"},
-        nxTypedFraction{nxSpinDialog::kTorus, "Detail level", "Cross", ".5", "3 to 256"},
-        nxTypedFraction{nxSpinDialog::kSphere, "Sphere detail level", "Detail level", "10.",
-                        "3 to 60"},
-        nxTypedFraction{nxSpinDialog::kPolygonInfo, "Edit polygon info.", "Alpha", "50.5",
-                        "0 to 100"}));
+std::vector<nxTypedNumber> TypedNumberCases() {
+  const std::vector<std::string> letters = {"0x10", "1e3"};
+  const auto with = [&letters](const std::vector<std::string>& more) {
+    std::vector<std::string> all = more;
+    all.insert(all.end(), letters.begin(), letters.end());
+    return all;
+  };
+  const char* const light = "Light Detail ";
+  const char* const colour = "a whole number from 3 to 255";
+  const char* const detail = "a whole number from 3 to 256";
+  using D = nxNumberDialog;
+  return {
+      {D::kLight, light, "Radius", with({"7.5"}), "a whole number from 1 to 100"},
+      {D::kLight, light, "RED", with({"2 55"}), colour},
+      {D::kLight, light, "GREEN", with({"12,5"}), colour},
+      {D::kLight, light, "BLUE", letters, colour},
+      {D::kSides, "N-gon sides", "# sides", with({"4.5"}), detail},
+      {D::kSides, "Prism sides", "# sides", {"1e2"}, detail},
+      {D::kTorus, "Detail level", "Radial", letters, detail},
+      {D::kTorus, "Detail level", "Cross", with({".5"}), detail},
+      {D::kSphere, "Sphere detail level", "Detail level", with({"10."}),
+       "a whole number from 3 to 60"},
+      {D::kPolygonInfo, "Edit polygon info.", "Alpha", with({"50.5"}),
+       "a whole number from 0 to 100"},
+      {D::kDraftSetup, "Draft View Setup", "Pick distance", letters, "a number from 1 to 100"},
+      {D::kDraftSetup,
+       "Draft View Setup",
+       "Grid spacing",
+       {"0x10"},
+       "a number from 0.001 to 1000",
+       "1e3",
+       1000},
+      {D::kAxis,
+       "Select modification axis location",
+       "User-Defined x",
+       {"0x10"},
+       "a number from -100000 to 100000",
+       "1e3, 0, 0",
+       1000},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, nxTypedNumberTest, testing::ValuesIn(TypedNumberCases()));
 
 TEST_F(nxRoomsmithDialogTest, ACancelledLightDialogAddsNothingAndOkAddsTheLightAtThePress) {
   app->Run(1);

@@ -325,12 +325,11 @@ bool nxSpinBox::EditsNumber(const nxInputEvent& event) const {
   // A box of value texts is only stepped: its values are words, not numbers.
   if (strings.Length() > 0) return false;
   const int key = event.key;
-  // Whatever may be part of a number as people write one goes into the text, so that what the
-  // box holds is what was typed: a fraction or a decimal comma is refused on OK, not dropped
-  // here to leave another number. Letters stay the hot keys of the dialog's labels.
-  if ((key >= '0' && key <= '9') || key == '-' || key == '+' || key == '.' || key == ',' ||
-      key == ' ')
-    return !(event.shift & (kModCtrl | kModAlt));
+  // Every character typed goes into the text, as into any input line, so that what the box
+  // holds is what was typed: a fraction, a decimal comma or a letter ("0x10", "1e3") is refused
+  // on OK, never dropped here to leave another number. The hot keys of the dialog's labels and
+  // buttons are pressed with Alt, as from any input line.
+  if (key >= ' ' && key <= 255) return !(event.shift & (kModCtrl | kModAlt));
   return key == kKeyLeft || key == kKeyRight || key == kKeyHome || key == kKeyEnd ||
          key == kKeyDel || key == kKeyBackspace;
 }
@@ -349,7 +348,7 @@ bool nxSpinBox::HandleKey(nxInputEvent& event) {
     if (holding) return true;
     // A number is typed as into any input line; a number within the limits is the value at
     // once, anything else stays text until the dialog's OK refuses it. Other keys go on to
-    // the dialog (Tab, Enter, Esc, the hot keys of its labels and buttons).
+    // the dialog (Tab, Enter, Esc, and with Alt the hot keys of its labels and buttons).
     if (!EditsNumber(event)) return false;
     nxInputLine::HandleEvent(event);
     int32_t typed = value;

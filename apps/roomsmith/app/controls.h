@@ -120,7 +120,7 @@ class nxSpinBox : public nxInputLine {
   void StartRepeat();
   // One whole number, blanks around it allowed.
   static bool ReadInteger(const char* text, int64_t& v);
-  // Whether a key edits the number: digits, a sign, a point, a comma, a blank, and the keys
+  // Whether a key edits the number: every character typed without Ctrl or Alt, and the keys
   // that move and delete.
   bool EditsNumber(const nxInputEvent& event) const;
 };
