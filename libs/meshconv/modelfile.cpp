@@ -25,20 +25,23 @@ const int kNotFiniteListed = 10;
 
 }  // namespace
 
-void nxModelFile::NotFinite(const char* reader, const char* text, const char* textEnd) {
+bool nxModelFile::ListNotFinite(const char* reader) {
   numBad++;
-  if (++numNotFinite > kNotFiniteListed) return;
+  if (++numNotFinite > kNotFiniteListed) return false;
+  Log("\n%s - Warning!\n", reader);
+  return true;
+}
+
+void nxModelFile::NotFinite(const char* reader, const char* text, const char* textEnd) {
+  if (!ListNotFinite(reader)) return;
   while (text < textEnd && nxmeshtext::IsSpace(*text)) text++;
   const int shown = int(std::min<ptrdiff_t>(textEnd - text, 40));
-  Log("\n%s - Warning!\n", reader);
   Log("  Line %d: '%.*s' is not a finite number; it was read as 0.\n", numTextLines, shown, text);
 }
 
 void nxModelFile::NotFinite(const char* reader, const std::string& place, const size_t offset,
                             const float value) {
-  numBad++;
-  if (++numNotFinite > kNotFiniteListed) return;
-  Log("\n%s - Warning!\n", reader);
+  if (!ListNotFinite(reader)) return;
   Log("  %s, byte %lu: '%g' is not a finite number; it was read as 0.\n", place.c_str(),
       (unsigned long)offset, double(value));
 }

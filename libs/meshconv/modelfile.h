@@ -81,6 +81,10 @@ class nxModelFile {
   }
 
  private:
+  // Counts a number that is not finite; true, with the warning's heading logged, while such
+  // numbers are still listed one by one.
+  bool ListNotFinite(const char* reader);
+
   bool inError = false;    // the last heading logged was an error's
   bool inWarning = false;  // or a warning's
 };

@@ -21,10 +21,11 @@ class nxModelFile;
 // level's name ("MODEL: Bad data ..."). The load then adds its own "DATA_READ - Error!" block
 // and refuses the model, whatever the reader had put into it. Data a reader can pass over (a
 // word it does not know, a number that is none) is counted in numBad, logged by some formats,
-// and the read goes on; true means the file was read to its end. Readers write nowhere but to
-// the log. A writer answers false when it could not write the model, or when its format holds
-// nothing of it (an error block saying why, before anything is written); what it leaves out of
-// a model it writes is told in a warning block.
+// and the read goes on; a number that is not finite is read as 0 by every reader, counted, and
+// told with where it stood (nxModelFile::NotFinite). True means the file was read to its end.
+// Readers write nowhere but to the log. A writer answers false when it could not write the
+// model, or when its format holds nothing of it (an error block saying why, before anything is
+// written); what it leaves out of a model it writes is told in a warning block.
 class nxModelFormat {
  public:
   virtual ~nxModelFormat() {}
