@@ -83,21 +83,21 @@ struct nxFullCase {
 
 const nxFullCase kFullCases[] = {
     {"the copy that an archive's draft starts from", "keep.zip", kNone, false,
-     "could not be saved: No space left on device\nThe file there is as it was."},
+     "could not be saved:\nNo space left on device\nThe file there is as it was."},
     {"the archive's draft", "keep.zip", kForTheCopy, false,
-     "could not be saved: No space left on device\nThe file there is as it was."},
+     "could not be saved:\nNo space left on device\nThe file there is as it was."},
     {"the archive's replace", "keep.zip", kPlenty, true,
-     "could not be replaced: Device or resource busy\nThe file there is as it was."},
+     "could not be replaced:\nDevice or resource busy\nThe file there is as it was."},
     {"the text's draft", "keep.txt", kNone, false,
-     "could not be saved: No space left on device\nThe file there is as it was."},
+     "could not be saved:\nNo space left on device\nThe file there is as it was."},
     {"an image beside the text", "keep.txt", kForTextAndImage, false,
-     "could not be saved: 'floor.bmp' could not be written beside it: No space left on "
+     "could not be saved:\n'floor.bmp' could not be written beside it:\nNo space left on "
      "device\nThe file there is as it was."},
     {"the first image beside the text", "keep.txt", kForTheText, false,
-     "could not be saved: 'stone.bmp' could not be written beside it: No space left on "
+     "could not be saved:\n'stone.bmp' could not be written beside it:\nNo space left on "
      "device\nThe file there is as it was."},
     {"the text's replace", "keep.txt", kPlenty, true,
-     "could not be replaced: Device or resource busy\nThe file there is as it was."},
+     "could not be replaced:\nDevice or resource busy\nThe file there is as it was."},
 };
 
 // The level opened from the scratch folder is saved over the one on the memory file system.

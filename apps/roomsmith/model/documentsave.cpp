@@ -628,7 +628,7 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
   std::string bytes, why;
   if (!ReadDiskFile(draft.c_str(), bytes, why)) {
     NotSaved(fileName, existed, "could not be saved",
-             "what was written could not be read back: " + why);
+             "what was written could not be read back:\n" + why);
     return failed();
   }
   if (!ReadsBack(draft.c_str(), world, why)) {
@@ -661,7 +661,7 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
 bool nxEditorDocument::NotSaved(const char* fileName, const bool existed, const char* what,
                                 const std::string& why) {
   SystemPrintf(kMsgInitialization, "'%s' %s: %s!\n", fileName, what, why.c_str());
-  return Fail(kSaveFailed, std::string("'") + fileName + "' " + what + ": " + why +
+  return Fail(kSaveFailed, std::string("'") + fileName + "' " + what + ":\n" + why +
                                (existed ? "\nThe file there is as it was." : ""));
 }
 
@@ -751,7 +751,7 @@ bool nxEditorDocument::WriteBeside(const char* fileName, const std::vector<Neede
     if (!out.Open(beside.c_str()) || !out.Write(file.bytes->data(), file.bytes->size()) ||
         !out.Commit())
       return NotSaved(fileName, FileExists(fileName), "could not be saved",
-                      "'" + file.name + "' could not be written beside it: " + out.Reason());
+                      "'" + file.name + "' could not be written beside it:\n" + out.Reason());
     written.push_back(beside);
     SystemPrintf(kMsgInitialization, "Wrote '%s' beside '%s'\n", file.name.c_str(), fileName);
   }
