@@ -20,6 +20,8 @@ enum : uint16_t {
 
 struct nxZipNames;
 
+class nxAtomicFile;
+
 class nxZipEntry {
  public:
   nxZipEntry() = default;
@@ -83,6 +85,11 @@ class nxZipArchive {
   // stored; the queue then stays for another try and no member that was not queued for
   // deletion is lost.
   [[nodiscard]] bool Flush();
+  // Why the last Flush failed, for a message behind the archive's name and a colon, as
+  // nxAtomicFile's Reason words it: the system's text for a file that could not be written
+  // ("No space left on device"), else what stopped it ("its member 'x' is damaged"). Empty
+  // when nothing failed.
+  const std::string& FlushFailure() const { return flushFailure; }
 
   // Why the archive file cannot be used whole, in words that follow its name ("is not a ZIP
   // archive", "is cut short at byte N: ..."); "" when its directory was read whole, and for a
@@ -116,6 +123,11 @@ class nxZipArchive {
   char* ReadEntry(const nxZipEntry* entry, size_t* size);
   bool FlushArchive();
   bool FlushDirectory();
+  // Keeps why the flush failed; false, for the caller to return.
+  bool FlushFailed(const std::string& why);
+  // Prints and keeps the first failure of an output (no temporary, a full disk, a failed
+  // rename); false.
+  bool OutputFailed(const nxAtomicFile& out);
   void ReopenArchive();
 
   Entries members;  // in file order
@@ -133,6 +145,8 @@ class nxZipArchive {
   std::string refusal;
   // What is wrong with an archive file that was read: see Problem.
   std::string problem;
+  // Why the last Flush failed: see FlushFailure.
+  std::string flushFailure;
   std::unique_ptr<nxZipNames> names;
 };
 

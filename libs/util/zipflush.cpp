@@ -38,14 +38,6 @@ bool MakeDirectories(const std::string& path) {
   return true;
 }
 
-// Reports the first failure of an output (no temporary, a full disk, a failed rename); false,
-// for the caller to return.
-bool OutputFailed(const nxAtomicFile& out) {
-  if (out.Error())
-    UtilPrintf(kMsgWarning, "Cannot write '%s': %s\n", out.Target().c_str(), out.Reason().c_str());
-  return false;
-}
-
 // The raw deflate stream followed by the zlib stream's Adler-32, as archives made here hold them.
 bool Deflate(const uint8_t* data, uint32_t length, std::vector<uint8_t>* out) {
   z_stream z;
@@ -212,10 +204,12 @@ bool WriteNewMember(nxAtomicFile* out, Planned* plan, uint32_t offset) {
          out->Write(data, w.compressedSize);
 }
 
+// False when the output failed or, with why set, when the catalogue cannot hold the members.
 bool WriteCatalogue(nxAtomicFile* out, const Plan& plan, uint16_t commentLength,
-                    const uint8_t* comment) {
+                    const uint8_t* comment, std::string* why) {
   if (plan.size() > 0xFFFF) {
     UtilPrintf(kMsgWarning, "Too many members for one archive\n");
+    *why = "it has more members than one archive holds";
     return false;
   }
   const long start = out->Tell();
@@ -230,6 +224,7 @@ bool WriteCatalogue(nxAtomicFile* out, const Plan& plan, uint16_t commentLength,
   const long end = out->Tell();
   if (start < 0 || end < 0 || end > long(0xFFFFFFFFu)) {
     UtilPrintf(kMsgWarning, "Archive too large\n");
+    *why = "it is larger than an archive can be";
     return false;
   }
   EndRecord r = {0,
@@ -262,12 +257,24 @@ void ApplyPlan(const Plan& plan, Entries& members, Entries& pending) {
 }  // namespace
 
 bool nxZipArchive::Flush() {
+  flushFailure.clear();
   if (pending.empty()) return true;
   if (!refusal.empty()) {
     UtilPrintf(kMsgWarning, "Archive '%s' %s; not written\n", path.c_str(), refusal.c_str());
-    return false;
+    return FlushFailed("it " + refusal);
   }
   return dirMode ? FlushDirectory() : FlushArchive();
+}
+
+bool nxZipArchive::FlushFailed(const std::string& why) {
+  flushFailure = why;
+  return false;
+}
+
+bool nxZipArchive::OutputFailed(const nxAtomicFile& out) {
+  if (!out.Error()) return FlushFailed(strerror(EIO));
+  UtilPrintf(kMsgWarning, "Cannot write '%s': %s\n", out.Target().c_str(), out.Reason().c_str());
+  return FlushFailed(out.Reason());
 }
 
 bool nxZipArchive::FlushArchive() {
@@ -281,7 +288,7 @@ bool nxZipArchive::FlushArchive() {
     const long offset = out.Tell();
     if (offset < 0 || offset > long(0xFFFFFFFFu)) {
       UtilPrintf(kMsgWarning, "Archive '%s' too large\n", path.c_str());
-      return false;
+      return FlushFailed("it is larger than an archive can be");
     }
     if (m->isNew) {
       if (!WriteNewMember(&out, m.get(), uint32_t(offset))) return OutputFailed(out);
@@ -297,13 +304,13 @@ bool nxZipArchive::FlushArchive() {
         (!(h.flags & kFlagDescriptor) && h.compressedSize != e->compressedSize)) {
       UtilPrintf(kMsgWarning, "Archive '%s': member '%s' is damaged; archive not updated\n",
                  path.c_str(), e->name.get());
-      return false;
+      return FlushFailed(std::string("its member '") + e->name.get() + "' is damaged");
     }
     long source = long(e->localHeaderOffset) + long(kLocalSize) + h.nameLength + h.extraLength;
     if (source + long(e->compressedSize) > fileSize) {
       UtilPrintf(kMsgWarning, "Archive '%s': member '%s' is damaged; archive not updated\n",
                  path.c_str(), e->name.get());
-      return false;
+      return FlushFailed(std::string("its member '") + e->name.get() + "' is damaged");
     }
     CopyHeader(*e, &m->written);
     m->written.flags &= uint16_t(~kFlagDescriptor);  // the sizes are in the header now
@@ -318,15 +325,17 @@ bool nxZipArchive::FlushArchive() {
       if (!ReadAt(file.get(), source, block.data(), chunk)) {
         UtilPrintf(kMsgWarning, "Archive '%s': cannot copy member '%s'\n", path.c_str(),
                    e->name.get());
-        return false;
+        return FlushFailed(std::string("its member '") + e->name.get() + "' cannot be read");
       }
       if (!out.Write(block.data(), chunk)) return OutputFailed(out);
       source += long(chunk);
       left -= uint32_t(chunk);
     }
   }
-  if (!WriteCatalogue(&out, plan, commentLength, comment.get()) || !out.Commit())
-    return OutputFailed(out);
+  std::string why;
+  if (!WriteCatalogue(&out, plan, commentLength, comment.get(), &why))
+    return why.empty() ? OutputFailed(out) : FlushFailed(why);
+  if (!out.Commit()) return OutputFailed(out);
 
   ReopenArchive();
   problem.clear();  // the file is the one just written whole
@@ -344,9 +353,10 @@ bool nxZipArchive::FlushDirectory() {
   const Plan plan = PlanMembers(members, pending);
 
   if (!MakeDirectories(memberDir)) {
+    const std::string why = strerror(errno);
     UtilPrintf(kMsgWarning, "Cannot create member directory '%s': %s\n", memberDir.c_str(),
-               strerror(errno));
-    return false;
+               why.c_str());
+    return FlushFailed(why);
   }
   std::unordered_set<std::string> kept;
   for (const auto& m : plan) {
@@ -357,9 +367,10 @@ bool nxZipArchive::FlushDirectory() {
     }
     const std::string disk = memberDir + m->entry->name.get();
     if (!MakeDirectories(disk)) {
+      const std::string why = strerror(errno);
       UtilPrintf(kMsgWarning, "Cannot create the directory of member file '%s': %s\n", disk.c_str(),
-                 strerror(errno));
-      return false;
+                 why.c_str());
+      return FlushFailed(why);
     }
     nxAtomicFile out;
     if (!out.Open(disk.c_str()) || !WriteNewMember(&out, m.get(), 0) || !out.Commit())
@@ -370,16 +381,19 @@ bool nxZipArchive::FlushDirectory() {
     if (p->method == kZipDeleted && !kept.count(p->name.get())) {
       const std::string disk = memberDir + p->name.get();
       if (!platform::RemoveFile(disk.c_str()) && errno != ENOENT) {
-        UtilPrintf(kMsgWarning, "Cannot remove '%s': %s\n", disk.c_str(), strerror(errno));
-        return false;
+        const std::string why = strerror(errno);
+        UtilPrintf(kMsgWarning, "Cannot remove '%s': %s\n", disk.c_str(), why.c_str());
+        return FlushFailed(why);
       }
     }
 
   nxAtomicFile catalogue;
   const std::string cataloguePath = memberDir + kCatalogue;
-  if (!catalogue.Open(cataloguePath.c_str()) ||
-      !WriteCatalogue(&catalogue, plan, commentLength, comment.get()) || !catalogue.Commit())
-    return OutputFailed(catalogue);
+  std::string why;
+  if (!catalogue.Open(cataloguePath.c_str())) return OutputFailed(catalogue);
+  if (!WriteCatalogue(&catalogue, plan, commentLength, comment.get(), &why))
+    return why.empty() ? OutputFailed(catalogue) : FlushFailed(why);
+  if (!catalogue.Commit()) return OutputFailed(catalogue);
 
   for (const auto& m : plan) {
     CopyHeader(m->written, m->entry);

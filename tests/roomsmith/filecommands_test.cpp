@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,13 @@
 #include "engine/texturelist.h"
 #include "nxws/filedialog.h"
 #include "nxws/listbox.h"
+#include "nxws/menu.h"
 #include "nxws/window.h"
 #include "roomsmith/app/dialogs.h"
 #include "roomsmith/app/draftview.h"
 #include "roomsmith/app/modeldialogs.h"
 #include "roomsmith/app/settings.h"
+#include "roomsmith/app/vertextools.h"
 #include "roomsmith/model/editordocument.h"
 #include "draft_helpers.h"
 #include "roomsmith_helpers.h"
@@ -193,6 +196,95 @@ TEST_F(nxRoomsmithFileTest, ALightOutsideEveryRoomIsNamedBeforeTheSave) {
     remove(scratch.File("lit.zip").c_str());
   }
   editorSettings.snap_to_grid = snap;
+}
+
+// The start room emptied with the Delete tool, two clicks on opposite corners in the top view
+// (each picked from the chooser of the two corners there), Cancel at the question about the
+// annex's portal into it: Ctrl+S says that the START lies in a room without polygons, where
+// the player would fall for ever. OK saves all the same, Cancel does not.
+TEST_F(nxRoomsmithFileTest, AStartInARoomWithoutPolygonsIsNamedBeforeTheSave) {
+  const int kScanDel = 83;
+  for (const int answer : {nxcmdCancel, nxcmdOK}) {
+    SCOPED_TRACE(answer == nxcmdOK ? "OK" : "Cancel");
+    const std::string level = scratch.File(answer == nxcmdOK ? "fall.zip" : "unsaved.zip");
+    std::vector<std::string> offered, boxes;
+    AnswerNotingOffers(*app, {scratch.File("edited.zip"), level}, offered, boxes);
+    app->script = ChordSteps(app->frame + 1, {kScanO, false, true, false});
+    app->Run(5);
+    nxEditorModel* const hall = app->document.GetCurrentModel();
+    ASSERT_TRUE(hall && std::string("hall") == hall->GetName());
+    // The second round's open asked first whether the emptied hall may go.
+    boxes.clear();
+    nxDraftView* const top = DraftViewNumber(*app, 1);
+    ASSERT_NE(nullptr, top);
+    top->origin = nxVec3(0, 0, 0);
+    top->extent = 10;
+    top->UpdateTransform();
+
+    // The chooser gets a click on the corner wanted, the question about the portals Cancel,
+    // the warning of the save this round's answer; the file dialogs go on as before.
+    nxVec3 corner;
+    int answeredFrame = -10;
+    std::string warned;
+    const std::function<void(int)> files = app->beforeFrame;
+    app->beforeFrame = [&, files](const int frame) {
+      nxComponent* const modal = app->GetModal();
+      if (modal && modal == top->chooser_menu) {
+        // The click plays in the next frame; the chooser is still open when that one starts.
+        if (frame <= answeredFrame + 1) return;
+        answeredFrame = frame;
+        for (int v = 0; v < hall->VertexCount(); v++)
+          if (hall->GetVertex(v).Position() == corner)
+            if (nxMenuItem* const item = top->chooser_menu->FindItem(nxcmdRsChooseVertex + v)) {
+              int x, y;
+              ScreenCentre(item, x, y);
+              const std::vector<nxScriptStep> click = Click(frame + 1, x, y);
+              app->script.insert(app->script.end(), click.begin(), click.end());
+              return;
+            }
+        ADD_FAILURE() << "the chooser lists no corner at the place wanted";
+        app->Dismiss(nxcmdCancel);
+        return;
+      }
+      const std::string texts = modal ? ModalTexts(modal) : "";
+      if (texts.find("no polygons left") != std::string::npos) {
+        boxes.push_back(texts);
+        app->Dismiss(nxcmdCancel);
+      } else if (texts.find("Warning") == 0 && texts.find("replace") == std::string::npos) {
+        warned = texts;
+        app->Dismiss(answer);
+      } else {
+        files(frame);
+      }
+    };
+    // The Delete key takes the Delete tool; each corner takes the three walls it joins.
+    app->script = KeyTap(app->frame + 1, kScanDel);
+    app->Run(2);
+    for (const nxVec3& at : {nxVec3(-2, 1, 2), nxVec3(2, -1, -2)}) {
+      corner = at;
+      int sx, sy;
+      const nxVec2 p = top->WorldToScreen(at);
+      ViewToScreen(top, int(p.x), int(p.y), sx, sy);
+      app->script = Click(app->frame + 1, sx, sy);
+      app->Run(6);
+    }
+    EXPECT_EQ(0, hall->PolygonCount());
+    ASSERT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
+    EXPECT_NE(std::string::npos,
+              boxes[0].find("'hall' has no polygons left, but 1 portal leads into it:"))
+        << boxes[0];
+
+    app->script = ChordSteps(app->frame + 1, {kScanS, false, true, false});
+    app->Run(5);
+    EXPECT_NE(std::string::npos, warned.find("The START lies in a room without polygons,\nwhere "
+                                             "the player falls for ever:\n  (0, 0, -1) of 'hall'"))
+        << warned;
+    // The hall's light went with its walls: one box says both.
+    EXPECT_NE(std::string::npos, warned.find("outside every room and lights")) << warned;
+    EXPECT_EQ(answer == nxcmdOK, scratch.Exists(level));
+    EXPECT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
+    app->beforeFrame = nullptr;
+  }
 }
 
 // A save that makes a new archive is the ordinary case: it says nothing on the standard output

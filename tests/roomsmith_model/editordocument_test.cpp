@@ -1085,6 +1085,49 @@ TEST_F(EditorDocumentTest, TheExtensionDecidesTheFormAndAWorldKeepsItsName) {
   EXPECT_EQ(0u, text.find("WORLD\n(\n")) << text;
 }
 
+// A world save names a START where the player would fall before it saves, as it names the
+// lights outside every room: one outside every room, and one in a room without polygons. A
+// START in any room says nothing, nor does a model save.
+TEST_F(EditorDocumentTest, AStartWhereThePlayerWouldFallIsNamedBeforeTheSave) {
+  CopyData("worlds/edited.zip", "edited.zip");
+  enum Change { kAsRead, kAboveTheHall, kInTheAnnex, kHallWithoutPolygons };
+  const struct {
+    Change change;
+    const char* warning;
+  } cases[] = {
+      {kAsRead, ""},
+      {kAboveTheHall,
+       "The START lies outside every room, where the\nplayer falls for ever:\n  (0, 5, -1) of "
+       "'hall'"},
+      // Another room than the one the START names still holds the player.
+      {kInTheAnnex, ""},
+      {kHallWithoutPolygons,
+       "The START lies in a room without polygons,\nwhere the player falls for ever:\n  (0, 0, "
+       "-1) of 'hall'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    ASSERT_TRUE(doc->Open("edited.zip", true)) << doc->GetError();
+    nxEditorModel* const hall = Find("hall");
+    ASSERT_NE(nullptr, hall);
+    ASSERT_STREQ("hall", world->GetStartSector());
+    if (c.change == kAboveTheHall) world->startY = 5;
+    if (c.change == kInTheAnnex) world->startZ = 4;
+    if (c.change == kHallWithoutPolygons) {
+      while (hall->PolygonCount() > 0) ASSERT_TRUE(hall->DeletePolygon(0));
+      // Its light lies outside every room now too.
+      ASSERT_TRUE(hall->DeleteLight(0));
+    }
+    EXPECT_EQ(c.warning, doc->StartOutside());
+    EXPECT_EQ(c.warning, doc->SaveWarning("copy.zip", true));
+    doc->SelectModel(doc->ModelCount() - 1);
+    EXPECT_EQ("", doc->SaveWarning("model.zip", false));
+    // The save writes the START as it was given.
+    ASSERT_TRUE(doc->Save("copy.zip", true)) << doc->GetError();
+    EXPECT_TRUE(Holds(Member("copy.zip", "world"), "START(  'hall', 0.00, ")) << c.change;
+  }
+}
+
 // A model saved alone merges back into an empty world and into the level it came from: a
 // portal to a sector outside it joins that sector when the world has it and is a wall, said
 // so, when it does not; a plain-text model has its images beside it.

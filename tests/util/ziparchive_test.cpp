@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -567,6 +568,8 @@ TEST_F(ZipTest, FailedFlushKeepsOldArchive) {
   const bool flushed = FlushOnFullDisk(zip);
 
   EXPECT_FALSE(flushed);
+  // The archive keeps why, in the system's words, for the caller's message.
+  EXPECT_EQ(strerror(EFBIG), zip.FlushFailure());
   EXPECT_EQ(ReadFile(path), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path()), fs::directory_iterator()),
             1);  // no temporary
@@ -584,6 +587,7 @@ TEST_F(ZipTest, FailedFlushKeepsOldArchive) {
   fs::permissions(scratch.Path(), fs::perms::owner_all);
 
   ASSERT_TRUE(zip.Flush());
+  EXPECT_EQ("", zip.FlushFailure());
   EXPECT_EQ(Names(zip), std::vector<std::string>{"new"});
   nxZipArchive reopened(path.c_str());
   EXPECT_EQ(Read(reopened, "new"), Noise(200000, 1));
@@ -612,6 +616,7 @@ TEST_F(ZipTest, ArchiveThatIsNoRegularFileIsNeitherReadNorWritten) {
     EXPECT_EQ("Archive '" + c.path + "' " + c.why + "; not read\n", messages.Text());
     Add(zip, "new", "data", false);
     EXPECT_FALSE(zip.Flush()) << c.path;
+    EXPECT_EQ(std::string("it ") + c.why, zip.FlushFailure());
     EXPECT_NE(std::string::npos,
               messages.Text().find("Archive '" + c.path + "' " + c.why + "; not written"))
         << messages.Text();
@@ -643,6 +648,7 @@ TEST_F(ZipTest, FailedDirectoryFlushKeepsOldMembers) {
   const bool flushed = FlushOnFullDisk(zip);
 
   EXPECT_FALSE(flushed);
+  EXPECT_EQ(strerror(EFBIG), zip.FlushFailure());
   EXPECT_EQ(ReadFile(members + "-dir-.zip"), catalogue);
   {
     nxZipArchive reopened("lvl.zip", true, base.c_str());

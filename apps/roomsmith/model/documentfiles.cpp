@@ -1,6 +1,7 @@
 #include "roomsmith/model/documentfiles.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,13 +18,26 @@ bool FileExists(const char* name) {
 }
 
 bool ReadDiskFile(const char* name, std::string& data) {
+  std::string why;
+  return ReadDiskFile(name, data, why);
+}
+
+bool ReadDiskFile(const char* name, std::string& data, std::string& why) {
+  why.clear();
+  errno = 0;
   FILE* const file = SystemOpenFile(name, "rb");
-  if (!file) return false;
+  if (!file) {
+    why = strerror(errno ? errno : ENOENT);
+    return false;
+  }
   data.clear();
   char buffer[16384];
   size_t got;
+  errno = 0;
   while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) data.append(buffer, got);
   const bool ok = !ferror(file);
+  // The read's own failure, before closing can change errno.
+  if (!ok) why = strerror(errno ? errno : EIO);
   fclose(file);
   return ok;
 }

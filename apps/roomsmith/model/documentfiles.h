@@ -12,8 +12,10 @@ namespace nx_document_files {
 
 bool FileExists(const char* name);
 
-// The whole of a file on disk; false when it cannot be read (a directory cannot).
+// The whole of a file on disk; false when it cannot be read (a directory cannot), with why in
+// the system's words.
 bool ReadDiskFile(const char* name, std::string& data);
+bool ReadDiskFile(const char* name, std::string& data, std::string& why);
 
 // A member of the archive, whole; false when the archive lacks it or cannot read it.
 bool ReadMember(nxZipArchive* archive, const char* name, std::string& data);

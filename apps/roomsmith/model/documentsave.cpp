@@ -21,8 +21,6 @@ using namespace nx_document_files;
 namespace {
 
 const char kSaveFailed[] = "There was an error detected\nwhen saving.";
-// The likely cause of a write that failed without a reason from the system.
-const char kFullDisk[] = ".\nPossibly your hard drive is out of free space";
 
 // An existing file that holds something other than a zip archive is not a level to save into:
 // flushing would replace it with an archive of the new member only.
@@ -126,6 +124,17 @@ bool Encloses(const nxEditorModel& model, const nxVec3& point) {
     }
   }
   return crossings % 2 == 1;
+}
+
+// A point of a model as the save's warnings name it: "(x, y, z) of 'name'".
+std::string Where(const nxVec3& point, const char* model) {
+  // A coordinate a hair below zero reads as zero, not "-0".
+  const auto shown = [](float v) {
+    const std::string text = FormatDecimal(v);
+    return text == "-0" ? std::string("0") : text;
+  };
+  return "(" + shown(point.x) + ", " + shown(point.y) + ", " + shown(point.z) + ") of '" + model +
+         "'";
 }
 
 // Whether a save into the file writes a zip archive: the extension decides, and for a world
@@ -244,25 +253,29 @@ void nxEditorDocument::ChooseWrittenModels(SaveDraft& draft) {
   }
 }
 
-void nxEditorDocument::WriteStart(SaveDraft& draft) {
+const nxEditorModel* nxEditorDocument::StartOf(const std::vector<nxEditorModel*>& written,
+                                               nxVec3& position) const {
   // The start names a sector of the world: the one the world gave when it is still there,
-  // else the middle of the first sector.
+  // else the middle of the first sector that has polygons (of one with vertices when none has).
   const char* start = appWorld ? appWorld->GetStartSector() : nullptr;
-  nxVec3 position =
+  position =
       appWorld ? nxVec3(appWorld->startX, appWorld->startY, appWorld->startZ) : nxVec3(0, 0, 0);
-  const nxEditorModel* startModel = nullptr;
-  for (const nxEditorModel* model : draft.written)
-    if (model->IsPlace() && start && strcmp(model->GetName(), start) == 0) startModel = model;
-  if (!startModel) {
-    for (const nxEditorModel* model : draft.written)
-      if (model->IsPlace() && model->VertexCount() > 0) {
-        startModel = model;
+  for (const nxEditorModel* model : written)
+    if (model->IsPlace() && start && strcmp(model->GetName(), start) == 0) return model;
+  for (const bool polygons : {true, false})
+    for (const nxEditorModel* model : written)
+      if (model->IsPlace() && (polygons ? model->PolygonCount() > 0 : model->VertexCount() > 0)) {
         nxVec3 min, max;
         model->SelectionBounds(min, max, false);
         position = (min + max) * 0.5f;
-        break;
+        return model;
       }
-  }
+  return nullptr;
+}
+
+void nxEditorDocument::WriteStart(SaveDraft& draft) {
+  nxVec3 position;
+  const nxEditorModel* const startModel = StartOf(draft.written, position);
   if (!startModel) return;
   if (!nxEditorNameWritable(startModel->GetName())) draft.ok = false;
   char numbers[160];
@@ -495,9 +508,26 @@ std::string nxEditorDocument::SaveWarning(const char* fileName, bool world) {
             " needs these files, which the\nsave cannot keep with it:";
     for (const std::string& what : missing) text += "\n" + what;
   }
-  const std::string outside = LightsOutside(world);
-  if (!outside.empty()) text += std::string(text.empty() ? "" : "\n\n") + outside;
+  for (const std::string& fault : {world ? StartOutside() : std::string(), LightsOutside(world)})
+    if (!fault.empty()) text += std::string(text.empty() ? "" : "\n\n") + fault;
   return text;
+}
+
+std::string nxEditorDocument::StartOutside() {
+  SaveDraft draft(true, nullptr, false);
+  ChooseWrittenModels(draft);
+  nxVec3 position;
+  const nxEditorModel* const room = StartOf(draft.written, position);
+  if (!room) return "";
+  bool inside = false;
+  for (const auto& place : models)
+    inside = inside || (place->IsPlace() && Encloses(*place, position));
+  const bool bare = room->PolygonCount() == 0;
+  if (!bare && inside) return "";
+  const char* const said =
+      bare ? "The START lies in a room without polygons,\nwhere the player falls for ever:"
+           : "The START lies outside every room, where the\nplayer falls for ever:";
+  return std::string(said) + "\n  " + Where(position, room->GetName());
 }
 
 std::string nxEditorDocument::LightsOutside(bool world) const {
@@ -511,15 +541,7 @@ std::string nxEditorDocument::LightsOutside(bool world) const {
       for (const auto& place : models)
         inside = inside || (place->IsPlace() && Encloses(*place, centre));
       if (inside) continue;
-      // A coordinate a hair below zero reads as zero, not "-0".
-      const auto shown = [](float v) {
-        const std::string text = FormatDecimal(v);
-        return text == "-0" ? std::string("0") : text;
-      };
-      char where[160];
-      snprintf(where, sizeof(where), "(%s, %s, %s) of '%s'", shown(light.x).c_str(),
-               shown(light.y).c_str(), shown(light.z).c_str(), model->GetName());
-      lost.push_back(where);
+      lost.push_back(Where(centre, model->GetName()));
     }
   }
   if (lost.empty()) return "";
@@ -565,8 +587,16 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
     SystemPrintf(kMsgInitialization, "%s!\n", reason.c_str());
     return Fail(world || archive ? kSaveFailed : "Cannot open file for writing", reason);
   }
-  // The new file is made whole beside the target and read back before it takes its place.
+  // The new file is made whole beside the target and read back before it takes its place. What
+  // the save wrote beside it goes again when the save fails, the draft in any case.
   const std::string draft = std::string(fileName) + ".saving~";
+  const bool existed = FileExists(fileName);
+  std::vector<std::string> written;
+  const auto failed = [&draft, &written]() {
+    remove(draft.c_str());
+    for (const std::string& file : written) remove(file.c_str());
+    return false;
+  };
   if (archive) {
     // A model joins the archive there, and a world keeps its other members: the draft starts
     // as a copy of it.
@@ -574,41 +604,48 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
       SystemPrintf(kMsgInitialization, "Cannot create new archive!\n");
       return Fail(kSaveFailed, std::string("'") + fileName + "' is not a zip archive");
     }
-    std::string old;
     remove(draft.c_str());
-    if (FileExists(fileName) && (!ReadDiskFile(fileName, old) ||
-                                 !nxAtomicFile::Replace(draft.c_str(), old.data(), old.size()))) {
-      remove(draft.c_str());
-      return Fail(kSaveFailed, std::string("'") + fileName + "' could not be copied");
+    if (existed) {
+      std::string old, why;
+      if (!ReadDiskFile(fileName, old, why)) {
+        SystemPrintf(kMsgInitialization, "Cannot read '%s': %s!\n", fileName, why.c_str());
+        return Fail(kSaveFailed, std::string("'") + fileName + "' could not be read: " + why);
+      }
+      nxAtomicFile copy;
+      if (!copy.Open(draft.c_str()) || !copy.Write(old.data(), old.size()) || !copy.Commit()) {
+        NotSaved(fileName, existed, "could not be saved", copy.Reason());
+        return failed();
+      }
     }
-    if (!SaveToArchive(fileName, draft.c_str(), world, text, files)) {
-      remove(draft.c_str());
-      return false;
-    }
+    if (!SaveToArchive(fileName, draft.c_str(), world, text, files)) return failed();
   } else {
     if (!world) SystemPrintf(kMsgInitialization, "string compare return false\n");
-    if (!SaveToFile(fileName, draft.c_str(), text)) return false;
+    if (!SaveToFile(fileName, draft.c_str(), text)) return failed();
     // The reader looks for the images beside the text.
-    WriteBeside(fileName, files);
+    if (!WriteBeside(fileName, files, written)) return failed();
   }
-  std::string why;
+  // The bytes that replace the file are the ones the reader reads back.
+  std::string bytes, why;
+  if (!ReadDiskFile(draft.c_str(), bytes, why)) {
+    NotSaved(fileName, existed, "could not be saved",
+             "what was written could not be read back:\n" + why);
+    return failed();
+  }
   if (!ReadsBack(draft.c_str(), world, why)) {
-    remove(draft.c_str());
     SystemPrintf(kMsgInitialization, "The saved file would not open again: %s!\n", why.c_str());
-    return Fail((std::string("The ") + (world ? "world" : "model") +
-                 " was not saved: it would not\nopen again. '" + fileName + "'\nis as it was.")
-                    .c_str(),
-                why);
+    Fail((std::string("The ") + (world ? "world" : "model") +
+          " was not saved: it would not\nopen again. '" + fileName + "'\nis as it was.")
+             .c_str(),
+         why);
+    return failed();
   }
-  std::string bytes;
   nxAtomicFile target;
-  errno = 0;
-  const bool replaced = ReadDiskFile(draft.c_str(), bytes) && target.Open(fileName) &&
-                        target.Write(bytes.data(), bytes.size()) && target.Commit();
+  if (!target.Open(fileName) || !target.Write(bytes.data(), bytes.size()) || !target.Commit()) {
+    NotSaved(fileName, existed, existed ? "could not be replaced" : "could not be saved",
+             target.Reason());
+    return failed();
+  }
   remove(draft.c_str());
-  if (!replaced)
-    return Fail(kSaveFailed, std::string("Writing '") + fileName + "' failed" +
-                                 (target.Error() ? ": " + target.Reason() : kFullDisk));
   // The next save offers the file written.
   if (world) SetWorldsPath(fileName);
   else currentModel->SetFileName(fileName);
@@ -619,6 +656,13 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
     MarkSaved();
   }
   return true;
+}
+
+bool nxEditorDocument::NotSaved(const char* fileName, const bool existed, const char* what,
+                                const std::string& why) {
+  SystemPrintf(kMsgInitialization, "'%s' %s: %s!\n", fileName, what, why.c_str());
+  return Fail(kSaveFailed, std::string("'") + fileName + "' " + what + ":\n" + why +
+                               (existed ? "\nThe file there is as it was." : ""));
 }
 
 bool nxEditorDocument::SaveToArchive(const char* fileName, const char* path, bool world,
@@ -664,15 +708,8 @@ bool nxEditorDocument::SaveToArchive(const char* fileName, const char* path, boo
           for (const NeededFile& file : files) needed = needed || file.name == old;
           if (!needed) archive.DeleteFile(old.c_str());
         }
-      errno = 0;
       ok = archive.Flush();
-      const int why = errno;
-      // Only what the system says of the file itself names the fault.
-      const bool told = why == EACCES || why == ENOSPC || why == EROFS || why == EISDIR ||
-                        why == EDQUOT || why == EPERM;
-      if (!ok)
-        reason = std::string("Writing '") + fileName + "' failed" +
-                 (told ? std::string(": ") + strerror(why) : kFullDisk);
+      if (!ok) return NotSaved(fileName, existed, "could not be saved", archive.FlushFailure());
     }
   }
   // The caller removes the draft: the file it stands for is as it was.
@@ -701,7 +738,8 @@ bool nxEditorDocument::StoreKeptFiles(nxZipArchive& archive, const char* member,
   return true;
 }
 
-void nxEditorDocument::WriteBeside(const char* fileName, const std::vector<NeededFile>& files) {
+bool nxEditorDocument::WriteBeside(const char* fileName, const std::vector<NeededFile>& files,
+                                   std::vector<std::string>& written) {
   for (const NeededFile& file : files) {
     // A file of the name there is never replaced: SaveWarning named it when it differs.
     if (file.archiveOnly || !file.bytes || file.name[0] == '/' ||
@@ -710,22 +748,22 @@ void nxEditorDocument::WriteBeside(const char* fileName, const std::vector<Neede
     const std::string beside = FolderOf(fileName) + file.name;
     if (FileExists(beside.c_str())) continue;
     nxAtomicFile out;
-    if (out.Open(beside.c_str()) && out.Write(file.bytes->data(), file.bytes->size()) &&
-        out.Commit())
-      SystemPrintf(kMsgInitialization, "Wrote '%s' beside '%s'\n", file.name.c_str(), fileName);
-    else
-      SystemPrintf(kMsgWarning, "Could not write '%s' beside '%s'!\n", file.name.c_str(), fileName);
+    if (!out.Open(beside.c_str()) || !out.Write(file.bytes->data(), file.bytes->size()) ||
+        !out.Commit())
+      return NotSaved(fileName, FileExists(fileName), "could not be saved",
+                      "'" + file.name + "' could not be written beside it:\n" + out.Reason());
+    written.push_back(beside);
+    SystemPrintf(kMsgInitialization, "Wrote '%s' beside '%s'\n", file.name.c_str(), fileName);
   }
+  return true;
 }
 
 bool nxEditorDocument::SaveToFile(const char* fileName, const char* path, const std::string& text) {
   nxAtomicFile file;
-  errno = 0;
   if (!file.Open(path))
     return Fail("Cannot open file for writing",
-                std::string("'") + fileName + "': " + (errno ? strerror(errno) : "not writable"));
+                std::string("'") + fileName + "': " + file.Reason());
   if (!file.Write(text.data(), text.size()) || !file.Commit())
-    return Fail(kSaveFailed, std::string("Writing '") + fileName + "' failed" +
-                                 (errno ? std::string(": ") + strerror(errno) : kFullDisk));
+    return NotSaved(fileName, FileExists(fileName), "could not be saved", file.Reason());
   return true;
 }

@@ -93,6 +93,8 @@ class nxEditorDocument {
   // gets those files written beside it where no file of their name is (SaveWarning names the
   // rest). The file is written beside the target first and replaces it only once it reads
   // back as Open reads it (a model as a merge does); else the reader's message is the error.
+  // A step that the system stops (the draft, its read-back, the files beside it, the replace)
+  // gives the system's reason, and the files the save wrote beside the target go again.
   // A world saved makes the file the one the next world save starts from, a model the model's
   // file. False with GetError() set.
   bool Save(const char* fileName, bool world);
@@ -101,11 +103,15 @@ class nxEditorDocument {
   bool SaveText(bool world, std::string& text);
   // What the save into the file would lose, for the user to confirm ("" when nothing): the
   // statements and comments of the file read that it leaves out, the files the text needs
-  // that the save can neither hold nor find beside it, and the lights outside every room.
+  // that the save can neither hold nor find beside it, a START where the player would fall and
+  // the lights outside every room.
   std::string SaveWarning(const char* fileName, bool world);
   // What a save says of the lights (of every model, or of the current one) that no room or
   // sector encloses ("" when none): they light nothing.
   std::string LightsOutside(bool world) const;
+  // What a world save says of a START that lies in a room without polygons or outside every
+  // room ("" when it lies in a room): the player would fall for ever.
+  std::string StartOutside();
   // The question to ask before a save into the file replaces something there ("" when it
   // replaces nothing): an existing file, or the member of that name in an existing archive that
   // a model goes into.
@@ -179,6 +185,9 @@ class nxEditorDocument {
   struct SaveDraft;
   // The models the text holds: a world's sectors last; a model after the templates it places.
   void ChooseWrittenModels(SaveDraft& draft);
+  // The sector of the models written that the START of a world names, and where it lies; null
+  // when no sector is written.
+  const nxEditorModel* StartOf(const std::vector<nxEditorModel*>& written, nxVec3& position) const;
   // The START statement of a world.
   void WriteStart(SaveDraft& draft);
   // The libraries the text names, and which of them go into the text.
@@ -195,8 +204,14 @@ class nxEditorDocument {
   bool SaveToArchive(const char* fileName, const char* path, bool world, const std::string& text,
                      const std::vector<NeededFile>& files);
   bool SaveToFile(const char* fileName, const char* path, const std::string& text);
-  // Writes the needed files that have no file of their name beside the saved text.
-  void WriteBeside(const char* fileName, const std::vector<NeededFile>& files);
+  // Writes the needed files that have no file of their name beside the saved text, adding each
+  // to written; false, with the error set, at the first that cannot be written.
+  bool WriteBeside(const char* fileName, const std::vector<NeededFile>& files,
+                   std::vector<std::string>& written);
+  // A save that the system stopped at one of its steps: the error says what became of the
+  // file ("could not be saved") with the system's reason, and that a file that existed is as
+  // it was.
+  bool NotSaved(const char* fileName, bool existed, const char* what, const std::string& why);
   // Reads the file into the world as Open and a merge (merge set) read it: false, with the
   // reader's message in why, when they would refuse it.
   static bool ReadLevel(nxWorld* loaded, nxScriptRunner* runner, const char* fileName, bool merge,
