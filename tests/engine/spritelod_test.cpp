@@ -127,13 +127,14 @@ TEST(SpriteLodTest, ReducedTriangleLists) {
   nxSprite3D sprite;
   sprite.SetTemplate(&t);
   const int n = t.GetVertexCount();
-  EXPECT_TRUE(Triangles(t.GetTriangles()) == Triangles(sprite.BuildLodTriangles(n)));
+  const std::vector<nxTriangle> all = Triangles(t.GetTriangles());
+  EXPECT_TRUE(all == Triangles(sprite.BuildLodTriangles(n)));
   int previous = t.GetTriangles().GetCount();
   for (int kept = n - 1; kept >= 0; kept--) {
     const std::vector<nxTriangle> list = Triangles(sprite.BuildLodTriangles(kept));
     // Each corner taken along the collapse map, degenerate triangles left out.
     std::vector<nxTriangle> expected;
-    for (const nxTriangle& tri : Triangles(t.GetTriangles())) {
+    for (const nxTriangle& tri : all) {
       const nxTriangle r = {FollowCollapseMap(t.GetLodMap(), tri.a, kept),
                             FollowCollapseMap(t.GetLodMap(), tri.b, kept),
                             FollowCollapseMap(t.GetLodMap(), tri.c, kept)};
