@@ -1013,9 +1013,9 @@ TEST(Soft3DWindow, DisplayThatDoesNotOpenIsNamedAndDrawsOffScreen) {
 // A real window; a key typed into it arrives at the window callback as a PC scan code.
 TEST(Soft3DWindow, KeyTypedIntoTheWindowArrives) {
   if (system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    FAIL() << "Xvfb or xdotool is not installed";
   VirtualDisplay display;
-  if (!display.Up()) GTEST_SKIP() << "Xvfb did not start";
+  if (!display.Up()) FAIL() << "Xvfb did not start";
 
   FakeSystem fake;
   Driver driver(fake, false);
@@ -1051,9 +1051,9 @@ TEST(Soft3DWindow, KeyTypedIntoTheWindowArrives) {
 // release, as a quick click on a menu title after the focus came over must.
 TEST(Soft3DWindow, AClickRightAfterTheFocusCameArrives) {
   if (system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    FAIL() << "Xvfb or xdotool is not installed";
   VirtualDisplay display;
-  if (!display.Up()) GTEST_SKIP() << "Xvfb did not start";
+  if (!display.Up()) FAIL() << "Xvfb did not start";
 
   FakeSystem fake;
   Driver driver(fake, false);
@@ -1104,9 +1104,9 @@ std::string GpuLibrariesMapped() {
 // Without graphics hardware the window shows frames through its own surface: no OpenGL library
 // (and none of the software renderer's threads behind it) is loaded for a blit.
 TEST(Soft3DWindow, FramesReachTheWindowWithoutAGpuStack) {
-  if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+  if (system("command -v Xvfb >/dev/null 2>&1") != 0) FAIL() << "Xvfb is not installed";
   VirtualDisplay display;
-  if (!display.Up()) GTEST_SKIP() << "Xvfb did not start";
+  if (!display.Up()) FAIL() << "Xvfb did not start";
   nxtest::EnvGuard env;
   env.Unset("SDL_RENDER_DRIVER");
   ASSERT_EQ("", GpuLibrariesMapped()) << "before the window opened";
@@ -1141,9 +1141,9 @@ TEST(Soft3DWindow, WaitingForEventsDeliversWhatArrives) {
     wait->Release();
   }
   if (system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    FAIL() << "Xvfb or xdotool is not installed";
   VirtualDisplay display;
-  if (!display.Up()) GTEST_SKIP() << "Xvfb did not start";
+  if (!display.Up()) FAIL() << "Xvfb did not start";
   FakeSystem fake;
   Driver driver(fake, false);
   ASSERT_EQ(kOk, driver.d3->Initialize());
