@@ -71,7 +71,7 @@ class nxCurve : public nxObject {
   nxCurve& operator=(const nxCurve&) = delete;
   ~nxCurve() override;
 
-  virtual struct nxPolygonMesh* Tesselate(int res) = 0;
+  virtual nxPolygonMesh* Tesselate(int res) = 0;
   // Control point k takes curve vertex j of the parent thing (position and texture coordinates).
   // An index the thing lacks leaves the point as it was and returns false.
   virtual bool SetControlPoint(int k, int j) = 0;
@@ -135,6 +135,9 @@ class nxCurveTemplate : public nxObject {
  public:
   NX_OBJECT_TYPE(nxCurveTemplate, nxObject)
 
+  // Two setters share the name: the object's hook, called when the template is added to an
+  // object as its child, and the one that records the thing template owning the curve.
+  using nxObject::SetParent;
   virtual void SetParent(nxThingTemplate* p) = 0;
   virtual nxCurve* MakeCurve() = 0;
   virtual void SetVertex(int k, int index) = 0;

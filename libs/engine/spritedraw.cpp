@@ -1,5 +1,6 @@
 // Drawing a sprite: its vertex lighting, the mesh at the current level of detail, and the
 // textured triangles handed to the 3D driver as FX polygons.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -243,14 +244,15 @@ void DrawTriangles(nxRenderView* view, const DrawDetail& detail, const ViewOutli
   const nxVec2* const screen = buf.screen.data();
   const nxDrawVertexFX* const fx = buf.fx.data();
   const uint8_t* const where = buf.where.data();
-  // A corner the mesh does not have, below 0 or from used on: one compare each.
-  const auto missing = [used = detail.used](const int index) {
-    return static_cast<unsigned>(index) >= static_cast<unsigned>(used);
-  };
+  // A corner the mesh does not have lies below 0 or from used on, so as unsigned at or above
+  // used: one compare of the largest of the three tells.
+  const unsigned used = static_cast<unsigned>(detail.used);
   const nxTriangleList& triangles = *detail.triangles;
   for (int i = 0; i < triangles.GetCount(); i++) {
     const nxTriangle& t = triangles.Get(i);
-    if (missing(t.a) | missing(t.b) | missing(t.c)) continue;
+    const unsigned largest = std::max(
+        {static_cast<unsigned>(t.a), static_cast<unsigned>(t.b), static_cast<unsigned>(t.c)});
+    if (largest >= used) continue;
     const uint8_t any = where[t.a] | where[t.b] | where[t.c];
     if (any & kBehind) continue;
     if (any & kOutside) {

@@ -54,7 +54,6 @@ class nxWorldConfig final {
 
   int refCount = 0;
   Options options;
-  int spare = 0;
   nxEngineOptions* const settings;
 };
 

@@ -69,7 +69,7 @@ bool nxMouse::HandleEvent(nxInputEvent& event) {
 
 void nxMouse::Hide() { visibility--; }
 
-void nxMouse::Show() { visibility++; }
+void nxMouse::Show(bool) { visibility++; }
 
 void nxMouse::Draw() {
   nxMousePointer* const pointer = Current();

@@ -40,8 +40,12 @@ class nxMouse : public nxComponent {
   ~nxMouse() override;
   bool HandleEvent(nxInputEvent& event) override;
   void Draw() override;
+  // Hide and Show count: the pointer is drawn while every Hide has had its Show. Both are the
+  // component's, so that a pair through the component's interface balances too; the pointer
+  // takes no focus, so focus means nothing here.
   void Hide() override;
-  void Show();
+  void Show(bool focus) override;
+  void Show() { Show(false); }
   bool SetCursor(int id);
   // The largest pointer shape, in pixels each way.
   static constexpr int kMaxPointerSize = 256;

@@ -80,6 +80,21 @@ TEST_F(ApplicationTest, PointerHidesPerBroadcastAndShowsTheBusyShape) {
   EXPECT_TRUE(SameRgb(kGrey, app->At(53, 59))) << RgbText(app->At(53, 59));  // beside the waist
 }
 
+// Code that holds the pointer as a component (hiding it, then showing it) gets it back: the two
+// calls reach the pointer's own count, not one of them the component's visibility.
+TEST_F(ApplicationTest, PointerHiddenAndShownAsAComponentIsDrawnAgain) {
+  app->script = {MouseStep(1, 0, false, 60, 60)};
+  app->Run(1);
+  ASSERT_TRUE(SameRgb(kBlack, app->At(60, 60))) << RgbText(app->At(60, 60));
+  nxComponent& pointer = *app->mouse;
+  pointer.Hide();
+  app->Run(1);
+  EXPECT_TRUE(SameRgb(kGrey, app->At(60, 60))) << "hidden: " << RgbText(app->At(60, 60));
+  pointer.Show(false);
+  app->Run(1);
+  ExpectArrowAt(*app, 60, 60);
+}
+
 TEST_F(ApplicationTest, ClickRaisesATopSelectComponent) {
   const uint32_t raise = NXS_SELECTABLE | NXS_TOPSELECT;
   // Colour indexes of the title-bar palette: 2 is pen 14, 9 is pen 16.

@@ -86,7 +86,7 @@ inline nxPluginFactory* Factory() {
   return factory;
 }
 
-class FakeLightmap : public nxLightmapInterface {
+class FakeLightmap final : public nxLightmapInterface {
  public:
   FakeLightmap(const int w, const int h, const uint8_t r, const uint8_t g, const uint8_t b)
       : width(w), height(h) {
@@ -131,7 +131,7 @@ class FakeLightmap : public nxLightmapInterface {
 };
 
 // A polygon's texture-space rectangle at one mipmap level, with the engine's dirty matrix.
-class FakePolyTexture : public nxPolygonTextureInterface {
+class FakePolyTexture final : public nxPolygonTextureInterface {
  public:
   FakePolyTexture(nxDriverTexture* t, const int exact, const int h)
       : texture(t), exactWidth(exact), height(h) {

@@ -28,9 +28,9 @@
 namespace {
 
 // PC scan codes of the keys typed here.
-const int kScanBackspace = 0x0E, kScanEnd = 0x4F, kScanC = 0x2E, kScanV = 0x2F, kScanL = 0x26,
-          kScanMinus = 0x0C, kScanDot = 0x34, kScanCtrl = 0x1D, kScanD = 0x20, kScanE = 0x12,
-          kScanA = 0x1E, kScanComma = 0x33, kScanSpace = 0x39, kScanX = 0x2D;
+const int kScanBackspace = 0x0E, kScanEnd = 0x4F, kScanC = 0x2E, kScanL = 0x26, kScanMinus = 0x0C,
+          kScanDot = 0x34, kScanD = 0x20, kScanE = 0x12, kScanA = 0x1E, kScanComma = 0x33,
+          kScanSpace = 0x39, kScanX = 0x2D;
 int DigitScan(const char digit) { return digit == '0' ? 0x0B : 0x02 + (digit - '1'); }
 
 // The dialogs start from the default settings, and the next test too.

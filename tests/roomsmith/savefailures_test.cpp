@@ -109,8 +109,8 @@ TEST_F(nxSaveFailureTest, ASaveTheSystemStopsSaysWhyAtEveryStep) {
   const std::string oldText = ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.txt");
   ASSERT_FALSE(old.empty());
   ASSERT_FALSE(oldText.empty());
-  const size_t kBlock = 4096;
-  const auto blocks = [kBlock](size_t bytes) { return (bytes + kBlock - 1) / kBlock * kBlock; };
+  constexpr size_t kBlock = 4096;
+  const auto blocks = [](size_t bytes) { return (bytes + kBlock - 1) / kBlock * kBlock; };
   for (const nxFullCase& c : kFullCases) {
     SCOPED_TRACE(c.step);
     const std::string target = full + "/" + c.target;

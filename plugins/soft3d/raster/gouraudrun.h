@@ -44,7 +44,8 @@ __attribute__((noinline)) void GouraudRun(const GouraudRunInputs<T>& run) {
   const nxRasterPalette* const palette = run.palette;
   // The palette's table read once: byte stores could alias it.
   const uint8_t* const inverse = sizeof(T) == 1 ? palette->Inverse() : nullptr;
-  const auto put = [inverse](const uint32_t colour) {
+  // Captures the table only where it is read: wider pixels store the colour as it is.
+  const auto put = [=](const uint32_t colour) {
     if constexpr (sizeof(T) == 1) return inverse[nxRasterPalette::Key(colour)];
     else return colour;
   };
