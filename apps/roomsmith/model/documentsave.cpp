@@ -519,15 +519,19 @@ std::string nxEditorDocument::StartOutside() {
   nxVec3 position;
   const nxEditorModel* const room = StartOf(draft.written, position);
   if (!room) return "";
-  bool inside = false;
-  for (const auto& place : models)
-    inside = inside || (place->IsPlace() && Encloses(*place, position));
+  const bool inside = InSomeRoom(position);
   const bool bare = room->PolygonCount() == 0;
   if (!bare && inside) return "";
   const char* const said =
       bare ? "The START lies in a room without polygons,\nwhere the player falls for ever:"
            : "The START lies outside every room, where the\nplayer falls for ever:";
   return std::string(said) + "\n  " + Where(position, room->GetName());
+}
+
+bool nxEditorDocument::InSomeRoom(const nxVec3& point) const {
+  for (const auto& place : models)
+    if (place->IsPlace() && Encloses(*place, point)) return true;
+  return false;
 }
 
 std::string nxEditorDocument::LightsOutside(bool world) const {
@@ -537,10 +541,7 @@ std::string nxEditorDocument::LightsOutside(bool world) const {
     for (int i = 0; i < model->LightCount(); i++) {
       const nxEditorLight& light = *model->GetLight(i);
       const nxVec3 centre(light.x, light.y, light.z);
-      bool inside = false;
-      for (const auto& place : models)
-        inside = inside || (place->IsPlace() && Encloses(*place, centre));
-      if (inside) continue;
+      if (InSomeRoom(centre)) continue;
       lost.push_back(Where(centre, model->GetName()));
     }
   }

@@ -109,6 +109,8 @@ class nxEditorDocument {
   // What a save says of the lights (of every model, or of the current one) that no room or
   // sector encloses ("" when none): they light nothing.
   std::string LightsOutside(bool world) const;
+  // Whether a room of the document encloses the point.
+  bool InSomeRoom(const nxVec3& point) const;
   // What a world save says of a START that lies in a room without polygons or outside every
   // room ("" when it lies in a room): the player would fall for ever.
   std::string StartOutside();
