@@ -7,10 +7,11 @@
 # inventor-clients and povray (with povray-includes) read its STL, DXF, Inventor and POV files.
 # libegl-mesa0 and libgl1-mesa-dri give the rasterizer benchmarks their reference, Mesa's llvmpipe
 # drawing off-screen. clang-tidy (with python3-yaml for its fixes) checks and renames the names
-# (scripts/format.sh).
+# (scripts/format.sh). The window's driver takes the X library's header for its handler of the X
+# server's refusals (plugins/soft3d/sdl/xerrors.cpp).
 set -eu
 packages="g++ cmake ninja-build ccache pkg-config zlib1g-dev libpng-dev libjpeg-dev libsdl2-dev
-          libfreetype-dev fonts-dejavu-core googletest libgtest-dev libbenchmark-dev python3 xvfb xdotool
+          libx11-dev libfreetype-dev fonts-dejavu-core googletest libgtest-dev libbenchmark-dev python3 xvfb xdotool
           clang libclang-rt-14-dev imagemagick netpbm sox zip clang-format clang-tidy python3-yaml assimp-utils
           libassimp-dev admesh python3-ezdxf inventor-clients povray povray-includes libegl-mesa0
           libgl1-mesa-dri"

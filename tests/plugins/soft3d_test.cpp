@@ -1170,3 +1170,65 @@ TEST(Soft3DWindow, WaitingForEventsDeliversWhatArrives) {
 }
 
 }  // namespace
+
+// Xlib's names include macros (None, Success, True, ...): its header comes in after every other
+// test, for the one test that talks to the X server itself.
+#if __has_include(<X11/Xlib.h>)
+#include <X11/Xlib.h>
+
+namespace {
+
+// SDL wakes an event loop waiting on a window with an event sent through an X connection of its
+// own; when the key that quits closes the window just then, the server may refuse that event for
+// a window that is gone. Such an event, sent here to the driver's window after it closed, ends
+// nothing: Xlib's own handler ended the program with 1 (the editor, now and then, at Shift+Q).
+TEST(Soft3DWindow, AnEventForAWindowThatHasJustClosedDoesNotEndTheProgram) {
+  if (system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+    FAIL() << "Xvfb or xdotool is not installed";
+  VirtualDisplay display;
+  if (!display.Up()) FAIL() << "Xvfb did not start";
+  void* const xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, xlib) << dlerror();
+  typedef Display* (*OpenDisplay)(const char*);
+  typedef Status (*SendEvent)(Display*, Window, Bool, long, XEvent*);
+  typedef int (*Sync)(Display*, Bool);
+  typedef int (*CloseDisplay)(Display*);
+  const auto openDisplay = reinterpret_cast<OpenDisplay>(dlsym(xlib, "XOpenDisplay"));
+  const auto sendEvent = reinterpret_cast<SendEvent>(dlsym(xlib, "XSendEvent"));
+  const auto sync = reinterpret_cast<Sync>(dlsym(xlib, "XSync"));
+  const auto closeDisplay = reinterpret_cast<CloseDisplay>(dlsym(xlib, "XCloseDisplay"));
+  ASSERT_TRUE(openDisplay && sendEvent && sync && closeDisplay);
+
+  // Run apart: the fault ends the process that meets it.
+  EXPECT_EXIT(
+      {
+        FakeSystem fake;
+        Driver driver(fake, false);
+        if (!driver.d3 || driver.d3->Initialize() != kOk ||
+            driver.d3->Open("soft3d closing test") != kOk)
+          std::exit(2);
+        const std::string find = "DISPLAY=" + display.Name() +
+                                 " timeout 90 xdotool search --sync --name 'soft3d closing test'";
+        FILE* const search = popen(find.c_str(), "r");
+        unsigned long id = 0;
+        if (!search || std::fscanf(search, "%lu", &id) != 1) std::exit(3);
+        pclose(search);
+        driver.d3->Close();
+        // On a busy machine the display now and then turns a connection away: asked again.
+        Display* other = nullptr;
+        for (int attempt = 0; attempt < 100 && !other; ++attempt)
+          if (!(other = openDisplay(display.Name().c_str()))) usleep(100000);
+        if (!other) std::exit(4);
+        XEvent wakeUp = {};
+        wakeUp.xclient.type = ClientMessage;
+        wakeUp.xclient.window = id;
+        wakeUp.xclient.format = 8;
+        sendEvent(other, id, False, 0, &wakeUp);
+        sync(other, False);
+        closeDisplay(other);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+}  // namespace
+#endif

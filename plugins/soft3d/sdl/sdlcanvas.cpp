@@ -8,6 +8,7 @@
 #ifdef NX_HAVE_SDL2
 
 #include "keymap.h"
+#include "xerrors.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -193,6 +194,7 @@ class nxSdlCanvas : public nxCanvas {
     // would drop one within a few milliseconds of the focus, so that a quick click on a menu
     // title after the focus came over did nothing.
     sdl->SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    nxDropEventsForClosedWindows();
     if (!StartVideo(error)) return false;
     width = s.frameWidth;
     height = s.frameHeight;
