@@ -1,4 +1,5 @@
 // The walk demo's own commands, offered every command line before the general commands.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -40,8 +41,17 @@ void LoadHead(nxSystemInterface* system, nxVec3& angle) {
   char line[127];
   while (std::fgets(line, sizeof(line), file)) {
     if (std::strncmp(line, "Head=(", 6) != 0) continue;
+    char* const values = line + 6;
+    values[std::strcspn(values, ")\n")] = 0;
     float x, y, z;
-    if (std::sscanf(line + 6, "%f,%f,%f", &x, &y, &z) == 3) angle = nxVec3(x, y, z);
+    if (std::sscanf(values, "%f,%f,%f", &x, &y, &z) == 3 && std::isfinite(x) && std::isfinite(y) &&
+        std::isfinite(z))
+      angle = nxVec3(x, y, z);
+    else
+      nxEnginePrintf(kMsgWarning,
+                     "The head's angle in '%s' is not three finite numbers: '%.60s'; it stays "
+                     "as it was!\n",
+                     kCoordFile, values);
     break;
   }
   system->FClose(file);

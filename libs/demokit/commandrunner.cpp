@@ -1,6 +1,5 @@
 #include "demokit/commandrunner.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
@@ -24,26 +23,6 @@ namespace {
 // world.
 nxSystemInterface* FileSystem(nxSystemInterface* system, const nxWorld* world) {
   return system ? system : world ? world->GetSystem() : nullptr;
-}
-
-// A decimal integer as scanf's "%d" reads one: blanks, a sign, digits; what follows is ignored.
-// False for no digits or a value beyond 64 bits.
-bool ReadInteger(const char* text, int64_t& value) {
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text, &end, 10);
-  if (end == text || errno == ERANGE) return false;
-  value = v;
-  return true;
-}
-
-// A finite float as scanf's "%f" reads one; NaN and infinities are no values.
-bool ReadFloat(const char* text, float& value) {
-  char* end = nullptr;
-  const float v = std::strtof(text, &end);
-  if (end == text || !std::isfinite(v)) return false;
-  value = v;
-  return true;
 }
 
 // "++n" and "--n" change the current value by +n and -n.
@@ -213,10 +192,10 @@ bool nxCommandRunner::ChangeInt(const char* argument, int* value, const char* na
   bool ok;
   if (IsRelative(argument)) {
     int64_t delta = 0;
-    ok = ReadInteger(argument + 1, delta) &&
+    ok = ReadWholeNumber(argument + 1, delta) &&
          !__builtin_add_overflow(int64_t(*value), delta, &result);
   } else {
-    ok = ReadInteger(argument, result);
+    ok = ReadWholeNumber(argument, result);
   }
   if (!ok || result < min || result > max) {
     nxEnginePrintf(kMsgConsole, "Bad value for %s (%d <= value <= %d)!\n", name, min, max);
@@ -241,11 +220,11 @@ bool nxCommandRunner::ChangeFloat(const char* argument, float* value, const char
   bool ok;
   if (IsRelative(argument)) {
     float delta = 0;
-    ok = ReadFloat(argument + 1, delta);
+    ok = ReadDecimalNumber(argument + 1, delta);
     result = *value + delta;
     ok = ok && std::isfinite(result);
   } else {
-    ok = ReadFloat(argument, result);
+    ok = ReadDecimalNumber(argument, result);
   }
   if (!ok || result < min || result > max) {
     nxEnginePrintf(kMsgConsole, "Bad value for %s (%f <= value <= %f)!\n", name, double(min),

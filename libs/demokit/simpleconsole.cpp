@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "demokit/commandrunner.h"
 #include "geom/intrect.h"
 #include "system/iface/driver2d.h"
 #include "system/iface/texturemanager.h"
+#include "system/system.h"
 #include "system/systemcore.h"
 #include "util/cfgfile.h"
 #include "util/helpers.h"
@@ -34,13 +36,36 @@ const char* ConfigStr(const char* key, const char* defaultValue) {
   return text ? text : defaultValue;
 }
 
-// "r,g,b" into the three components, each kept within 0 .. 255; missing ones stay as they are.
+// "r,g,b": three whole numbers, blanks around each allowed.
+bool ReadRgb(const char* text, int rgb[3]) {
+  std::string part;
+  for (int i = 0; i < 3; i++) {
+    const char* const comma = i < 2 ? std::strchr(text, ',') : nullptr;
+    if (i < 2 && !comma) return false;
+    part.assign(text, comma ? size_t(comma - text) : std::strlen(text));
+    int64_t value = 0;
+    if (!ReadWholeNumber(part.c_str(), value)) return false;
+    rgb[i] = int(std::clamp<int64_t>(value, 0, 255));
+    if (comma) text = comma + 1;
+  }
+  return true;
+}
+
+// The colour of the key, each component kept within 0 .. 255; a value that is not three whole
+// numbers is named, and the default colour is used.
 void ReadColor(const char* key, const char* defaultValue, int& r, int& g, int& b) {
+  const char* const text = ConfigStr(key, defaultValue);
   int rgb[3] = {r, g, b};
-  std::sscanf(ConfigStr(key, defaultValue), "%d,%d,%d", &rgb[0], &rgb[1], &rgb[2]);
-  r = std::clamp(rgb[0], 0, 255);
-  g = std::clamp(rgb[1], 0, 255);
-  b = std::clamp(rgb[2], 0, 255);
+  if (!ReadRgb(text, rgb)) {
+    SystemPrintf(kMsgWarning,
+                 "Value '%.40s' of [%s] %s is not a colour 'red,green,blue'; %s is used "
+                 "instead!\n",
+                 text, kSection, key, defaultValue);
+    if (!ReadRgb(defaultValue, rgb)) return;
+  }
+  r = rgb[0];
+  g = rgb[1];
+  b = rgb[2];
 }
 
 // True when now lies after the moment; the clock wraps, so only the difference counts.

@@ -4,13 +4,16 @@
 #ifndef NX_ENGINE_ENGINEOPTIONS_H
 #define NX_ENGINE_ENGINEOPTIONS_H
 
+// Texels per lightmap cell when the configuration names no other grid.
+constexpr int kDefaultLightmapCellSize = 16;
+
 struct nxEngineOptions {
   int FrameWidth = 0, FrameHeight = 0;     // frame size in pixels
   float FrameShiftX = 0, FrameShiftY = 0;  // projection centre: integer halves of the frame size
   int FieldOfView = 0;                     // screen x = x * FieldOfView / z + FrameShiftX
   float InvFieldOfView = 0;                // 1 / FieldOfView, kept in step with it
 
-  int LightmapCellSize = 16;                                 // texels per lightmap cell
+  int LightmapCellSize = kDefaultLightmapCellSize;           // texels per lightmap cell
   int AmbientRed = 20, AmbientGreen = 20, AmbientBlue = 20;  // given to each new sector
   int AmbientWhite = 20;       // the configuration value, already added to the three
   int ReflectLimit = 1;        // visits of one sector by one light frustum

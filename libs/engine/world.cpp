@@ -9,6 +9,7 @@
 #include "engine/cbuffer.h"
 #include "engine/library.h"
 #include "engine/light.h"
+#include "engine/polytext.h"
 #include "engine/progress.h"
 #include "engine/renderview.h"
 #include "engine/sector.h"
@@ -130,7 +131,15 @@ int nxWorld::GetTime() const {
 
 void nxWorld::ReadConfig(nxConfigFile* cfg) {
   if (!cfg) return;
-  options.LightmapCellSize = cfg->GetInt("TextureMapper", "LIGHTMAP_SIZE", 16);
+  // A grid the lightmaps cannot have would be drawn with another one, unsaid.
+  const int cellSize = cfg->GetInt("TextureMapper", "LIGHTMAP_SIZE", kDefaultLightmapCellSize);
+  const bool grid = nxPolygonTexture::LightmapCellSizeFor(cellSize) == cellSize;
+  options.LightmapCellSize = grid ? cellSize : kDefaultLightmapCellSize;
+  if (!grid)
+    nxEnginePrintf(kMsgWarning,
+                   "LIGHTMAP_SIZE %d is not a grid size (2, 4, 8, 16, 32 or 64); %d is used "
+                   "instead!\n",
+                   cellSize, kDefaultLightmapCellSize);
   options.AmbientRed = cfg->GetInt("World", "AMBIENT_RED", 20);
   options.AmbientGreen = cfg->GetInt("World", "AMBIENT_GREEN", 20);
   options.AmbientBlue = cfg->GetInt("World", "AMBIENT_BLUE", 20);

@@ -13,6 +13,7 @@
 #include "engine/globals.h"
 #include "engine/library.h"
 #include "engine/polyplane.h"
+#include "engine/polytext.h"
 #include "engine/sector.h"
 #include "engine/texturelist.h"
 #include "engine/thingtemplate.h"
@@ -28,6 +29,7 @@
 #include "platform/inputfile.h"
 #include "platform/platform.h"
 #include "util/cfgfile.h"
+#include "util/helpers.h"
 #include "util/nameobject.h"
 #include "util/ziparchive.h"
 
@@ -179,11 +181,18 @@ void ReadLevelConfig(nxLoadContext& load, nxWorld* world) {
   int& cellSize = world->options.LightmapCellSize;
   if (zip) {
     nxConfigFile config(zip, "nubrx.cfg", ';');
-    const int size = config.GetInt("TextureMapper", "LIGHTMAP_SIZE", cellSize);
-    if (size > 0) cellSize = size;
-    else
-      load.Warning("LIGHTMAP_SIZE %d in 'nubrx.cfg' is not a grid size; keeping %d!\n", size,
-                   cellSize);
+    // Read here rather than by the configuration, so that the warning is the load's own.
+    if (const char* const text = config.GetStr("TextureMapper", "LIGHTMAP_SIZE", nullptr)) {
+      int64_t size = 0;
+      if (ReadWholeNumber(text, size) && size >= 2 && size <= 64 &&
+          nxPolygonTexture::LightmapCellSizeFor(int(size)) == size)
+        cellSize = int(size);
+      else
+        load.Warning(
+            "LIGHTMAP_SIZE %.40s in 'nubrx.cfg' is not a grid size (2, 4, 8, 16, 32 or "
+            "64); keeping %d!\n",
+            text, cellSize);
+    }
   }
   nxEnginePrintf(kMsgInitialization, "Lightmap grid size = %dx%d.\n", cellSize, cellSize);
 }

@@ -300,6 +300,7 @@ bool nxConfigFile::ParseError(int, const char*, int) { return false; }
 void nxConfigFile::Clear() { top.clear(); }
 
 bool nxConfigFile::ParseFile(const char* fileName) {
+  source = fileName ? fileName : "";
   // A pipe would keep the read waiting for a writer and a device would be read without end: only
   // a regular file that fits in memory is read, and anything else is no configuration.
   std::string refusal;
@@ -385,20 +386,39 @@ const char* nxConfigFile::GetStr(const char* section, const char* key,
 int nxConfigFile::GetInt(const char* section, const char* key, int defaultValue) const {
   const char* const text = GetStr(section, key, nullptr);
   if (!text) return defaultValue;
-  char* end;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text) return defaultValue;
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
+  int64_t value = 0;
+  if (ReadWholeNumber(text, value) && value >= INT_MIN && value <= INT_MAX)
+    return static_cast<int>(value);
+  SayNotANumber(section, key, text, "a whole number", std::to_string(defaultValue));
+  return defaultValue;
 }
 
 float nxConfigFile::GetFloat(const char* section, const char* key, float defaultValue) const {
   const char* const text = GetStr(section, key, nullptr);
   if (!text) return defaultValue;
-  char* end;
-  const float value = std::strtof(text, &end);
-  return end == text ? defaultValue : value;
+  float value = 0;
+  if (ReadDecimalNumber(text, value)) return value;
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%g", double(defaultValue));
+  SayNotANumber(section, key, text, "a finite decimal number", shown);
+  return defaultValue;
+}
+
+void nxConfigFile::SayNotANumber(const char* section, const char* key, const char* text,
+                                 const char* kind, const std::string& used) const {
+  const std::string named =
+      std::string(section ? section : "") + '\n' + (key ? key : "") + '\n' + kind + '\n' + text;
+  if (!namedNumbers.insert(named).second) return;
+  // A value is one line of text, but a raw one can hold anything: it is shown cut short, with
+  // what cannot be printed as '?'.
+  constexpr size_t kShown = 40;
+  std::string shown;
+  for (const char* p = text; *p && shown.size() < kShown; ++p)
+    shown += *p >= 32 && *p < 127 ? *p : '?';
+  if (std::strlen(text) > kShown) shown += "...";
+  const std::string where = source.empty() ? std::string() : " in '" + source + "'";
+  UtilPrintf(kMsgWarning, "Value '%s' of [%s] %s%s is not %s; %s is used instead!\n", shown.c_str(),
+             section ? section : "", key ? key : "", where.c_str(), kind, used.c_str());
 }
 
 bool nxConfigFile::GetYesNo(const char* section, const char* key, bool defaultValue) const {

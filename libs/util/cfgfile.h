@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,10 @@ class nxConfigFile {
   bool GetData(const char* section, const char* key, const char** data, size_t* length) const;
   // The value, or the default when the key is missing or has no value.
   const char* GetStr(const char* section, const char* key, const char* defaultText) const;
-  // The value read as a decimal integer, else the default.
+  // The value read as a whole decimal number in the range of an int, or as a finite decimal
+  // number, blanks around it allowed. The default when the key is missing or has no value, and
+  // also, with a warning that names the key, the value and the file (once for each value), when
+  // the value is anything else ("0x10", "1e3" or "16x" for a whole number, "nan" or "inf").
   int GetInt(const char* section, const char* key, int defaultValue) const;
   float GetFloat(const char* section, const char* key, float defaultValue) const;
   // "yes", "true" and "on" in any letter case are true, any other value false.
@@ -99,9 +103,14 @@ class nxConfigFile {
   nxConfigFile& operator=(const nxConfigFile&) = delete;
 
   void Clear();
+  void SayNotANumber(const char* section, const char* key, const char* text, const char* kind,
+                     const std::string& used) const;
 
   std::vector<std::unique_ptr<nxConfigNode>> top;  // sections and the comments after the last
   std::string refused;  // the file that ParseFile last refused to read, "" when none
+  std::string source;   // the file or archive member read, for messages; "" for a text
+  // The values already named as no number, each named once however often it is read.
+  mutable std::set<std::string> namedNumbers;
   char commentChar;
   bool changed;
 };

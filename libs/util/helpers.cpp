@@ -1,6 +1,8 @@
 #include "util/helpers.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +45,19 @@ bool Permute(int count, int depth, int position, uint32_t used, int* indices,
     if (Permute(count, depth, position + 1, used | bit, indices, callback, user)) return true;
   }
   return false;
+}
+
+bool IsBlank(const char c) { return c == ' ' || c == '\t'; }
+
+// Whether the number read from start to end is all of the text, bar blanks, and is written only
+// with the characters given (the C library's readers also take "0x", "nan" and "inf").
+bool IsWholeText(const char* const start, const char* const end, const char* const allowed) {
+  if (end == start) return false;
+  for (const char* p = start; p < end; ++p)
+    if (!std::strchr(allowed, *p)) return false;
+  const char* rest = end;
+  while (IsBlank(*rest)) ++rest;
+  return *rest == 0;
 }
 
 }  // namespace
@@ -126,6 +141,27 @@ char* StrNew(const char* data, size_t length) {
   if (length) std::memcpy(copy, data, length);
   copy[length] = 0;
   return copy;
+}
+
+bool ReadWholeNumber(const char* text, int64_t& value) {
+  if (!text) return false;
+  while (IsBlank(*text)) ++text;
+  char* end = nullptr;
+  errno = 0;
+  const long long read = std::strtoll(text, &end, 10);
+  if (errno == ERANGE || !IsWholeText(text, end, "+-0123456789")) return false;
+  value = read;
+  return true;
+}
+
+bool ReadDecimalNumber(const char* text, float& value) {
+  if (!text) return false;
+  while (IsBlank(*text)) ++text;
+  char* end = nullptr;
+  const float read = std::strtof(text, &end);
+  if (!IsWholeText(text, end, "+-0123456789.eE") || !std::isfinite(read)) return false;
+  value = read;
+  return true;
 }
 
 int RandomRange(int a, int b) {

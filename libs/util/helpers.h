@@ -1,9 +1,10 @@
 // Small free functions shared by all programs: paths, powers of two, index permutations,
-// string copies and random integers.
+// string copies, typed numbers and random integers.
 #ifndef NX_UTIL_HELPERS_H
 #define NX_UTIL_HELPERS_H
 
 #include <cstddef>
+#include <cstdint>
 
 // Longest path the path helpers produce, in characters (without the terminating 0 byte).
 constexpr size_t kMaxPath = 260;
@@ -40,6 +41,15 @@ char* StrNew(const char* data, size_t length);
 // more than the first length characters.
 int StrCaseCmp(const char* a, const char* b);
 int StrNCaseCmp(const char* a, const char* b, size_t length);
+
+// Numbers as a person types them into a configuration or a command: blanks around the number
+// are allowed, nothing else. ReadWholeNumber takes decimal digits with an optional sign; it is
+// false for "0x10", "1e3", "12x", "7.5", a text without digits or a value beyond 64 bits.
+bool ReadWholeNumber(const char* text, int64_t& value);
+// ReadDecimalNumber takes a decimal number with an optional sign, point and exponent ("0.5",
+// "-2", "1e3", ".5") rounded to a float; it is false for a hexadecimal number, "nan", "inf", a
+// letter behind the number, a text without one, or a value beyond a float's range.
+bool ReadDecimalNumber(const char* text, float& value);
 
 // A random integer between a and b inclusive, bounds in either order, from rand().
 int RandomRange(int a, int b);

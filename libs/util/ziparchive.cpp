@@ -548,5 +548,6 @@ nxConfigFile::nxConfigFile(nxZipArchive* archive, const char* memberName, char c
   size_t size = 0;
   const std::unique_ptr<char[]> data(archive && memberName ? archive->Read(memberName, &size)
                                                            : nullptr);
+  if (memberName) source = memberName;
   if (data) ParseMemory(data.get(), size);
 }

@@ -112,7 +112,15 @@ TEST_F(CommandRunnerTest, LinesGiveTheirResultAndConsoleText) {
       {"maxpol 99999999999999999999", true,
        "Bad value for maximum polygons (0 <= value <= 2000000000)!\n"},
       {"maxpol --1999999999", true, "Set maximum polygons to 1\n"},
-      {"maxpol 7 polygons", true, "Set maximum polygons to 7\n"},  // read like %d
+      // A number typed with more behind it is no number: it is not read for what it starts with.
+      {"maxpol 7 polygons", true, "Bad value for maximum polygons (0 <= value <= 2000000000)!\n"},
+      {"maxpol 0x10", true, "Bad value for maximum polygons (0 <= value <= 2000000000)!\n"},
+      {"maxpol 1e3", true, "Bad value for maximum polygons (0 <= value <= 2000000000)!\n"},
+      {"maxpol ++2x", true, "Bad value for maximum polygons (0 <= value <= 2000000000)!\n"},
+      {"maxpol 7 ", true, "Set maximum polygons to 7\n"},
+      {"fov 0x20", true, "Bad value for fov (1.000000 <= value <= 2000.000000)!\n"},
+      {"fov 40abc", true, "Bad value for fov (1.000000 <= value <= 2000.000000)!\n"},
+      {"fov 1e3", true, "Set fov to 1000.000000\n"},
       {"FOV 90.7", true, "Set fov to 90.699997\n"},
       {"fov 0.5", true, "Bad value for fov (1.000000 <= value <= 2000.000000)!\n"},
       {"fov inf", true, "Bad value for fov (1.000000 <= value <= 2000.000000)!\n"},

@@ -143,6 +143,26 @@ TEST(WorldTest, CommandLineOptionsSurviveAConfigurationWithoutThem) {
   delete with;
 }
 
+// A grid the lightmaps cannot have is not taken from the configuration: the default grid is,
+// with a warning, where the lightmaps would otherwise be drawn with a grid of 2 unsaid.
+TEST(WorldTest, ALightmapGridThatIsNoGridSizeIsNamedAndTheDefaultUsed) {
+  for (const char* size : {"0", "-8", "1", "12", "128"}) {
+    SCOPED_TRACE(size);
+    nxConfigFile* const config =
+        ConfigFromText(std::string("[TextureMapper]\nLIGHTMAP_SIZE=") + size + "\n");
+    nxFakeSystem system;
+    nxWorld world;
+    world.Bind(&system);
+    world.options.LightmapCellSize = 8;
+    world.ReadConfig(config);
+    EXPECT_EQ(16, world.options.LightmapCellSize);
+    EXPECT_EQ(std::string("LIGHTMAP_SIZE ") + size +
+                  " is not a grid size (2, 4, 8, 16, 32 or 64); 16 is used instead!\n",
+              system.Text());
+    delete config;
+  }
+}
+
 // The type is a name in the code (the engine's output takes nothing else), and crosses to the
 // system as the number the name stands for.
 [[maybe_unused]] int32_t (*const kEnginePrintf)(nxMessageType, const char*, ...) = nxEnginePrintf;

@@ -111,12 +111,18 @@ TEST_F(WorldFileTest, LevelConfigSetsTheLightmapGridSize) {
   EXPECT_EQ(world->options.LightmapCellSize, 8);
   EXPECT_TRUE(sys.Printed("Lightmap grid size = 8x8.\n"));
 
-  // A grid size that is no size is refused.
-  sys.printed.clear();
-  WriteZip("zero.zip",
-           {{"world", kEmptyWorld}, {"nubrx.cfg", "[TextureMapper]\nLIGHTMAP_SIZE=0\n"}});
-  EXPECT_TRUE(OpenWorldFile(world, nullptr, "zero.zip"));
-  EXPECT_EQ(world->options.LightmapCellSize, 8);
+  // A grid size that the lightmaps cannot have, or a value that is no whole number, is refused
+  // with a warning, and the size stays.
+  for (const char* size : {"0", "-16", "12", "1000", "0x10", "16x"}) {
+    SCOPED_TRACE(size);
+    sys.printed.clear();
+    WriteZip("odd.zip", {{"world", kEmptyWorld},
+                         {"nubrx.cfg", std::string("[TextureMapper]\nLIGHTMAP_SIZE=") + size}});
+    EXPECT_TRUE(OpenWorldFile(world, nullptr, "odd.zip"));
+    EXPECT_EQ(world->options.LightmapCellSize, 8);
+    EXPECT_TRUE(sys.Printed("Lightmap grid size = 8x8.\n"));
+    EXPECT_NE(std::string::npos, sys.Text().find(size)) << sys.Text();
+  }
 }
 
 TEST_F(WorldFileTest, PlainFileTakesPrecalcZipAsItsArchive) {

@@ -207,12 +207,18 @@ TEST_F(StrollviewRun, WalkerWalksUpToTheWallAndStops) {
   EXPECT_NEAR(1.09f, y, 1e-3f) << coord;
 }
 
+// Walking forward held for 40 lines of a script, then ten to come to a stop, and the place the
+// walk ended saved in "coord".
+std::string HeldForwardScript() {
+  std::string script = "step_forward 1\n";
+  for (int i = 0; i < 40; i++) script += "\n";
+  return script + "step_forward 0\n\n\n\n\n\n\n\n\n\n\ncoordsave\nquit\n";
+}
+
 // A script steps a clock of fixed frames: a key held for 40 lines walks the same distance on
 // every run, however fast or slow the frames come.
 TEST_F(StrollviewRun, AHeldKeyWalksTheSameDistanceOnEveryRun) {
-  std::string script = "step_forward 1\n";
-  for (int i = 0; i < 40; i++) script += "\n";
-  script += "step_forward 0\n\n\n\n\n\n\n\n\n\n\ncoordsave\nquit\n";
+  const std::string script = HeldForwardScript();
   ASSERT_EQ(0, RunScript(script, "-mode 160x120")) << output;
   const std::string first = scratch.Read("coord");
   ASSERT_EQ(0, RunScript(script, "-mode 160x120")) << output;
@@ -221,6 +227,40 @@ TEST_F(StrollviewRun, AHeldKeyWalksTheSameDistanceOnEveryRun) {
   const nxVec3 p = SavedPosition(first);
   EXPECT_NEAR(0, p.x, 1e-3f) << first;
   EXPECT_GT(p.z, -1.0f) << first;
+}
+
+// A number in the configuration that is not wholly one is named with its key and file, and the
+// default is used: the walk goes as far as with the shipped settings, where a "nan" speed stood
+// still and "0x10" took the lightmaps' grid as 0.
+TEST_F(StrollviewRun, ConfigurationValuesThatAreNoNumbersAreNamedAndTheDefaultsUsed) {
+  const std::string script = HeldForwardScript();
+  ASSERT_EQ(0, RunScript(script, "-mode 160x120")) << output;
+  const std::string shipped = scratch.Read("coord");
+
+  std::string config = scratch.Read("nubrx.cfg");
+  const auto replace = [&config](const std::string& from, const std::string& to) {
+    const size_t at = config.find(from);
+    ASSERT_NE(std::string::npos, at) << from;
+    config.replace(at, from.size(), to);
+  };
+  replace("WALKMAXSPEED=0.1\n", "WALKMAXSPEED=nan\n");
+  replace("WALKACCELERATE=0.007\n", "WALKACCELERATE=0x1p-7\n");
+  replace("LIGHTMAP_SIZE=16\n", "LIGHTMAP_SIZE=0x10\n");
+  config += "\n[SimpleConsole]\nCONBG=0,0,blue\n";
+  scratch.Write("nubrx.cfg", config);
+  ASSERT_EQ(0, RunScript(script, "-mode 160x120")) << output;
+  EXPECT_EQ(shipped, scratch.Read("coord")) << output;
+  for (const char* said :
+       {"Value 'nan' of [CD] WALKMAXSPEED in 'nubrx.cfg' is not a finite decimal number; 0.1 is "
+        "used instead!",
+        "Value '0x1p-7' of [CD] WALKACCELERATE in 'nubrx.cfg' is not a finite decimal number; "
+        "0.007 is used instead!",
+        "Value '0x10' of [TextureMapper] LIGHTMAP_SIZE in 'nubrx.cfg' is not a whole number; 16 "
+        "is used instead!",
+        "Value '0,0,blue' of [SimpleConsole] CONBG is not a colour 'red,green,blue'; 0,0,0 is "
+        "used instead!",
+        "Lightmap grid size = 16x16."})
+    EXPECT_TRUE(Printed(said)) << said << "\n" << output;
 }
 
 // The tour scripts/run.sh takes without a display walks and turns before its screenshot, and

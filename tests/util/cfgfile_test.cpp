@@ -146,21 +146,74 @@ TEST_F(ConfigFileTest, ParsesSectionsKeysAndValues) {
 
 TEST_F(ConfigFileTest, TypedGetters) {
   const std::string text =
-      "[S]\nI1 = 12abc\nI2 = abc\nI3 = -5\nI4 = 99999999999\n"
-      "F1 = 1.5\nF2 = x\nF3 = -2e3\n"
+      "[S]\nI1 = 12\nI2 = abc\nI3 = -5\nI4 = 2147483647\nI5 =  +8 \n"
+      "F1 = 1.5\nF2 = x\nF3 = -2e3\nF4 = .5\t\n"
       "B1 = On\nB2 = 1\nB3 = YES\nB4 = true\nB5 = no\nB6 = onward\nB7 =\n";
   nxConfigFile cfg(text.data(), text.size(), ';');
-  const std::pair<const char*, int> ints[] = {
-      {"I1", 12}, {"I2", 7}, {"I3", -5}, {"I4", INT_MAX}, {"None", 7}};
+  MessageCapture messages;
+  const std::pair<const char*, int> ints[] = {{"I1", 12},      {"I2", 7}, {"I3", -5},
+                                              {"I4", INT_MAX}, {"I5", 8}, {"None", 7}};
   for (const auto& c : ints) EXPECT_EQ(cfg.GetInt("S", c.first, 7), c.second) << c.first;
   const std::pair<const char*, float> floats[] = {
-      {"F1", 1.5f}, {"F2", 0.25f}, {"F3", -2000.f}, {"None", 0.25f}};
+      {"F1", 1.5f}, {"F2", 0.25f}, {"F3", -2000.f}, {"F4", 0.5f}, {"None", 0.25f}};
   for (const auto& c : floats) EXPECT_EQ(cfg.GetFloat("S", c.first, 0.25f), c.second) << c.first;
+  // Each value is named once, however often it is read.
+  EXPECT_EQ(7, cfg.GetInt("S", "I2", 7));
+  EXPECT_EQ(
+      "Value 'abc' of [S] I2 is not a whole number; 7 is used instead!\n"
+      "Value 'x' of [S] F2 is not a finite decimal number; 0.25 is used instead!\n",
+      messages.Text());
   const std::pair<const char*, bool> bools[] = {{"B1", true}, {"B2", false}, {"B3", true},
                                                 {"B4", true}, {"B5", false}, {"B6", false},
                                                 {"B7", true}, {"None", true}};
   for (const auto& c : bools) EXPECT_EQ(cfg.GetYesNo("S", c.first, true), c.second) << c.first;
   EXPECT_FALSE(cfg.GetYesNo("S", "None", false));
+}
+
+// A number typed with a letter in it, or one that is no finite number, is not read for what it
+// starts with: the default is used, and a warning names the key, the value and the file.
+TEST_F(ConfigFileTest, ANumberThatIsNotWhollyOneIsNamedAndTheDefaultUsed) {
+  struct Case {
+    const char* value;
+    bool whole;  // read as a whole number, else as a decimal one
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"0x10", true, "a whole number"},
+      {"1e3", true, "a whole number"},
+      {"16x", true, "a whole number"},
+      {"7.5", true, "a whole number"},
+      {"2147483648", true, "a whole number"},
+      {"- 5", true, "a whole number"},
+      {"nan", false, "a finite decimal number"},
+      {"inf", false, "a finite decimal number"},
+      {"-infinity", false, "a finite decimal number"},
+      {"0x1p3", false, "a finite decimal number"},
+      {"1e39", false, "a finite decimal number"},
+      {"0.5f", false, "a finite decimal number"},
+      {"1,5", false, "a finite decimal number"},
+  };
+  const std::string file = Path("typed.cfg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    scratch.Write(file, std::string("[Video]\nSIZE = ") + c.value + "\n");
+    const nxConfigFile cfg(file.c_str(), ';');
+    MessageCapture messages;
+    if (c.whole) EXPECT_EQ(16, cfg.GetInt("Video", "SIZE", 16));
+    else EXPECT_EQ(0.5f, cfg.GetFloat("Video", "SIZE", 0.5f));
+    EXPECT_EQ(std::string("Value '") + c.value + "' of [Video] SIZE in '" + file + "' is not " +
+                  c.kind + "; " + (c.whole ? "16" : "0.5") + " is used instead!\n",
+              messages.Text());
+  }
+  // A raw value can hold any byte: it is shown cut short and printable.
+  nxConfigFile raw(';');
+  const std::string bytes = std::string("12\x01\xff") + std::string(60, '9');
+  ASSERT_TRUE(raw.SetData("S", "K", bytes.data(), bytes.size()));
+  MessageCapture messages;
+  EXPECT_EQ(3, raw.GetInt("S", "K", 3));
+  EXPECT_EQ("Value '12??" + std::string(36, '9') +
+                "...' of [S] K is not a whole number; 3 is used instead!\n",
+            messages.Text());
 }
 
 TEST_F(ConfigFileTest, UnusableLinesGoToParseError) {
