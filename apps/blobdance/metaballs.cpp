@@ -200,7 +200,8 @@ bool nxMetaBalls::SaveSettings() {
     WriteKey("USE_TRUE_ENV_MAP", "%s", fakeMapping ? "No" : "Yes");
   if (!Holds("CHARGE", charge, ParseFloat)) WriteKey("CHARGE", "%.2f", static_cast<double>(charge));
   if (SystemConfig->Save(kBlobdanceConfig)) return true;
-  SystemPrintf(kMsgWarning, "Could not save the settings to '%s'!\n", kBlobdanceConfig);
+  SystemPrintf(kMsgWarning, "Could not save the settings to '%s': %s!\n", kBlobdanceConfig,
+               SystemConfig->SaveFailure().c_str());
   return false;
 }
 

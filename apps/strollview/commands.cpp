@@ -1,4 +1,5 @@
 // The walk demo's own commands, offered every command line before the general commands.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,9 +31,18 @@ bool Is(const char* command, const char* name) { return StrCaseCmp(command, name
 // Appends the "Head=(...)" line with the walker's angles to the camera file.
 void SaveHead(nxSystemInterface* system, const nxVec3& angle) {
   FILE* file = nullptr;
-  if (system->FOpen(kCoordFile, "a", &file) != kOk || !file) return;
-  std::fprintf(file, "Head=(%g,%g,%g)\n", angle.x, angle.y, angle.z);
-  system->FClose(file);
+  errno = 0;
+  bool written = system->FOpen(kCoordFile, "a", &file) == kOk && file;
+  if (written) {
+    written = std::fprintf(file, "Head=(%g,%g,%g)\n", angle.x, angle.y, angle.z) > 0 &&
+              std::fflush(file) == 0;
+    const int error = errno;
+    system->FClose(file);
+    errno = error;
+  }
+  if (!written)
+    nxEnginePrintf(kMsgWarning, "Could not add the head's angle to '%s': %s!\n", kCoordFile,
+                   std::strerror(errno ? errno : EIO));
 }
 
 void LoadHead(nxSystemInterface* system, nxVec3& angle) {

@@ -1,6 +1,8 @@
 #include "demokit/camerafile.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -31,12 +33,14 @@ void Close(nxSystemInterface* system, FILE* file) {
 }
 
 // Prints the error message and returns it in a failed result.
-nxCameraFileResult Fail(const char* format, const char* fileName = nullptr)
-    __attribute__((format(printf, 1, 0)));
-nxCameraFileResult Fail(const char* format, const char* fileName) {
+nxCameraFileResult Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+nxCameraFileResult Fail(const char* format, ...) {
   nxCameraFileResult result;
   char text[512];
-  std::snprintf(text, sizeof(text), format, fileName);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
   result.message = text;
   nxEnginePrintf(kMsgFatalError, "%s", text);
   return result;
@@ -62,13 +66,16 @@ nxCameraFileResult SaveCamera(const nxCamera* camera, const char* fileName) {
     std::fprintf(out, "%d\n", camera->IsMirrored() ? 1 : 0);
     if (file.Commit()) return {true, ""};
   }
-  return Fail("Could not write coordinate file '%.400s'!\n", fileName);
+  return Fail("Could not write coordinate file '%.400s': %.80s!\n", fileName,
+              file.Reason().c_str());
 }
 
 nxCameraFileResult LoadCamera(nxCamera* camera, nxWorld* world, const char* fileName) {
   nxSystemInterface* const system = world->GetSystem();
   FILE* const file = OpenForReading(system, fileName);
-  if (!file) return Fail("Could not open coordinate file '%.400s'!\n", fileName);
+  if (!file)
+    return Fail("Could not open coordinate file '%.400s': %.80s!\n", fileName,
+                std::strerror(errno));
   // Position, then the three rows of the world-to-camera matrix.
   float values[12];
   bool ok = true;

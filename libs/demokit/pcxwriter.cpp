@@ -100,8 +100,9 @@ bool WriteEncoded(const char* fileName, const std::vector<uint8_t>& data, const 
                    height, fileName);
     return false;
   }
-  if (nxAtomicFile::Replace(fileName, data.data(), data.size())) return true;
-  nxEnginePrintf(kMsgFatalError, "Could not write PCX file '%s'!\n", fileName);
+  std::string reason;
+  if (nxAtomicFile::Replace(fileName, data.data(), data.size(), &reason)) return true;
+  nxEnginePrintf(kMsgFatalError, "Could not write PCX file '%s': %s!\n", fileName, reason.c_str());
   return false;
 }
 

@@ -158,7 +158,10 @@ void nxAtomicFile::Abandon() {
   errno = saved;
 }
 
-bool nxAtomicFile::Replace(const char* target, const void* data, size_t length) {
+bool nxAtomicFile::Replace(const char* target, const void* data, size_t length,
+                           std::string* reason) {
   nxAtomicFile out;
-  return out.Open(target) && out.Write(data, length) && out.Commit();
+  if (out.Open(target) && out.Write(data, length) && out.Commit()) return true;
+  if (reason) *reason = out.Reason();
+  return false;
 }

@@ -46,8 +46,9 @@ class nxAtomicFile {
   // for Error(). Empty when nothing failed.
   std::string Reason() const;
 
-  // Open, one Write and Commit.
-  [[nodiscard]] static bool Replace(const char* target, const void* data, size_t length);
+  // Open, one Write and Commit; on failure the reason, as Reason() gives it, when asked for.
+  [[nodiscard]] static bool Replace(const char* target, const void* data, size_t length,
+                                    std::string* reason = nullptr);
 
  private:
   bool Fail(int errorNumber);

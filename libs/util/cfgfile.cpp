@@ -527,12 +527,17 @@ bool nxConfigFile::SetComment(const char* section, const char* key, const char* 
 }
 
 bool nxConfigFile::Save(const char* fileName) {
+  saveFailure.clear();
   if (!changed) return true;
-  if (!fileName || !*fileName) return false;
+  if (!fileName || !*fileName) {
+    saveFailure = "no file name";
+    return false;
+  }
   // What was refused as input is not replaced by the little that was read of it (nothing).
   if (!refused.empty() && refused == fileName) {
     UtilPrintf(kMsgWarning, "Configuration file '%s' was not read; it is left as it is\n",
                fileName);
+    saveFailure = "it was not read";
     return false;
   }
 
@@ -551,7 +556,7 @@ bool nxConfigFile::Save(const char* fileName) {
       AppendKey(text, key.get(), commentChar);
   }
 
-  if (!nxAtomicFile::Replace(fileName, text.data(), text.size())) return false;
+  if (!nxAtomicFile::Replace(fileName, text.data(), text.size(), &saveFailure)) return false;
   changed = false;
   return true;
 }

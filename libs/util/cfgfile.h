@@ -87,6 +87,8 @@ class nxConfigFile {
   // replaces the old file only when complete. True also when nothing had changed; on failure
   // the old file stays as it was and the configuration stays marked changed.
   [[nodiscard]] bool Save(const char* fileName);
+  // Why the last Save failed ("No space left on device"); empty after one that did not.
+  const std::string& SaveFailure() const { return saveFailure; }
 
   bool IsChanged() const { return changed; }
   char CommentChar() const { return commentChar; }
@@ -109,6 +111,7 @@ class nxConfigFile {
   std::vector<std::unique_ptr<nxConfigNode>> top;  // sections and the comments after the last
   std::string refused;  // the file that ParseFile last refused to read, "" when none
   std::string source;   // the file or archive member read, for messages; "" for a text
+  std::string saveFailure;
   // The values already named as no number, each named once however often it is read.
   mutable std::set<std::string> namedNumbers;
   char commentChar;

@@ -111,9 +111,10 @@ TEST_F(CameraFileTest, MalformedFilesAreRefused) {
   }
 
   system.Forget();
-  EXPECT_EQ("Could not open coordinate file 'elsewhere'!\n",
+  EXPECT_EQ("Could not open coordinate file 'elsewhere': No such file or directory!\n",
             LoadCamera(&other, &world, "elsewhere").message);
-  EXPECT_EQ("Could not open coordinate file 'elsewhere'!\n", system.TextOfType(kMsgFatalError));
+  EXPECT_EQ("Could not open coordinate file 'elsewhere': No such file or directory!\n",
+            system.TextOfType(kMsgFatalError));
   ExpectUnchanged(other);
 }
 
@@ -136,9 +137,9 @@ TEST_F(CameraFileTest, SaveReplacesTheFileWholeOrNotAtAll) {
   // Where the file cannot be made or replaced: nothing is left behind, a directory in the way
   // stays as it was.
   system.Forget();
-  EXPECT_EQ("Could not write coordinate file 'missing/coord'!\n",
+  EXPECT_EQ("Could not write coordinate file 'missing/coord': No such file or directory!\n",
             SaveCamera(&camera, "missing/coord").message);
-  EXPECT_EQ("Could not write coordinate file 'missing/coord'!\n",
+  EXPECT_EQ("Could not write coordinate file 'missing/coord': No such file or directory!\n",
             system.TextOfType(kMsgFatalError));
   ASSERT_EQ(0, mkdir("taken", 0755));
   scratch.Write("taken/inside", "kept");

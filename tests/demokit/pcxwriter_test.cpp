@@ -147,7 +147,8 @@ TEST_F(PcxTest, SizesOutsideTheFormatAreRefused) {
             system.TextOfType(kMsgFatalError));
   system.Forget();
   EXPECT_FALSE(WritePCX("no/such/dir.pcx", pixels.data(), nullptr, 2, 2));
-  EXPECT_EQ("Could not write PCX file 'no/such/dir.pcx'!\n", system.TextOfType(kMsgFatalError));
+  EXPECT_EQ("Could not write PCX file 'no/such/dir.pcx': No such file or directory!\n",
+            system.TextOfType(kMsgFatalError));
 }
 
 TEST_F(PcxTest, OtherProgramsReadTheSamePixels) {

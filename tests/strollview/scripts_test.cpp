@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "strollview/strollview_data.h"
+#include "testkit/mounts.h"
 #include "testkit/scratch.h"
 
 namespace {
@@ -281,6 +282,39 @@ TEST_F(StrollviewInput, ConfigurationAndRegistryThatAreNoFilesAreRefusedByName) 
                         ", not a regular file; not read"))
         << output;
   }
+}
+
+// Run from a folder whose file system is full, the saves of a script fail, and each says why:
+// the coordinates, the screenshot and the lightmaps' cache. The run goes on to its end.
+TEST_F(StrollviewInput, SavesOntoAFullFileSystemSayWhy) {
+  const std::string full = scratch.File("full");
+  ASSERT_EQ(0, mkdir(full.c_str(), 0777));
+  std::string why;
+  const int code = nxtest::ExitCodeWithOwnMounts(
+      full, 1 << 20,
+      [&]() {
+        for (const char* name : nxtest::kStrollviewFiles)
+          scratch.Write("full/" + std::string(name), scratch.Read(name));
+        scratch.Write("full/saves.exec", "coordsave\ncapture\nquit\n");
+        if (!nxtest::FillUpTo(full, "filler", 0, why)) {
+          scratch.Write("output.txt", "filling: " + why);
+          return 3;
+        }
+        const std::string command = "cd '" + full +
+                                    "' && timeout 290 '" NX_BIN_DIR
+                                    "/strollview' -nofps -exec saves.exec > '" +
+                                    scratch.File("output.txt") + "' 2>&1 < /dev/null";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      },
+      why);
+  ASSERT_NE(nxtest::kNoOwnMounts, code) << "a full file system needs mounts of its own: " << why;
+  output = scratch.Read("output.txt");
+  EXPECT_EQ(0, code) << output;
+  for (const char* said : {"Could not write coordinate file 'coord': No space left on device!",
+                           "Could not write PCX file 'nubrx00.pcx': No space left on device!",
+                           "Cannot write 'precalc.zip': No space left on device", "Cleaning up..."})
+    EXPECT_TRUE(Printed(said)) << said << "\n" << output;
 }
 
 // One script runs at a time: exec puts the new one in the place of the one that runs, and says

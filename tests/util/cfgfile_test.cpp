@@ -683,6 +683,12 @@ TEST_F(ConfigFileTest, FailedSaveOverADirectoryLeavesNoTrace) {
   EXPECT_EQ(DirEntries(scratch.Path()),
             (std::vector<std::string>{"taken"}));  // no temporary file left
   EXPECT_FALSE(cfg.Save(Path("no/such/dir.cfg").c_str()));
+  // Each failure keeps the system's reason for the caller's message; a save that works clears it.
+  EXPECT_EQ("No such file or directory", cfg.SaveFailure());
+  EXPECT_FALSE(cfg.Save(target.c_str()));
+  EXPECT_EQ("it is a folder, not a regular file", cfg.SaveFailure());
+  EXPECT_TRUE(cfg.Save(Path("fine.cfg").c_str()));
+  EXPECT_EQ("", cfg.SaveFailure());
 }
 
 TEST_F(ConfigFileTest, FailedSaveInAReadOnlyDirectoryLeavesTheOldFile) {

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "util/cfgfile.h"
+#include "util/message.h"
 
 // The system's debug output; weak, so that plug-ins, which never link the system driver, still
 // link (their reasons are then dropped).
@@ -69,6 +70,15 @@ class RegistryText : public nxConfigFile {
   const bool read;
 };
 
+// The registry written back; a failure is said with the system's reason, since the caller gets
+// only the result.
+nxResult Saved(RegistryText& config, const std::string& fileName) {
+  if (config.Save(fileName.c_str())) return kOk;
+  UtilPrintf(kMsgWarning, "Cannot write the registry file '%s': %s\n", fileName.c_str(),
+             config.SaveFailure().c_str());
+  return kEFail;
+}
+
 }  // namespace
 
 const char* nx_registry_file::Name() {
@@ -109,7 +119,7 @@ nxResult nx_registry_file::Add(const nxComRegistration* registration) {
                   registration->description ? registration->description : "");
     config.SetComment(kSection, registration->className, comment);
   }
-  return config.Save(fileName.c_str()) ? kOk : kEFail;
+  return Saved(config, fileName);
 }
 
 nxResult nx_registry_file::Remove(const nxComRegistration* registration) {
@@ -117,7 +127,7 @@ nxResult nx_registry_file::Remove(const nxComRegistration* registration) {
   RegistryText config(Name());
   if (!config.Usable(fileName.c_str())) return kEFail;
   config.DeleteKey(kSection, registration->className);
-  return config.Save(fileName.c_str()) ? kOk : kEFail;
+  return Saved(config, fileName);
 }
 
 bool GetComponentLibraryPath(const void* address, char* path, const size_t size) {
