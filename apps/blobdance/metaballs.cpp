@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -64,18 +63,14 @@ bool StoredSetting(const char* key, nxSettingText& text) {
 
 // Each reads the whole value as its kind; false for anything else.
 bool ParseFloat(const std::string& value, float& result) {
-  char* end = nullptr;
-  errno = 0;
-  result = std::strtof(value.c_str(), &end);
-  return !value.empty() && *end == 0 && errno == 0 && std::isfinite(result);
+  return ReadDecimalNumber(value.c_str(), result);
 }
 
 bool ParseInt(const std::string& value, int& result) {
-  char* end = nullptr;
-  const long read = std::strtol(value.c_str(), &end, 10);
-  if (value.empty() || *end != 0) return false;
+  int64_t read = 0;
+  if (!ReadWholeNumber(value.c_str(), read)) return false;
   // Past the range of an int is past any count's range: kept at the nearer end.
-  result = static_cast<int>(std::clamp<long>(read, INT_MIN, INT_MAX));
+  result = static_cast<int>(std::clamp<int64_t>(read, INT_MIN, INT_MAX));
   return true;
 }
 

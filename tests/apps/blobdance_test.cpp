@@ -182,6 +182,8 @@ TEST_F(Blobdance, SettingsOfTheWrongKindAreRefusedAndCommentsAfterValuesRead) {
        "Bad value '12abc' for MAX_TRIANGLES in 'blobdance.cfg'; using 2000!\n"},
       {"INITIAL_SPEED = fast", 3, 2000, 0.03f, false,
        "Bad value 'fast' for INITIAL_SPEED in 'blobdance.cfg'; using 0.03!\n"},
+      {"INITIAL_SPEED = 0x1p-5", 3, 2000, 0.03f, false, "Bad value '0x1p-5' for INITIAL_SPEED"},
+      {"NUM_META_BALLS = 0x10", 3, 2000, 0.03f, false, "Bad value '0x10' for NUM_META_BALLS"},
       {"USE_TRUE_ENV_MAP = maybe", 3, 2000, 0.03f, false,
        "Bad value 'maybe' for USE_TRUE_ENV_MAP in 'blobdance.cfg'; using yes!\n"},
       {"USE_TRUE_ENV_MAP = Off", 3, 2000, 0.03f, true, ""},
