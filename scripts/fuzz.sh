@@ -7,7 +7,8 @@
 #   TARGET   names as in tests/fuzz (worldfile, png, ...); default every target
 # Environment: FUZZ_JOBS targets at once, one core each (default and most: the core count),
 #              FUZZ_RSS_MB memory limit per target (default 2048),
-#              FUZZ_TIMEOUT seconds of processor time an input may take (default 10).
+#              FUZZ_TIMEOUT seconds of processor time an input may take (default 10),
+#              NX_WERROR=OFF lets the build's warnings through (default ON: a warning stops it).
 #
 # Seeds are read from tests/fuzz/corpus/<target>/ and tests/fuzz/regressions/<target>/ and never
 # written; new inputs go to build-fuzz/corpus/<target>/, findings (crash-*, timeout-*, oom-*,
@@ -50,8 +51,13 @@ for t in $targets; do
 done
 
 command -v clang++ >/dev/null || { echo "clang++ is missing: scripts/setup.sh installs it" >&2; exit 2; }
+# A warning stops the build, as in scripts/build.sh (NX_WERROR=OFF lets warnings through).
+case "${NX_WERROR:-ON}" in
+  ON|OFF) ;;
+  *) echo "NX_WERROR is ON or OFF" >&2; exit 2 ;;
+esac
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DNX_SANITIZE=ON -DNX_FUZZ=ON -DNX_BUILD_TESTS=ON \
+  -DNX_SANITIZE=ON -DNX_FUZZ=ON -DNX_BUILD_TESTS=ON -DNX_WERROR="${NX_WERROR:-ON}" \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 # shellcheck disable=SC2046
 cmake --build "$build" -j "$jobs" --target $(for t in $targets; do echo "fuzz_$t"; done)

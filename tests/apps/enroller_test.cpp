@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apps/apps_helpers.h"
+#include "testkit/mounts.h"
 #include "testkit/scratch.h"
 #include "util/cfgfile.h"
 
@@ -242,6 +243,34 @@ TEST_F(Enroller, BadCasesEndWithOneAReasonAndTheRegistryAsItWas) {
   EXPECT_EQ((std::set<std::string>{"notes.txt", "registry.cfg", "registry.d", "registry.pipe"}),
             names);
   EXPECT_TRUE(std::filesystem::is_empty(scratch.File("registry.d")));
+}
+
+// A registry on a file system that is full: the registration fails with the system's reason,
+// and the registry file stays as it was.
+TEST_F(Enroller, ARegistryThatCannotBeWrittenSaysWhyAndStaysAsItWas) {
+  const std::string full = scratch.File("full");
+  ASSERT_EQ(0, mkdir(full.c_str(), 0777));
+  const std::string registry = full + "/registry.cfg";
+  env.Set("NX_COM", registry);
+  std::string why;
+  const int code = nxtest::ExitCodeWithOwnMounts(
+      full, 256 << 10,
+      [&]() {
+        if (Run({kPlugin}).status != 0) return 2;
+        const std::string before = scratch.Read(registry);
+        if (!nxtest::FillUpTo(full, "filler", 0, why)) return 3;
+        const nxRunResult run = Run({kOtherPlugin});
+        scratch.Write("output.txt", run.output);
+        if (scratch.Read(registry) != before) return 4;
+        return run.status;
+      },
+      why);
+  ASSERT_NE(nxtest::kNoOwnMounts, code) << "a full file system needs mounts of its own: " << why;
+  const std::string output = scratch.Read("output.txt");
+  EXPECT_EQ(1, code) << output;
+  EXPECT_NE(std::string::npos, output.find("Cannot write the registry file '" + registry +
+                                           "': No space left on device\n"))
+      << output;
 }
 
 // A file without sections, and one with the registry's section among others, take the keys;
