@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "nxws/filedialog.h"
-#include "nxws/window.h"
 #include "roomsmith_helpers.h"
 #include "testkit/mounts.h"
 
@@ -26,28 +24,6 @@ class nxSaveFailureFiles : public nxRoomsmithTest {
   }
 };
 using nxSaveFailureTest = nxEditorAppTestOf<nxSaveFailureFiles>;
-
-// Each file dialog takes the next path with OK; each message box is noted and closed with OK.
-void AnswerWithOk(nxScriptedEditor& app, const std::vector<std::string>& paths,
-                  std::vector<std::string>& boxes) {
-  size_t next = 0;
-  app.beforeFrame = [&app, paths, &boxes, next](int) mutable {
-    nxComponent* const modal = app.GetModal();
-    if (!modal) return;
-    nxComponent* const client = modal->GetChild(kWidClient);
-    if (!client || !client->GetChild(kFdNameline)) {
-      boxes.push_back(ModalTexts(modal));
-      app.Dismiss(nxcmdOK);
-      return;
-    }
-    if (next >= paths.size()) {
-      app.Dismiss(nxcmdCancel);
-      return;
-    }
-    static_cast<nxFileDialog*>(client)->SetPath(paths[next++].c_str());
-    modal->SendCommand(client, nxcmdOK);
-  };
-}
 
 // The names in a folder, sorted.
 std::string NamesIn(const std::string& folder) {
@@ -121,7 +97,7 @@ TEST_F(nxSaveFailureTest, ASaveTheSystemStopsSaysWhyAtEveryStep) {
         full, 4 << 20,
         [&]() {
           std::vector<std::string> boxes;
-          AnswerWithOk(*app, {scratch.File("edited.zip"), target}, boxes);
+          AnswerFileDialogs(*app, {scratch.File("edited.zip"), target}, boxes);
           app->script = ChordSteps(app->frame + 1, {kScanO, false, true, false});
           app->Run(5);
           std::string report, text, failure;

@@ -1,6 +1,5 @@
 #include "roomsmith/app/controls.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "nxws/skin.h"
 #include "nxws/timer.h"
 #include "system/inputevent.h"
+#include "util/helpers.h"
 
 namespace {
 
@@ -252,7 +252,7 @@ void nxSpinBox::SetValue(int32_t v) {
 void nxSpinBox::Step(const int32_t delta) {
   // A number typed is where the step starts, brought within the limits first.
   int64_t v = value;
-  if (strings.Length() == 0 && ReadInteger(GetText(), v))
+  if (strings.Length() == 0 && ReadWholeNumber(GetText(), v))
     v = v < minimum ? minimum : v > maximum ? maximum : v;
   v += delta;
   const int count = strings.Length();
@@ -270,20 +270,6 @@ void nxSpinBox::Step(const int32_t delta) {
   SetValue(int32_t(v));
 }
 
-bool nxSpinBox::ReadInteger(const char* const text, int64_t& v) {
-  const char* start = text ? text : "";
-  while (*start == ' ') start++;
-  if (!*start) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long long n = std::strtoll(start, &end, 10);
-  if (end == start || errno == ERANGE) return false;
-  while (*end == ' ') end++;
-  if (*end) return false;
-  v = n;
-  return true;
-}
-
 bool nxSpinBox::ReadTyped(int32_t& v) const {
   const char* const text = GetText() ? GetText() : "";
   const int count = strings.Length();
@@ -296,7 +282,7 @@ bool nxSpinBox::ReadTyped(int32_t& v) const {
     return false;
   }
   int64_t n = 0;
-  if (!ReadInteger(text, n) || n < minimum || n > maximum) return false;
+  if (!ReadWholeNumber(text, n) || n < minimum || n > maximum) return false;
   v = int32_t(n);
   return true;
 }

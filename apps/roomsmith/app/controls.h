@@ -118,8 +118,6 @@ class nxSpinBox : public nxInputLine {
   // Which arrow a point of the arrow square is: 1 up, 2 down, 0 outside the square.
   int ArrowAt(int x, int y) const;
   void StartRepeat();
-  // One whole number, blanks around it allowed.
-  static bool ReadInteger(const char* text, int64_t& v);
   // Whether a key edits the number: every character typed without Ctrl or Alt, and the keys
   // that move and delete.
   bool EditsNumber(const nxInputEvent& event) const;

@@ -23,6 +23,7 @@
 #include "system/eventring.h"
 #include "system/mouseinput.h"
 #include "system/system.h"
+#include "util/helpers.h"
 
 // --- the common frame --------------------------------------------------------------------------
 
@@ -221,17 +222,10 @@ namespace {
 // A number typed into an input line, blanks around it allowed; false (value unchanged) when the
 // text is not one finite decimal number from minimum to maximum.
 bool ReadNumber(const char* const text, const float minimum, const float maximum, float& value) {
-  const char* start = text ? text : "";
-  while (*start == ' ') start++;
-  char* end = nullptr;
-  const float v = std::strtof(start, &end);
-  if (end == start) return false;
-  // Only decimal digits, a point, a sign and an exponent: the C reader would also take "0x10"
-  // as sixteen, which is not what a designer who typed it meant.
-  for (const char* p = start; p < end; p++)
-    if (!std::strchr("0123456789.+-eE", *p)) return false;
-  while (*end == ' ') end++;
-  if (*end || !std::isfinite(v) || v < minimum || v > maximum) return false;
+  // Decimal only: the C reader would also take "0x10" as sixteen, which is not what a designer
+  // who typed it meant.
+  float v = 0;
+  if (!ReadDecimalNumber(text ? text : "", v) || v < minimum || v > maximum) return false;
   value = v;
   return true;
 }
