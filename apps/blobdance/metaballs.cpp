@@ -476,7 +476,8 @@ int BlobdanceMain(const int argc, const char* const* argv) {
     status = 1;
   } else {
     program->Loop();
-    program->SaveSettings();
+    // Settings lost at the end are a run that failed, whatever the dance did.
+    if (!program->SaveSettings()) status = 1;
   }
   program.reset();
   SystemConfig = nullptr;

@@ -135,7 +135,8 @@ void nxWorld::ReadConfig(nxConfigFile* cfg) {
   const int cellSize = cfg->GetInt("TextureMapper", "LIGHTMAP_SIZE", kDefaultLightmapCellSize);
   const bool grid = nxPolygonTexture::LightmapCellSizeFor(cellSize) == cellSize;
   options.LightmapCellSize = grid ? cellSize : kDefaultLightmapCellSize;
-  if (!grid)
+  // The program's configuration is read by every world it makes: the value is named once.
+  if (!grid && cfg->FirstRefusal("TextureMapper", "LIGHTMAP_SIZE", "a grid size"))
     nxEnginePrintf(kMsgWarning,
                    "LIGHTMAP_SIZE %d is not a grid size (2, 4, 8, 16, 32 or 64); %d is used "
                    "instead!\n",

@@ -406,9 +406,7 @@ float nxConfigFile::GetFloat(const char* section, const char* key, float default
 
 void nxConfigFile::SayNotANumber(const char* section, const char* key, const char* text,
                                  const char* kind, const std::string& used) const {
-  const std::string named =
-      std::string(section ? section : "") + '\n' + (key ? key : "") + '\n' + kind + '\n' + text;
-  if (!namedNumbers.insert(named).second) return;
+  if (!FirstRefusal(section, key, kind)) return;
   // A value is one line of text, but a raw one can hold anything: it is shown cut short, with
   // what cannot be printed as '?'.
   constexpr size_t kShown = 40;
@@ -419,6 +417,14 @@ void nxConfigFile::SayNotANumber(const char* section, const char* key, const cha
   const std::string where = source.empty() ? std::string() : " in '" + source + "'";
   UtilPrintf(kMsgWarning, "Value '%s' of [%s] %s%s is not %s; %s is used instead!\n", shown.c_str(),
              section ? section : "", key ? key : "", where.c_str(), kind, used.c_str());
+}
+
+bool nxConfigFile::FirstRefusal(const char* section, const char* key, const char* kind) const {
+  const char* const text = GetStr(section, key, "");
+  return namedNumbers
+      .insert(std::string(section ? section : "") + '\n' + (key ? key : "") + '\n' + kind + '\n' +
+              text)
+      .second;
 }
 
 bool nxConfigFile::GetYesNo(const char* section, const char* key, bool defaultValue) const {

@@ -61,6 +61,9 @@ class nxConfigFile {
   float GetFloat(const char* section, const char* key, float defaultValue) const;
   // "yes", "true" and "on" in any letter case are true, any other value false.
   bool GetYesNo(const char* section, const char* key, bool defaultValue) const;
+  // True the first time a value of the key is to be named as refused for the kind of value it
+  // is not, false for every later time: a value that several readers refuse is named once.
+  bool FirstRefusal(const char* section, const char* key, const char* kind) const;
   // True for a null section.
   bool SectionExists(const char* section) const;
   bool KeyExists(const char* section, const char* key) const;
@@ -112,7 +115,7 @@ class nxConfigFile {
   std::string refused;  // the file that ParseFile last refused to read, "" when none
   std::string source;   // the file or archive member read, for messages; "" for a text
   std::string saveFailure;
-  // The values already named as no number, each named once however often it is read.
+  // The values already named as refused, each named once however often it is read.
   mutable std::set<std::string> namedNumbers;
   char commentChar;
   bool changed;

@@ -1,6 +1,7 @@
 // The metaballs demo: its settings, keys and tables on the application object, frames drawn
 // headless on the software driver, and the program run as a process.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -561,13 +562,11 @@ TEST_F(Blobdance, ProgramHelpNamesTheTextureOption) {
       << run.output;
 }
 
-// In a real window on a virtual display, typed keys reach the demo: the speed goes up, Esc
-// ends the program normally, and the settings are saved.
-TEST_F(Blobdance, InAWindowEscEndsTheProgramAndSavesItsSettings) {
-  env.UseRealWindow();
-  // The keys go in once the window is shown: a window has its name before it is shown, and
-  // cannot take the focus until it is. Bounded throughout: a window that never comes must not
-  // hang the test.
+// Runs the program in a real window on a virtual display, types Right then Esc once the
+// window is shown, and gives its exit code ("" when it never ended) and what it printed. The
+// keys go in once the window is shown: a window has its name before it is shown, and cannot take
+// the focus until it is. Bounded throughout: a window that never comes must not hang the test.
+std::pair<std::string, std::string> RunInWindowWithRightAndEsc(nxtest::ScratchDir& scratch) {
   scratch.Write("keys.sh", std::string(nxtest::kShellWaitFunctions) +
                                "timeout 200 \"$1\" -mode 320x240 >out.txt 2>&1 & pid=$!\n"
                                "typekeys 'Metaballs Nubrix Application' Right Escape\n"
@@ -577,10 +576,28 @@ TEST_F(Blobdance, InAWindowEscEndsTheProgramAndSavesItsSettings) {
   const std::string script =
       "timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh '" NX_BIN_DIR "/blobdance'";
   EXPECT_EQ(0, std::system(script.c_str())) << scratch.Read("xdotool.txt");
-  EXPECT_EQ("0\n", scratch.Read("status.txt"))
-      << scratch.Read("out.txt") << scratch.Read("xdotool.txt");
+  return {scratch.Read("status.txt"), scratch.Read("out.txt") + scratch.Read("xdotool.txt")};
+}
+
+// In a real window, typed keys reach the demo: the speed goes up, Esc ends the program normally,
+// and the settings are saved.
+TEST_F(Blobdance, InAWindowEscEndsTheProgramAndSavesItsSettings) {
+  env.UseRealWindow();
+  const auto [status, output] = RunInWindowWithRightAndEsc(scratch);
+  EXPECT_EQ("0\n", status) << output;
   nxConfigFile saved(kBlobdanceConfig, ';');
   EXPECT_STREQ("0.04", saved.GetStr("Blobdance", "INITIAL_SPEED", "")) << "Right was typed once";
+}
+
+// Settings that could not be saved at the end are a failed run: said, and the exit code is 1.
+TEST_F(Blobdance, InAWindowSettingsThatCannotBeSavedEndTheProgramWithOne) {
+  env.UseRealWindow();
+  // A folder where the settings file should be: read as no settings, and never replaced.
+  ASSERT_EQ(0, mkdir(scratch.File(kBlobdanceConfig).c_str(), 0777));
+  const auto [status, output] = RunInWindowWithRightAndEsc(scratch);
+  EXPECT_EQ("1\n", status) << output;
+  EXPECT_NE(std::string::npos, output.find("Could not save the settings to 'blobdance.cfg'"))
+      << output;
 }
 
 }  // namespace

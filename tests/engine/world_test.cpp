@@ -144,8 +144,9 @@ TEST(WorldTest, CommandLineOptionsSurviveAConfigurationWithoutThem) {
 }
 
 // A grid the lightmaps cannot have is not taken from the configuration: the default grid is,
-// with a warning, where the lightmaps would otherwise be drawn with a grid of 2 unsaid.
-TEST(WorldTest, ALightmapGridThatIsNoGridSizeIsNamedAndTheDefaultUsed) {
+// with a warning, where the lightmaps would otherwise be drawn with a grid of 2 unsaid. A
+// program reads its configuration into each world it makes, and says so once.
+TEST(WorldTest, ALightmapGridThatIsNoGridSizeIsNamedOnceAndTheDefaultUsed) {
   for (const char* size : {"0", "-8", "1", "12", "128"}) {
     SCOPED_TRACE(size);
     nxConfigFile* const config =
@@ -156,6 +157,13 @@ TEST(WorldTest, ALightmapGridThatIsNoGridSizeIsNamedAndTheDefaultUsed) {
     world.options.LightmapCellSize = 8;
     world.ReadConfig(config);
     EXPECT_EQ(16, world.options.LightmapCellSize);
+    EXPECT_EQ(std::string("LIGHTMAP_SIZE ") + size +
+                  " is not a grid size (2, 4, 8, 16, 32 or 64); 16 is used instead!\n",
+              system.Text());
+    nxWorld another;
+    another.Bind(&system);
+    another.ReadConfig(config);
+    EXPECT_EQ(16, another.options.LightmapCellSize);
     EXPECT_EQ(std::string("LIGHTMAP_SIZE ") + size +
                   " is not a grid size (2, 4, 8, 16, 32 or 64); 16 is used instead!\n",
               system.Text());
