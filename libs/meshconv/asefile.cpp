@@ -195,6 +195,7 @@ struct AseReader {
   int64_t most = 0;                       // the largest count worth making room for
   std::vector<int> corners;
   std::string word;
+  bool refused = false;  // an index that is not wholly one refuses the file
 
   // A missing number or index makes its item bad. A number that is not finite is told with
   // its line and read as 0: the item keeps it.
@@ -207,10 +208,21 @@ struct AseReader {
     if (!read) file.numBad++;
     return read;
   }
+  // Reads an index behind white space at p; false (counted bad) when none is there. A word that
+  // starts as an index and is not wholly one ("2x") names no item of the file: it is logged,
+  // refused is set, and the handler's line refuses the file.
+  bool WholeIndex(int64_t* value) {
+    const char* const token = SkipSpace(p);
+    if (!Index(ReadIndex(p, value))) return false;
+    if (*p == 0 || IsSpace(*p)) return true;
+    refused = true;
+    file.NotAnIndex("ASE_READ", token, WordEnd(token));
+    return false;
+  }
   // An index and three numbers behind the keyword; false (counted bad) when one is missing.
   bool IndexAndTriple(int64_t* index, float* xyz) {
-    bool ok = Index(ReadIndex(p, index));
-    for (int k = 0; k < 3; k++) ok = Number(&xyz[k]) && ok;
+    bool ok = WholeIndex(index);
+    for (int k = 0; k < 3 && !refused; k++) ok = Number(&xyz[k]) && ok;
     return ok;
   }
   // Counts the line as bad and logs it with the section's message.
@@ -359,7 +371,7 @@ bool Face(AseReader& r) {
   for (const char* label : {"A:", "B:", "C:", "D:"}) {
     if (!TakeWord(r.p, r.word) || r.word != label) break;
     int64_t corner;
-    if (!r.Index(ReadIndex(r.p, &corner))) break;
+    if (!r.WholeIndex(&corner)) break;
     int point;
     if (!r.file.FitIndex(corner + r.pointOffset, "ASE_READ", &point)) return false;
     r.corners.push_back(point);
@@ -565,7 +577,7 @@ nxSuccess AseFormat::Read(nxModelFile& file, FILE* input) const {
       if (const AseHandler handle = kLineTable.handle[id]) {
         r.p = p;
         r.atFirst = atFirst;
-        if (!handle(r)) return false;
+        if (!handle(r) || r.refused) return false;
       }
       break;  // every data line is done with its keyword
     }

@@ -34,11 +34,14 @@ int ReadLineInt(const char*& p) {
 }
 
 // A point index from the line, in 64 bits: false (logged) when it is no index an int can hold,
-// which refuses the file as the other readers do. Nothing that reads as a number gives 0.
+// or a word that starts as one and is not wholly one ("2x"), which refuses the file as the other
+// readers do. Nothing that reads as a number gives 0.
 bool ReadLineIndex(nxModelFile& file, const char*& p, int* index) {
   int64_t value = 0;
   p = SkipSpace(p);
-  ReadInt64(p, &value);
+  const char* const token = p;
+  if (ReadInt64(p, &value) && *p && !IsSpace(*p))
+    return file.NotAnIndex("HRC_READ", token, WordEnd(token));
   return file.FitIndex(value, "HRC_READ", index);
 }
 

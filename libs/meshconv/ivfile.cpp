@@ -2,7 +2,9 @@
 // is built: the reader follows the nesting by level names and acts on the words of the nodes
 // that carry geometry; the writer puts the model into one fixed scene layout.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -88,6 +90,20 @@ struct IvReader {
     return number;
   }
 
+  // A word of a list of numbers, for a handler that keeps them: a number as Number gives it,
+  // and a word that is not wholly a number told with its line and read as 0, so that the
+  // values behind it keep their places. False for a bracket.
+  bool ListNumber(float* value) {
+    if (bracket) return false;
+    if (isFloat) {
+      *value = Number();
+      return true;
+    }
+    file.NotANumber("IV_READ", word.data(), word.data() + word.size());
+    *value = 0;
+    return true;
+  }
+
   // Counts the word as bad data and logs it with the message.
   void Bad(const char* format) {
     file.numBad++;
@@ -101,7 +117,25 @@ struct IvReader {
   void PointValue(float coordinate, int width) {
     if (!s.Gather(coordinate, width)) return;
     const float w = width == 4 && s.pending[3] != 0 ? s.pending[3] : 1.0f;
-    file.model.AddPoint(s.pending[0] / w, s.pending[1] / w, s.pending[2] / w);
+    float xyz[3];
+    for (int c = 0; c < 3; c++) {
+      xyz[c] = s.pending[c] / w;
+      // A large coordinate through a small weight may pass a float's range.
+      if (!std::isfinite(xyz[c])) {
+        NotFinitePoint(c, w);
+        xyz[c] = 0;
+      }
+    }
+    file.model.AddPoint(xyz[0], xyz[1], xyz[2]);
+  }
+  // Tells of coordinate c of the point being added, which its weight w took past a float's range.
+  // Out of line: no sound file gets here.
+  __attribute__((noinline)) void NotFinitePoint(int c, float w) {
+    const char* const axis[3] = {"x", "y", "z"};
+    char what[128];
+    snprintf(what, sizeof what, "the %s of point %d (%g / %g)", axis[c], file.model.numPoints,
+             double(s.pending[c]), double(w));
+    file.NotFiniteResult("IV_READ", "Line " + std::to_string(file.numTextLines), what);
   }
 };
 
@@ -121,14 +155,12 @@ IvStep Coordinate(IvReader& r) {
 IvStep PointList(IvReader& r) {
   // Other nodes' point lists (texture coordinates, profiles) are no model points.
   if (!Is(r.parent, "COORDINATE3") && !Is(r.parent, "COORDINATE4")) return IvStep::kNextWord;
+  float value;
   if (r.word == "[") {
     r.s.component = 0;
     r.s.pointBase = r.file.model.numPoints;
-  } else if (r.isFloat) {
-    r.PointValue(r.Number(), Is(r.parent, "COORDINATE4") ? 4 : 3);
-  } else if (!r.bracket) {
-    r.file.numBad++;
-    return IvStep::kNextLine;
+  } else if (r.ListNumber(&value)) {
+    r.PointValue(value, Is(r.parent, "COORDINATE4") ? 4 : 3);
   }
   return IvStep::kNextWord;
 }
@@ -141,22 +173,22 @@ IvStep VertexProperty(IvReader& r) {
 }
 
 IvStep VertexList(IvReader& r) {
+  float value;
   if (r.word == "[") {
     r.s.component = 0;
     r.s.pointBase = r.file.model.numPoints;
-  } else if (r.isFloat) {
-    r.PointValue(r.Number(), 3);
-  } else if (!r.bracket) {
-    r.Bad("Bad data %s\n");
+  } else if (r.ListNumber(&value)) {
+    r.PointValue(value, 3);
   }
   return IvStep::kNextWord;
 }
 
 // The normals of a vertex property: one a face, in face order.
 IvStep FaceNormalList(IvReader& r) {
+  float value;
   if (r.word == "[") {
     r.s.component = 0;
-  } else if (r.isFloat && r.s.Gather(r.Number(), 3)) {
+  } else if (r.ListNumber(&value) && r.s.Gather(value, 3)) {
     if (r.s.faceNormalFace < r.file.model.numFaces)
       for (int c = 0; c < 3; c++) r.file.model.faceNormal[c][r.s.faceNormalFace] = r.s.pending[c];
     r.s.faceNormalFace++;
@@ -172,10 +204,9 @@ IvStep NormalNode(IvReader& r) {
 }
 
 IvStep VectorList(IvReader& r) {
-  if (!Is(r.parent, "NORMAL") || r.bracket) return IvStep::kNextWord;
-  if (!r.isFloat) {
-    r.Bad("NORMAL VECTOR: bad data %s\n");
-  } else if (r.s.Gather(r.Number(), 3)) {
+  float value;
+  if (!Is(r.parent, "NORMAL") || !r.ListNumber(&value)) return IvStep::kNextWord;
+  if (r.s.Gather(value, 3)) {
     for (int c = 0; c < 3; c++) r.file.normalList[c].push_back(r.s.pending[c]);
     r.s.normalCount++;
   }
@@ -241,8 +272,6 @@ IvStep LineItems(IvReader& r) {
     int point = -1;
     if (r.value != -1 && !r.Fit(r.value, &point)) return IvStep::kFail;
     r.file.model.AddLineItem(point, 0);
-  } else if (!r.bracket) {
-    r.file.numBad++;
   }
   return IvStep::kNextWord;
 }
@@ -276,6 +305,12 @@ IvStep CoordIndex(IvReader& r) {
   if (r.word == "[") {
     r.s.slot = 0;
     return IvStep::kNextWord;
+  }
+  const bool sets =
+      IsAny(r.parent, {"INDEXEDFACESET", "INDEXEDLINESET", "INDEXEDTRIANGLESTRIPSET"});
+  if (sets && !r.isInt && !r.bracket) {
+    r.file.NotAnIndex("IV_READ", r.word.data(), r.word.data() + r.word.size());
+    return IvStep::kFail;
   }
   if (Is(r.parent, "INDEXEDFACESET")) return FaceCorners(r);
   if (Is(r.parent, "INDEXEDLINESET")) return LineItems(r);
@@ -338,15 +373,12 @@ IvStep TextureCoordIndex(IvReader& r) {
 
 // The colours of a base colour: one a material.
 IvStep MaterialColors(IvReader& r) {
+  float value;
   if (r.word == "[") {
     r.s.component = 0;
-  } else if (r.isFloat) {
-    if (r.s.Gather(r.Number(), 3)) {
-      for (int c = 0; c < 3; c++) r.file.model.materialRGB[c].push_back(r.s.pending[c]);
-      r.file.model.numColors++;
-    }
-  } else if (!r.bracket) {
-    r.Bad("Bad data %s\n");
+  } else if (r.ListNumber(&value) && r.s.Gather(value, 3)) {
+    for (int c = 0; c < 3; c++) r.file.model.materialRGB[c].push_back(r.s.pending[c]);
+    r.file.model.numColors++;
   }
   return IvStep::kNextWord;
 }
@@ -355,12 +387,12 @@ IvStep MaterialColors(IvReader& r) {
 IvStep CornerColors(IvReader& r) {
   IvReadState& s = r.s;
   nxModel& model = r.file.model;
+  float number;
   if (r.word == "[") {
     s.component = 0;
     s.slot = 0;
-  } else if (r.isFloat) {
+  } else if (r.ListNumber(&number)) {
     // Colours for faces beyond the table are read and dropped.
-    const float number = r.Number();
     const bool stored = s.colorFace < model.numFaces;
     if (s.component < 0 || s.component >= 3) s.component = 0;
     if (stored && s.slot < model.faceOrder[s.colorFace])
@@ -374,8 +406,6 @@ IvStep CornerColors(IvReader& r) {
         s.slot = 0;
       }
     }
-  } else if (!r.bracket) {
-    r.Bad("Bad data %s\n");
   }
   return IvStep::kNextWord;
 }
@@ -383,10 +413,12 @@ IvStep CornerColors(IvReader& r) {
 IvStep ShapeHints(IvReader& r) {
   if (Is(r.word, "CREASEANGLE")) {
     float angle;
-    const NumberRead read = TakeWord(r.p, r.next) ? ReadFloatWord(r.next, &angle) : kNoNumber;
-    if (read == kNoNumber) r.Bad("Bad data %s\n");
-    if (read == kBadNumber)
-      r.file.NotFinite("IV_READ", r.next.data(), r.next.data() + r.next.size());
+    const bool given = TakeWord(r.p, r.next);
+    const NumberRead read = given ? ReadFloatWord(r.next, &angle) : kNoNumber;
+    const char* const next = r.next.data();
+    if (!given) r.Bad("Bad data %s\n");
+    else if (read == kNoNumber) r.file.NotANumber("IV_READ", next, next + r.next.size());
+    if (read == kBadNumber) r.file.NotFinite("IV_READ", next, next + r.next.size());
   } else if (IsAny(r.word, {"FACETYPE", "SHAPETYPE", "VERTEXORDERING"})) {
     TakeWord(r.p, r.next);
   } else if (!r.bracket) {
@@ -577,6 +609,17 @@ nxSuccess IvFormat::Read(nxModelFile& file, FILE* input) const {
 }
 
 nxSuccess IvFormat::Write(nxModelFile& file, FILE* output) const {
+  // The colour table is written as numbers too.
+  static const char* const kColourNames[3] = {"red", "green", "blue"};
+  const int tableColors = std::min(file.model.numColors, int(file.model.materialRGB[0].size()));
+  for (int i = 0; i < tableColors; i++) {
+    const float rgb[3] = {file.model.materialRGB[0][size_t(i)],
+                          file.model.materialRGB[1][size_t(i)],
+                          file.model.materialRGB[2][size_t(i)]};
+    if (!AllFinite(file, "IV_WRITE", "The model holds", rgb, 3, "colour " + std::to_string(i),
+                   kColourNames))
+      return false;
+  }
   nxLineCounter out(output);
   static const char* const kHead[] = {"    LightModel {\n",
                                       "      model PHONG\n",
@@ -624,7 +667,6 @@ nxSuccess IvFormat::Write(nxModelFile& file, FILE* output) const {
   out.Put("      ]\n");
   out.Put("    }\n");
   // The colour table: numColors also counts colours read for face corners, which have no entry.
-  const int tableColors = std::min(file.model.numColors, int(file.model.materialRGB[0].size()));
   if (tableColors >= 1) {
     out.Put("    BaseColor {\n");
     out.Put("      rgb [\n");

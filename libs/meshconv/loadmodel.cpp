@@ -442,7 +442,7 @@ int nxModelConverter::DATA_READ() {
   }
   maxFaceOrder = 0;
   numBad = numComments = numDupPoints = numGroups = numObjects = numTextLines = 0;
-  numNotFinite = 0;
+  numNotFinite = numNotNumber = numNotFiniteResult = 0;
   ClearRead();
 
   const nxModelFormat* const format = nxModelFormatTable::FindReader(type);

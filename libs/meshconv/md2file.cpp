@@ -3,6 +3,7 @@
 // Every count, offset and index of the header is checked against the file before anything is
 // taken from it; a file that fails a check is refused whole.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -55,6 +56,12 @@ float F32(const uint8_t* p) {
   return value;
 }
 
+// A coordinate of a frame's vertex: its byte scaled and moved, as the frame gives them. Finite
+// scales and moves may still give a coordinate past a float's range.
+inline float FrameCoordinate(float scale, uint8_t byte, float move) {
+  return scale * float(byte) + move;
+}
+
 }  // namespace
 
 int nxMd2FrameSet::SelectFrame(int index) {
@@ -74,13 +81,58 @@ int nxMd2FrameSet::SelectFrame(int index) {
   const int n = owner->numPoints < points ? owner->numPoints : points;
   for (int c = 0; c < 3; c++) {
     float* const row = owner->pointXYZ[c].data();
-    for (int p = 0; p < n; p++)
-      row[p] = scale[c] * float(vertices[4 * size_t(pointVertex[size_t(p)]) + size_t(c)]) + move[c];
+    for (int p = 0; p < n; p++) {
+      // The load told of a coordinate that is not finite: it is 0, as the load said.
+      const float value = FrameCoordinate(
+          scale[c], vertices[4 * size_t(pointVertex[size_t(p)]) + size_t(c)], move[c]);
+      row[p] = std::isfinite(value) ? value : 0.0f;
+    }
   }
   return LastFrameIndex();
 }
 
 namespace {
+
+// Tells of every number of the frames that is not finite, and of every point's coordinate that
+// comes out not finite from finite ones, each read as 0 in whichever frame is selected later:
+// the first in the file's bytes, the others where the frame is selected. A frame is read only
+// when its scale and translation could take a coordinate near a float's range, which no frame
+// of a sound model does: a model of many frames still loads in the time of one.
+void CheckFrames(nxModelFile& file, nxFileBytes& data, const int32_t* h, const size_t frameSize,
+                 const std::vector<uint16_t>& pointVertex) {
+  const char* const axis[3] = {"x", "y", "z"};
+  std::vector<bool> used;
+  for (int f = 0; f < h[kNumFrames]; f++) {
+    const size_t head = size_t(h[kOfsFrames]) + frameSize * size_t(f);
+    auto place = [f, head] {
+      return "Frame " + std::to_string(f) + " at position " + std::to_string(head);
+    };
+    for (size_t at = head; at < head + 24; at += 4) {
+      const float value = F32(data.Data() + at);
+      if (std::isfinite(value)) continue;
+      file.NotFinite("MD2_READ", place(), at, value);
+      memset(data.Data() + at, 0, 4);
+    }
+    for (size_t c = 0; c < 3; c++) {
+      const float scale = F32(data.Data() + head + 4 * c);
+      const float move = F32(data.Data() + head + 12 + 4 * c);
+      if (std::fabs(double(scale)) * 255 + std::fabs(double(move)) < 1e38) continue;
+      if (used.empty()) {
+        used.assign(0x10000, false);
+        for (const uint16_t v : pointVertex) used[v] = true;
+      }
+      for (int v = 0; v < h[kNumVertices] && v < 0x10000; v++) {
+        const size_t at = head + kFrameHead + 4 * size_t(v) + c;
+        if (!used[size_t(v)] || std::isfinite(FrameCoordinate(scale, data.Data()[at], move)))
+          continue;
+        char what[160];
+        snprintf(what, sizeof what, "the %s of vertex %d at byte %lu (%d x %g + %g)", axis[c], v,
+                 (unsigned long)at, int(data.Data()[at]), double(scale), double(move));
+        file.NotFiniteResult("MD2_READ", place(), what);
+      }
+    }
+  }
+}
 
 class Md2Format : public nxModelFormat {
  public:
@@ -223,22 +275,9 @@ nxSuccess Md2Format::Read(nxModelFile& file, FILE* input) const {
     file.model.pointUV[1][p] = float(U16(st + 2)) / float(h[kSkinHeight]);
   }
 
-  // A frame's scale or translation that is not finite is told once, here, and read as 0 in
-  // the file's bytes, whichever frame is selected later.
-  for (int f = 0; f < h[kNumFrames]; f++) {
-    const size_t head = size_t(h[kOfsFrames]) + size_t(frameSize) * size_t(f);
-    for (size_t at = head; at < head + 24; at += 4) {
-      const float value = F32(bytes + at);
-      if (std::isfinite(value)) continue;
-      file.NotFinite("MD2_READ",
-                     "Frame " + std::to_string(f) + " at position " + std::to_string(head), at,
-                     value);
-      memset(data.Data() + at, 0, 4);
-    }
-  }
-
   std::vector<uint16_t> pointVertex(static_cast<size_t>(stored));
   for (int p = 0; p < stored; p++) pointVertex[size_t(p)] = uint16_t(pairs[size_t(p)] >> 16);
+  CheckFrames(file, data, h, size_t(frameSize), pointVertex);
   file.model.frameSet =
       std::make_unique<nxMd2FrameSet>(&file.model, std::move(data), size_t(h[kOfsFrames]),
                                       size_t(frameSize), h[kNumFrames], std::move(pointVertex));

@@ -25,17 +25,28 @@ const int kNotFiniteListed = 10;
 
 }  // namespace
 
-bool nxModelFile::ListNotFinite(const char* reader) {
+bool nxModelFile::ListWarning(const char* reader, int* count) {
   numBad++;
-  if (++numNotFinite > kNotFiniteListed) return false;
+  if (++*count > kNotFiniteListed) return false;
   Log("\n%s - Warning!\n", reader);
   return true;
 }
 
+bool nxModelFile::ListNotFinite(const char* reader) { return ListWarning(reader, &numNotFinite); }
+
+namespace {
+
+// The text from text (white space skipped) to textEnd, cut to what a log line shows.
+int Shown(const char*& text, const char* const textEnd) {
+  while (text < textEnd && nxmeshtext::IsSpace(*text)) text++;
+  return int(std::min<ptrdiff_t>(textEnd - text, 40));
+}
+
+}  // namespace
+
 void nxModelFile::NotFinite(const char* reader, const char* text, const char* textEnd) {
   if (!ListNotFinite(reader)) return;
-  while (text < textEnd && nxmeshtext::IsSpace(*text)) text++;
-  const int shown = int(std::min<ptrdiff_t>(textEnd - text, 40));
+  const int shown = Shown(text, textEnd);
   Log("  Line %d: '%.*s' is not a finite number; it was read as 0.\n", numTextLines, shown, text);
 }
 
@@ -46,17 +57,66 @@ void nxModelFile::NotFinite(const char* reader, const std::string& place, const 
       (unsigned long)offset, double(value));
 }
 
+const char* nxModelFile::NotANumber(const char* reader, const char* text, const char* textEnd) {
+  while (text < textEnd && nxmeshtext::IsSpace(*text)) text++;
+  const char* wordEnd = text;
+  while (wordEnd < textEnd && *wordEnd && !nxmeshtext::IsSpace(*wordEnd)) wordEnd++;
+  if (ListWarning(reader, &numNotNumber))
+    Log("  Line %d: '%.*s' is not a number; it was read as 0.\n", numTextLines,
+        Shown(text, wordEnd), text);
+  return wordEnd;
+}
+
+bool nxModelFile::NotAnIndex(const char* reader, const char* word, const char* wordEnd) {
+  Log("\n%s - Error!\n", reader);
+  Log("  Line %d: '%.*s' is not an index.\n", numTextLines, Shown(word, wordEnd), word);
+  return false;
+}
+
+void nxModelFile::NotFiniteResult(const char* reader, const std::string& place,
+                                  const std::string& what) {
+  if (!ListWarning(reader, &numNotFiniteResult)) return;
+  Log("  %s: %s is not finite; it was taken as 0.\n", place.c_str(), what.c_str());
+}
+
+bool nxModelFile::CheckNumber(const char* reader, const nxmeshtext::NumberRead read,
+                              const char* from, const char*& p, const char* textEnd, float* value) {
+  const bool whole = p == textEnd || *p == 0 || nxmeshtext::IsSpace(*p);
+  if (read == nxmeshtext::kNumber && whole) return true;
+  *value = 0;
+  if (read == nxmeshtext::kBadNumber && whole) {
+    NotFinite(reader, from, p);
+    return true;
+  }
+  if (read == nxmeshtext::kNoNumber) {
+    const char* q = from;
+    while (q < textEnd && nxmeshtext::IsSpace(*q)) q++;
+    if (q == textEnd || *q == 0) return false;
+  }
+  p = NotANumber(reader, from, textEnd);
+  return true;
+}
+
 bool nxModelFile::ReadNumber(const char* reader, const char*& p, float* value) {
   const char* const from = p;
   const nxmeshtext::NumberRead read = nxmeshtext::ReadFloat(p, value);
-  if (read == nxmeshtext::kBadNumber) NotFinite(reader, from, p);
-  return read != nxmeshtext::kNoNumber;
+  return CheckNumber(reader, read, from, p, p + strlen(p), value);
 }
 
 void nxModelFile::NotFiniteSummary(const char* reader) {
-  if (numNotFinite <= kNotFiniteListed) return;
-  Log("\n%s - Warning!\n", reader);
-  Log("  %d more numbers that are not finite were read as 0.\n", numNotFinite - kNotFiniteListed);
+  if (numNotFinite > kNotFiniteListed) {
+    Log("\n%s - Warning!\n", reader);
+    Log("  %d more numbers that are not finite were read as 0.\n", numNotFinite - kNotFiniteListed);
+  }
+  if (numNotNumber > kNotFiniteListed) {
+    Log("\n%s - Warning!\n", reader);
+    Log("  %d more words that are not numbers were read as 0.\n", numNotNumber - kNotFiniteListed);
+  }
+  if (numNotFiniteResult > kNotFiniteListed) {
+    Log("\n%s - Warning!\n", reader);
+    Log("  %d more values that came out not finite were taken as 0.\n",
+        numNotFiniteResult - kNotFiniteListed);
+  }
 }
 
 void nxModelFile::Log(const char* format, ...) {

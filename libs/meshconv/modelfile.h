@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "meshconv/model.h"
+#include "meshconv/textscan.h"
 
 class nxModelFile {
  public:
@@ -42,9 +43,29 @@ class nxModelFile {
   // names ("Chunk 4110 (POINT_ARRAY) at position 40", "Frame 2 at position 68").
   void NotFinite(const char* reader, const std::string& place, size_t offset, float value);
   void NotFiniteSummary(const char* reader);
-  // Reads a float at p on the line being read, as nxmeshtext::ReadFloat reads it, and moves p
-  // behind it. One that is not finite is told as NotFinite tells it and read as 0. False (and
-  // *value 0) when no number stands at p.
+  // A word where a number belongs that is not wholly one ("abc", "1.5abc", "nanx", "0x10"), from
+  // text on (white space skipped) to the word's end or textEnd, which the reader takes as 0: a
+  // warning names the word and its line, listed and summed up as NotFinite lists them. Answers
+  // the word's end.
+  const char* NotANumber(const char* reader, const char* text, const char* textEnd);
+  // A word that starts as an index of a face's corner or a polyline's point but is not wholly
+  // one ("2x", "1.5"): read for its first digits it would name a point the file does not, and
+  // read as 0 it would leave a corner out. Logs an error naming the word and its line and
+  // answers false, for the reader to refuse the file with.
+  bool NotAnIndex(const char* reader, const char* word, const char* wordEnd);
+  // A point (or other value) worked out from numbers read, which came out not finite although
+  // each number was (a frame's scale times a vertex, a coordinate through its weight): the
+  // reader takes it as 0, and a warning says where (place) and what (what).
+  void NotFiniteResult(const char* reader, const std::string& place, const std::string& what);
+  // After a number was read from from to p (nxmeshtext::ReadFloat, read its result) in text
+  // that ends at textEnd: a finite number that is its word whole is kept; one that is not
+  // finite is told as NotFinite tells it, and a word that is not wholly a number as NotANumber
+  // tells it, both read as 0, with p moved behind the word. False (and *value 0) when no word
+  // stands at from: the number is missing.
+  bool CheckNumber(const char* reader, nxmeshtext::NumberRead read, const char* from,
+                   const char*& p, const char* textEnd, float* value);
+  // Reads a float at p on the line being read, as nxmeshtext::ReadFloat reads it, checked as
+  // CheckNumber checks it, and moves p behind it. False (and *value 0) when no word stands at p.
   bool ReadNumber(const char* reader, const char*& p, float* value);
 
   // Small routines the format readers share.
@@ -64,7 +85,9 @@ class nxModelFile {
   std::vector<int> pointRemap;
   std::vector<float> normalList[3];
   int numBad = 0;
-  int numNotFinite = 0;  // the numbers NotFinite was told of since the read began
+  int numNotFinite = 0;        // the numbers NotFinite was told of since the read began
+  int numNotNumber = 0;        // the words NotANumber was told of
+  int numNotFiniteResult = 0;  // the values NotFiniteResult was told of
   int numComments = 0;
   int numDupPoints = 0;
   int numGroups = 0;
@@ -84,6 +107,8 @@ class nxModelFile {
   // Counts a number that is not finite; true, with the warning's heading logged, while such
   // numbers are still listed one by one.
   bool ListNotFinite(const char* reader);
+  // The same for any count of such warnings.
+  bool ListWarning(const char* reader, int* count);
 
   bool inError = false;    // the last heading logged was an error's
   bool inWarning = false;  // or a warning's

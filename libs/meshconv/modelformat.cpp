@@ -1,5 +1,7 @@
 #include "meshconv/modelformat.h"
 
+#include <cmath>
+
 #include "meshconv/model.h"
 #include "meshconv/modelfile.h"
 
@@ -24,6 +26,30 @@ void nxModelFormat::WarnPolylinesLeftOut(nxModelFile& file, const char* writer, 
   if (polylines == 0) return;
   file.Log("\n%s - Warning!\n", writer);
   file.Log("  Left out %d polylines: %s.\n", polylines, holds);
+}
+
+const char* const nxModelFormat::kAxisNames[3] = {"x", "y", "z"};
+const char* const nxModelFormat::kMatrixNames[16] = {
+    "row 0, column 0", "row 0, column 1", "row 0, column 2", "row 0, column 3",
+    "row 1, column 0", "row 1, column 1", "row 1, column 2", "row 1, column 3",
+    "row 2, column 0", "row 2, column 1", "row 2, column 2", "row 2, column 3",
+    "row 3, column 0", "row 3, column 1", "row 3, column 2", "row 3, column 3"};
+const char* const nxModelFormat::kRowsOfThreeNames[12] = {
+    "row 0, column 0", "row 0, column 1", "row 0, column 2", "row 1, column 0",
+    "row 1, column 1", "row 1, column 2", "row 2, column 0", "row 2, column 1",
+    "row 2, column 2", "row 3, column 0", "row 3, column 1", "row 3, column 2"};
+
+bool nxModelFormat::AllFinite(nxModelFile& file, const char* writer, const char* source,
+                              const float* values, const int count, const std::string& what,
+                              const char* const* names) {
+  for (int k = 0; k < count; k++) {
+    if (std::isfinite(values[k])) continue;
+    file.Log("\n%s - Error!\n", writer);
+    file.Log("  %s a number that is not finite (%s's %s): no file could hold it.\n", source,
+             what.c_str(), names[k]);
+    return false;
+  }
+  return true;
 }
 
 bool nxModelFormat::HasType(const char* type) const {

@@ -4,6 +4,7 @@
 #define NX_MESHCONV_MODELFORMAT_H
 
 #include <cstdio>
+#include <string>
 
 #include "util/success.h"
 
@@ -20,9 +21,12 @@ class nxModelFile;
 // lines telling what and on which line; an HRC word out of place is refused by one line of its
 // level's name ("MODEL: Bad data ..."). The load then adds its own "DATA_READ - Error!" block
 // and refuses the model, whatever the reader had put into it. Data a reader can pass over (a
-// word it does not know, a number that is none) is counted in numBad, logged by some formats,
+// word it does not know) is counted in numBad, logged by some formats,
 // and the read goes on; a number that is not finite is read as 0 by every reader, counted, and
-// told with where it stood (nxModelFile::NotFinite). True means the file was read to its end.
+// told with where it stood (nxModelFile::NotFinite), as is a word of a text file that stands
+// where a number belongs and is not wholly one (NotANumber) and a point worked out past a
+// float's range from finite numbers (NotFiniteResult). A word that starts as an index and is not
+// wholly one refuses the file (NotAnIndex). True means the file was read to its end.
 // Readers write nowhere but to the log. A writer answers false when it could not write the
 // model, or when its format holds nothing of it (an error block saying why, before anything is
 // written); what it leaves out of a model it writes is told in a warning block.
@@ -50,6 +54,19 @@ class nxModelFormat {
   // model's polylines (runs of two or more line items naming points) were left out, when it
   // has any; holds tells what the format holds instead.
   static void WarnPolylinesLeftOut(nxModelFile& file, const char* writer, const char* holds);
+  // For a writer, before it writes anything: false, with an error block of the writer's name
+  // naming the first of count values that is not a finite number (what is what the values are,
+  // "the pivot"; component k is named by names[k]), when there is one. The write dispatch
+  // checks the points, normals and texture coordinates; a writer checks what else it writes
+  // (source "The model holds"), and what it works out from the model ("The model's placement
+  // gives").
+  static bool AllFinite(nxModelFile& file, const char* writer, const char* source,
+                        const float* values, int count, const std::string& what,
+                        const char* const* names);
+  // Names of the components of a point, a 4 x 4 matrix (row by row) and a 4 x 3 one.
+  static const char* const kAxisNames[3];
+  static const char* const kMatrixNames[16];
+  static const char* const kRowsOfThreeNames[12];
 };
 
 // Every format the converter knows, in a fixed order.

@@ -65,6 +65,21 @@ int64_t ObjItem(const int64_t index, const int count) {
   return item < 0 && item >= INT32_MIN ? INT32_MIN : item;
 }
 
+// True when what follows a corner's point index, from p to the token's end, may follow it:
+// "/texture", "/texture/normal" or "//normal" of indices (anything behind those is passed over,
+// a backslash within a line too). A token such as "2x", "2.5" or "2/3/4.5" is no corner:
+// reading it for its first digits would put a corner where the file has none.
+bool CornerRest(const char* p, const char* const end) {
+  int64_t index;
+  for (int part = 0; part < 2 && p < end; part++) {
+    if (*p == '\\') return true;
+    if (*p != '/') return false;
+    ++p;
+    if (p < end && *p != '/' && *p != '\\' && !ObjInt(p, end, &index)) return false;
+  }
+  return p == end || *p == '\\';
+}
+
 bool KeywordIs(const char* word, size_t length, const char* keyword) {
   for (size_t i = 0; i < length; i++, keyword++) {
     const char c = word[i] >= 'a' && word[i] <= 'z' ? char(word[i] - 'a' + 'A') : word[i];
@@ -165,7 +180,10 @@ nxSuccess ObjFormat::Read(nxModelFile& file, FILE* input) const {
       float xyz[3];
       for (float& value : xyz) {
         const char* const from = p;
-        if (ReadFloat(p, lineEnd, &value) == kBadNumber) file.NotFinite("OBJ_READ", from, p);
+        const NumberRead read = ReadFloat(p, lineEnd, &value);
+        // A number that ends its word is the usual case; a missing one stays 0.
+        if (read != kNumber || (p < lineEnd && !Blank(*p)))
+          file.CheckNumber("OBJ_READ", read, from, p, lineEnd, &value);
       }
       if (length == 1) {
         file.model.AddPoint(xyz[0], xyz[1], xyz[2]);
@@ -177,9 +195,12 @@ nxSuccess ObjFormat::Read(nxModelFile& file, FILE* input) const {
       const int f = file.model.BeginFace();
       for (int j = 0;; j++) {
         p = SkipBlanks(p, lineEnd);
+        const char* const token = p;
         const char* tokenEnd = TokenEnd(p, lineEnd);
         int64_t read;
         if (!ObjInt(p, tokenEnd, &read)) break;  // a token that is no index ends the face
+        if (p < tokenEnd && !CornerRest(p, tokenEnd))
+          return file.NotAnIndex("OBJ_READ", token, tokenEnd);
         int point;
         if (!file.FitIndex(ObjItem(read, file.model.numPoints), "OBJ_READ", &point)) return false;
         file.model.AddCorner(point);
@@ -199,9 +220,12 @@ nxSuccess ObjFormat::Read(nxModelFile& file, FILE* input) const {
     } else if (first == 'l' && length == 1) {
       for (;;) {
         p = SkipBlanks(p, lineEnd);
+        const char* const token = p;
         const char* tokenEnd = TokenEnd(p, lineEnd);
         int64_t read;
         if (!ObjInt(p, tokenEnd, &read)) break;
+        if (p < tokenEnd && !CornerRest(p, tokenEnd))
+          return file.NotAnIndex("OBJ_READ", token, tokenEnd);
         int point;
         if (!file.FitIndex(ObjItem(read, file.model.numPoints), "OBJ_READ", &point)) return false;
         file.model.AddLineItem(point, 0);

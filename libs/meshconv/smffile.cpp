@@ -50,6 +50,9 @@ nxSuccess SmfFormat::Read(nxModelFile& file, FILE* input) const {
         const char* token = word.c_str();
         int64_t v;
         if (!ReadInt64(token, &v)) break;
+        // "1/1" is read for its index; "2x" or "2.5" is no index at all.
+        if (*token != 0 && *token != '/')
+          return file.NotAnIndex("SMF_READ", word.data(), word.data() + word.size());
         // Indices are 1-based; those outside the points are dropped by the index check.
         int point;
         if (!file.FitIndex(int64_t(pointBase) + v - 1, "SMF_READ", &point)) return false;

@@ -89,9 +89,11 @@ inline const char* SkipWord(const char* p, const char* end) {
   return p;
 }
 
-// Kept out of the number loop below: such numbers are rare.
-__attribute__((noinline)) void NotFinite(nxModelFile& file, const char* from, const char* to) {
-  file.NotFinite("STLA_READ", from, to);
+// Kept out of the number loop below: such numbers are rare. A word that is there but not wholly
+// a finite number is told and read as 0; false when no word is there.
+__attribute__((noinline)) bool CheckNumber(nxModelFile& file, NumberRead read, const char* from,
+                                           const char*& p, const char* end, float* value) {
+  return file.CheckNumber("STLA_READ", read, from, p, end, value);
 }
 
 // Reads three floats behind the first word of a line that starts at p; false unless all three
@@ -117,11 +119,12 @@ bool ReadTripleIn(const char* p, const char* end, float* xyz, nxModelFile& file,
       p = SkipBlanksOneByOne(p, end);
       read = AtLineEnd(p, end) ? kNoNumber : ReadFloat(p, end, &xyz[c]);
     }
-    if (read == kNoNumber) {
+    // A number that ends its word is the usual case.
+    if ((read != kNumber || (p < end && !IsSpace(*p))) &&
+        !CheckNumber(file, read, from, p, FindLineEnd(from, end), &xyz[c])) {
       *stop = p;
       return false;
     }
-    if (read == kBadNumber) NotFinite(file, from, p);
   }
   *stop = p;
   return true;
@@ -354,7 +357,8 @@ nxSuccess StlaFormat::Read(nxModelFile& file, FILE* input) const {
     } else {
       batch.Flush();
       file.Log("\nSTLA_READ - Error!\n");
-      file.Log("  Unrecognized first word on line.\n");
+      file.Log("  Unrecognized first word '%.*s' on line %d.\n",
+               int(std::min<ptrdiff_t>(wordEnd - p, 40)), p, file.numTextLines);
       return false;
     }
   }

@@ -906,6 +906,18 @@ nxSuccess TdsFormat::Write(nxModelFile& file, FILE* output) const {
     names[k] = name;
   }
   const NodePlacement node = PlaceNode(file.model.transform, file.model.pivot);
+  // A placement near a float's range may take a key past it: such a file places nothing.
+  const char* const gives = "The model's placement gives";
+  const float rotation[4] = {node.angle, node.axis[0], node.axis[1], node.axis[2]};
+  static const char* const kRotationNames[4] = {"angle", "axis x", "axis y", "axis z"};
+  if (!AllFinite(file, "TDS_WRITE", "The model holds", file.model.pivot, 3, "the pivot",
+                 kAxisNames) ||
+      !AllFinite(file, "TDS_WRITE", gives, &node.matrix[0][0], 12, "the mesh matrix",
+                 kRowsOfThreeNames) ||
+      !AllFinite(file, "TDS_WRITE", gives, node.position, 3, "the position key", kAxisNames) ||
+      !AllFinite(file, "TDS_WRITE", gives, rotation, 4, "the rotation key", kRotationNames) ||
+      !AllFinite(file, "TDS_WRITE", gives, node.scale, 3, "the scale key", kAxisNames))
+    return false;
   if (node.rebuilt)
     file.Log(
         "TDS_WRITE - The mesh matrix shears or flattens the object, which no node keys can say: "

@@ -90,6 +90,10 @@ NumberRead ReadFloat(const char*& p, float* value) {
   errno = 0;
   const double read = strtod(p, &end);
   if (end == p) return kNoNumber;
+  // Model files write decimal numbers: "0x10" is no number of theirs, as it is none of the
+  // configuration's.
+  for (const char* q = p; q < end; q++)
+    if (*q == 'x' || *q == 'X') return kNoNumber;
   p = end;
   // Underflow reads as the nearest small value; only too large and not finite are refused.
   if (!std::isfinite(read) || std::fabs(read) > FLT_MAX) return kBadNumber;

@@ -51,6 +51,13 @@ class TxtFormat : public nxModelFormat {
 }  // namespace
 
 nxSuccess TxtFormat::Write(nxModelFile& file, FILE* output) const {
+  const nxModel& m = file.model;
+  const char* const holds = "The model holds";
+  if (!AllFinite(file, "TXT_WRITE", holds, m.origin, 3, "the origin", kAxisNames) ||
+      !AllFinite(file, "TXT_WRITE", holds, m.pivot, 3, "the pivot", kAxisNames) ||
+      !AllFinite(file, "TXT_WRITE", holds, &m.transform[0][0], 16, "the transformation matrix",
+                 kMatrixNames))
+    return false;
   DumpWriter out(output);
   out.Put("%s created by MORPHEX.\n", file.outputName.c_str());
   out.Put("Original data in %s.\n", file.inputName.c_str());

@@ -37,7 +37,7 @@ nxSuccess VlaFormat::Read(nxModelFile& file, FILE* input) const {
     if (!nxModelFile::COMPARE_NO_CASE(word.c_str(), "P") &&
         !nxModelFile::COMPARE_NO_CASE(word.c_str(), "L")) {
       file.Log("\nVLA_READ - Error!\n");
-      file.Log("  Unrecognized first word on line.\n");
+      file.Log("  Unrecognized first word '%.40s' on line %d.\n", word.c_str(), lines);
       file.numTextLines = textLines;
       file.numBad = bad;
       return false;

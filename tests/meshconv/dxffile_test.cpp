@@ -31,12 +31,17 @@ TEST_F(DxfFileTest, LinesSharingAnEndShareThePoint) {
   EXPECT_EQ(l.conv->lineMaterial[3], 0);
 }
 
-TEST_F(DxfFileTest, ValueThatIsNoNumberKeepsTheCoordinateAndABadCodeEndsTheRead) {
+// A value that is no number is named with its line and read as 0, as one that is not finite.
+TEST_F(DxfFileTest, ValueThatIsNoNumberIsNamedAndABadCodeEndsTheRead) {
   Loaded l = Load(scratch, "m.dxf",
                   " 10\n4\n 20\n5\n 30\n6\n 10\nseven\n 20\n1\n 30\n2\nnot a code\n 10\n9\n");
   ASSERT_EQ(l.result, 1);
   ASSERT_EQ(l.conv->numPoints, 2);
-  EXPECT_EQ(l.conv->pointXYZ[0][1], 4.0f);
+  EXPECT_EQ(l.conv->pointXYZ[0][1], 0.0f);
+  EXPECT_NE(l.warnings.find("DXF_READ - Warning!\n  Line 8: 'seven' is not a number; it was read "
+                            "as 0.\n"),
+            std::string::npos)
+      << l.warnings;
   EXPECT_EQ(Items(*l.conv), (std::vector<int>{0, -1, 1, -1}));
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1112,13 +1114,20 @@ std::string ReadNumbers(nxModelConverter& c) {
   return text;
 }
 
-// Numbers that are no finite float are read as 0, and the load says where each stood: the line
-// in a text file, the chunk or frame and the byte in a binary one. Whatever the number stood
-// for (a point, a normal, a colour, a texture coordinate, a matrix, a frame's scale), the model
-// is the one whose number is 0, and it is written as any other.
-TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirPlace) {
-  // Text files mark each number that may be spoiled with @, binary files with the float kMark.
-  const float kMark = 12345.5f;
+// Files of every reader, each number that may be spoiled marked: with @ in a text file, with the
+// float kMarkedNumber in a binary one; each entry names the mark that stands for the number.
+const float kMarkedNumber = 12345.5f;
+
+struct MarkedFormat {
+  const char* name;
+  std::string text;
+  int which;  // the mark that stands for the number; the others are 0.25
+  const char* reader;
+  const char* place;  // where the warning says the number stood; a binary file adds the byte
+};
+
+std::vector<MarkedFormat> MarkedFormats() {
+  const float kMark = kMarkedNumber;
   const std::string stl =
       "solid s\n  facet normal 0 0 @\n    outer loop\n      vertex 0 0 0\n"
       "      vertex 1 0 0\n      vertex 0 @ 0\n    endloop\n  endfacet\nendsolid s\n";
@@ -1213,13 +1222,7 @@ TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirPlace) {
   md2.triangles = {{0, 1, 2, 0, 1, 2}};
   md2.frames = {{{1, kMark, 1}, {0, 0, 0}, "one", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
                 {{1, 1, 1}, {0, 0, kMark}, "two", {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}}};
-  struct Format {
-    const char* name;
-    std::string text;
-    int which;  // the mark that stands for the number; the others are 0.25
-    const char* reader;
-    const char* place;  // where the warning says the number stood; a binary file adds the byte
-  } formats[] = {
+  return {
       {"m.obj", "v 0 0 0\nv 1 0 0\n# x\nv 0 @ 0\nvn 0 0 @\nf 1//1 2//1 3//1\n", 0, "OBJ_READ",
        "Line 4"},
       {"m.obj", "v 0 0 0\nv 1 0 0\n# x\nv 0 @ 0\nvn 0 0 @\nf 1//1 2//1 3//1\n", 1, "OBJ_READ",
@@ -1252,14 +1255,40 @@ TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirPlace) {
       {"m.md2", Md2File(md2), 0, "MD2_READ", "Frame 0 at position 92"},
       {"m.md2", Md2File(md2), 1, "MD2_READ", "Frame 1 at position 144"},
   };
+}
+
+// Numbers that are no finite float are read as 0, and the load says where each stood: the line
+// in a text file, the chunk or frame and the byte in a binary one. So are words of a text file
+// that stand where a number belongs and are not wholly one ("1.5abc" is not 1.5). Whatever the
+// number stood for (a point, a normal, a colour, a texture coordinate, a matrix, a frame's
+// scale), the model is the one whose number is 0, and it is written as any other.
+TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirPlace) {
+  const float kMark = kMarkedNumber;
+  const std::vector<MarkedFormat> formats = MarkedFormats();
   std::string mark;
   PutFloat(mark, kMark);
+  const char* const kNotFinite = "is not a finite number";
+  const char* const kNotANumber = "is not a number";
   const struct Number {
     const char* text;
-    float value;  // in a binary file, shown as "%g" shows it
-  } numbers[] = {{"nan", NAN},      {"-inf", -INFINITY},    {"1e39", INFINITY},  {"-nan", -NAN},
-                 {"INF", INFINITY}, {"infinity", INFINITY}, {"-1e40", -INFINITY}};
-  for (const Format& format : formats) {
+    float value;       // in a binary file, shown as "%g" shows it
+    const char* says;  // what the warning says of it
+  } numbers[] = {{"nan", NAN, kNotFinite},
+                 {"-inf", -INFINITY, kNotFinite},
+                 {"1e39", INFINITY, kNotFinite},
+                 {"-nan", -NAN, kNotFinite},
+                 {"INF", INFINITY, kNotFinite},
+                 {"infinity", INFINITY, kNotFinite},
+                 {"-1e40", -INFINITY, kNotFinite},
+                 // Words of text files only: a binary file's numbers are all numbers.
+                 {"abc", 0, kNotANumber},
+                 {"1.5abc", 0, kNotANumber},
+                 {"nanx", 0, kNotANumber},
+                 {"infx", 0, kNotANumber},
+                 {"0x10", 0, kNotANumber},
+                 {"1e39x", 0, kNotANumber},
+                 {"1.2.3", 0, kNotANumber}};
+  for (const MarkedFormat& format : formats) {
     const bool binary = format.name == std::string("m.3ds") || format.name == std::string("m.md2");
     const std::string& marker = binary ? mark : std::string("@");
     // The file with the number at the mark that stands for it; byte tells where that is.
@@ -1277,11 +1306,12 @@ TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirPlace) {
       return text;
     };
     size_t byte = 0;
-    Loaded zero = Load(scratch, format.name, spoil({"0", 0.0f}, &byte));
+    Loaded zero = Load(scratch, format.name, spoil({"0", 0.0f, ""}, &byte));
     ASSERT_EQ(zero.result, 1) << format.name << " " << format.which << zero.message;
     EXPECT_EQ(zero.warnings, "") << format.name << " " << format.which;
     const std::string alike = ReadNumbers(*zero.conv);
     for (const Number& number : numbers) {
+      if (binary && number.says == kNotANumber) continue;
       SCOPED_TRACE(std::string(format.name) + " " + std::to_string(format.which) + " " +
                    number.text);
       Loaded l = Load(scratch, format.name, spoil(number, &byte));
@@ -1291,8 +1321,8 @@ TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirPlace) {
       snprintf(shown, sizeof shown, "%g", double(number.value));
       const std::string line = std::string(format.reader) + " - Warning!\n  " + format.place +
                                (binary ? ", byte " + std::to_string(byte) : std::string()) + ": '" +
-                               (binary ? shown : number.text) +
-                               "' is not a finite number; it was read as 0.\n";
+                               (binary ? shown : number.text) + "' " + number.says +
+                               "; it was read as 0.\n";
       EXPECT_NE(l.warnings.find(line), std::string::npos) << line << l.warnings;
       EXPECT_NE(ReadLog(scratch).find(line), std::string::npos);
       // The number was read as 0.
@@ -1306,7 +1336,10 @@ TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirPlace) {
       }
     }
   }
-  // Beyond the first ten, the rest are counted.
+}
+
+// Beyond the first ten warnings of a kind, the rest are counted.
+TEST_F(LoadModelTest, WarningsBeyondTheFirstTenAreCounted) {
   std::string many;
   for (int i = 0; i < 25; i++) many += "v nan 0 0\n";
   Loaded l = Load(scratch, "m.obj", many);
@@ -1316,6 +1349,117 @@ TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirPlace) {
   EXPECT_NE(l.warnings.find("  15 more numbers that are not finite were read as 0.\n"),
             std::string::npos)
       << l.warnings;
+  // Words that are not numbers are counted apart.
+  many.clear();
+  for (int i = 0; i < 12; i++) many += "v 0 0 0\nv 1 0 0\nv 0 1abc 0\nf -3 -2 -1\n";
+  l = Load(scratch, "m.obj", many);
+  ASSERT_EQ(l.result, 1);
+  EXPECT_EQ(l.conv->numPoints, 36);
+  EXPECT_NE(l.warnings.find("Line 39: '1abc' is not a number"), std::string::npos) << l.warnings;
+  EXPECT_EQ(l.warnings.find("Line 43: '1abc'"), std::string::npos);
+  EXPECT_NE(l.warnings.find("  2 more words that are not numbers were read as 0.\n"),
+            std::string::npos)
+      << l.warnings;
+}
+
+// A word where a number belongs that is not wholly one no longer ends a list, drops its item or
+// stops the read: the model keeps its every point and face, with the word read as 0.
+TEST_F(LoadModelTest, WordsThatAreNotNumbersKeepTheModelWhole) {
+  const std::string ivHead = "#Inventor V2.0 ascii\nSeparator {\n  Coordinate3 {\n    point [\n";
+  const std::string ivTail = "    ]\n  }\n  IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\n}\n";
+  const struct Case {
+    const char* name;
+    std::string text;
+    const char* warning;
+  } cases[] = {
+      // On a line of its own, the word ended the list: 2 of 3 points, and the face was dropped.
+      {"m.iv", ivHead + "      0 0 0,\n      1 0 0,\n      abc\n      1 0,\n" + ivTail,
+       "IV_READ - Warning!\n  Line 7: 'abc' is not a number; it was read as 0.\n"},
+      // On the list's first line, it took the rest of the line with it, the brackets too.
+      {"m.iv",
+       "#Inventor V2.0 ascii\nSeparator {\n  Coordinate3 { point [ abc 0 0, 1 0 0, 0 1 0 ] }\n"
+       "  IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\n}\n",
+       "IV_READ - Warning!\n  Line 3: 'abc' is not a number; it was read as 0.\n"},
+      {"m.ase",
+       "*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n  *MESH {\n    *MESH_VERTEX_LIST {\n"
+       "      *MESH_VERTEX 0 0 0 0\n      *MESH_VERTEX 1 1 0 0\n      *MESH_VERTEX 2 nanx 1 0\n"
+       "    }\n    *MESH_FACE_LIST {\n      *MESH_FACE 0: A: 0 B: 1 C: 2\n    }\n  }\n}\n",
+       "ASE_READ - Warning!\n  Line 7: 'nanx' is not a number; it was read as 0.\n"},
+      {"m.stl",
+       "solid s\n  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n      vertex 1 0 0\n"
+       "      vertex 0 1 infx\n    endloop\n  endfacet\nendsolid s\n",
+       "STLA_READ - Warning!\n  Line 6: 'infx' is not a number; it was read as 0.\n"},
+      {"m.smf", "v 0 0 0\nv 1 0 0\nv 0 1 0x0\nf 1 2 3\n",
+       "SMF_READ - Warning!\n  Line 3: '0x0' is not a number; it was read as 0.\n"},
+      {"m.hrc",
+       "HRCH: Softimage 4D Creative Environment v3.00\nmodel\n{\n  mesh\n  {\n    vertices 3\n"
+       "    {\n      [0] position 0 0 0\n      [1] position 1 0 0\n      [2] position 0 1 z\n"
+       "    }\n    polygons 1\n    {\n      [0] nodes 3\n      {\n        [0] vertex 0\n"
+       "        [1] vertex 1\n        [2] vertex 2\n      }\n    }\n  }\n}\n",
+       "HRC_READ - Warning!\n  Line 10: 'z' is not a number; it was read as 0.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Loaded l = Load(scratch, c.name, c.text);
+    ASSERT_EQ(l.result, 1) << l.message;
+    EXPECT_NE(l.warnings.find(c.warning), std::string::npos) << l.warnings;
+    ASSERT_EQ(l.conv->numPoints, 3);
+    ASSERT_EQ(l.conv->numFaces, 1);
+    EXPECT_EQ(l.conv->faceOrder[0], 3);
+    // The word's number is 0, and the others are where they stood.
+    float sum = 0;
+    for (int p = 0; p < 3; p++)
+      for (int k = 0; k < 3; k++) sum += l.conv->pointXYZ[k][p];
+    EXPECT_EQ(sum, 2.0f);
+  }
+}
+
+// A word that starts as an index but is not wholly one would name a corner the file does not
+// have, read for its first digits, or leave one out, read as 0: the file is refused, and the
+// word named with its line.
+TEST_F(LoadModelTest, IndicesThatAreNotWhollyIndicesAreRefused) {
+  const std::string points = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  const struct Case {
+    const char* name;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"m.obj", points + "f 1 2x 3\n", "OBJ_READ - Error!\n  Line 4: '2x' is not an index.\n"},
+      {"m.obj", points + "vn 0 0 1\nf 1//1 2//1 3//1.5\n",
+       "OBJ_READ - Error!\n  Line 5: '3//1.5' is not an index.\n"},
+      {"m.obj", points + "l 1 2,3\n", "OBJ_READ - Error!\n  Line 4: '2,3' is not an index.\n"},
+      {"m.smf", points + "f 1 2 3x\n", "SMF_READ - Error!\n  Line 4: '3x' is not an index.\n"},
+      {"m.ase",
+       "*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n  *MESH {\n    *MESH_VERTEX_LIST {\n"
+       "      *MESH_VERTEX 0 0 0 0\n      *MESH_VERTEX 1 1 0 0\n      *MESH_VERTEX 2 0 1 0\n"
+       "    }\n    *MESH_FACE_LIST {\n      *MESH_FACE 0: A: 0 B: 1x C: 2\n    }\n  }\n}\n",
+       "ASE_READ - Error!\n  Line 10: '1x' is not an index.\n"},
+      {"m.ase",
+       "*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n  *MESH {\n    *MESH_VERTEX_LIST {\n"
+       "      *MESH_VERTEX 0 0 0 0\n      *MESH_VERTEX 1.5 1 0 0\n    }\n  }\n}\n",
+       "ASE_READ - Error!\n  Line 6: '1.5' is not an index.\n"},
+      {"m.hrc",
+       "HRCH: Softimage 4D Creative Environment v3.00\nmodel\n{\n  mesh\n  {\n    vertices 3\n"
+       "    {\n      [0] position 0 0 0\n      [1] position 1 0 0\n      [2] position 0 1 0\n"
+       "    }\n    polygons 1\n    {\n      [0] nodes 3\n      {\n        [0] vertex 0\n"
+       "        [1] vertex 1x\n        [2] vertex 2\n      }\n    }\n  }\n}\n",
+       "HRC_READ - Error!\n  Line 17: '1x' is not an index.\n"},
+      {"m.iv",
+       "#Inventor V2.0 ascii\nSeparator {\n  Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+       "  IndexedFaceSet { coordIndex [ 0, 1.0, 2, -1 ] }\n}\n",
+       "IV_READ - Error!\n  Line 4: '1.0' is not an index.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Loaded l = Load(scratch, c.name, c.text);
+    EXPECT_EQ(l.result, 0);
+    EXPECT_NE(l.message.find(c.reason), std::string::npos) << l.message;
+  }
+  // Every other form of an OBJ corner is read as before.
+  Loaded l = Load(scratch, "m.obj", points + "vn 0 0 1\nf 1/1/1 2//1 3/2\nl 1 2/5 3\n");
+  ASSERT_EQ(l.result, 1) << l.message;
+  EXPECT_EQ(l.conv->numFaces, 1);
+  EXPECT_EQ(l.conv->faceOrder[0], 3);
 }
 
 // A face's normal is its direction however large or small it is, and every writer writes it as
@@ -1362,38 +1506,195 @@ TEST_F(LoadModelTest, NormalsPointAlongTheFaceAtAnyScale) {
   }
 }
 
-// A model holding a number that is not finite (made by a caller, or read from a binary file) is
-// written by no writer: no reader would take the text back as the number.
+// Finite numbers may still give a point past a float's range: a frame's scale times a vertex,
+// plus its translation, or a coordinate through a small weight. The load names the point,
+// takes the coordinate as 0, and the model is written as any other.
+TEST_F(LoadModelTest, PointsThatComeOutNotFiniteAreNamed) {
+  Md2Model md2;
+  md2.texCoords = {{0, 0}, {64, 0}, {0, 64}};
+  md2.numVertices = 3;
+  md2.triangles = {{0, 1, 2, 0, 1, 2}};
+  md2.frames = {{{3.4e38f, 1, 1}, {0, 0, 0}, "one", {{0, 0, 0}, {255, 0, 0}, {0, 1, 0}}}};
+  const std::string times = Md2File(md2);
+  md2.frames = {{{1, 1e38f, 1}, {0, 3.4e38f, 0}, "one", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}};
+  const std::string plus = Md2File(md2);
+  const struct Case {
+    const char* name;
+    std::string text;
+    int point, axis;  // the coordinate that came out not finite
+    const char* warning;
+  } cases[] = {
+      {"m.md2", times, 1, 0,
+       "MD2_READ - Warning!\n  Frame 0 at position 92: the x of vertex 1 at byte 136 (255 x "
+       "3.4e+38 + 0) is not finite; it was taken as 0.\n"},
+      {"m.md2", plus, 2, 1,
+       "MD2_READ - Warning!\n  Frame 0 at position 92: the y of vertex 2 at byte 141 (1 x 1e+38 "
+       "+ 3.4e+38) is not finite; it was taken as 0.\n"},
+      {"m.iv",
+       "#Inventor V2.0 ascii\nSeparator {\n"
+       "  Coordinate4 { point [ 0 0 0 1, 1 0 0 1, 1e30 0 1 1e-30 ] }\n"
+       "  IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\n}\n",
+       2, 0,
+       "IV_READ - Warning!\n  Line 3: the x of point 2 (1e+30 / 1e-30) is not finite; it was "
+       "taken as 0.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warning);
+    Loaded l = Load(scratch, c.name, c.text);
+    ASSERT_EQ(l.result, 1) << l.message;
+    EXPECT_NE(l.warnings.find(c.warning), std::string::npos) << l.warnings;
+    EXPECT_NE(ReadLog(scratch).find(c.warning), std::string::npos);
+    l.conv->SelectFrame(0);
+    ASSERT_EQ(l.conv->numPoints, 3);
+    EXPECT_EQ(l.conv->pointXYZ[c.axis][c.point], 0.0f);
+    const nxModelLoadResult written = l.conv->WriteModel("out.obj");
+    EXPECT_TRUE(written.ok) << written.message;
+  }
+}
+
+// The numbers of a file written: words of a text file that read as numbers, and the floats of
+// a 3DS file's chunks that hold them (points, matrices, pivots and the keys); the first one that
+// is not finite, or "" when all are.
+std::string NotFiniteWritten(const std::string& type, const std::string& bytes) {
+  if (type != "3ds") {
+    for (size_t at = 0; at < bytes.size();) {
+      const size_t end = std::min(bytes.find_first_of(" \t\r\n,<>[]{}()", at), bytes.size());
+      const std::string word = bytes.substr(at, end - at);
+      char* stop = nullptr;
+      const double value = strtod(word.c_str(), &stop);
+      if (!word.empty() && stop == word.c_str() + word.size() && !std::isfinite(value)) return word;
+      at = end + 1;
+    }
+    return "";
+  }
+  auto u16 = [&](size_t at) {
+    return unsigned(uint8_t(bytes[at])) | unsigned(uint8_t(bytes[at + 1])) << 8;
+  };
+  auto u32 = [&](size_t at) { return u16(at) | uint32_t(u16(at + 2)) << 16; };
+  std::string found;
+  // Chunks holding chunks (an object's name first), and where the floats of the others lie.
+  std::function<void(size_t, size_t)> walk = [&](size_t pos, size_t end) {
+    while (found.empty() && pos + 6 <= end) {
+      const unsigned tag = u16(pos);
+      const size_t length = u32(pos + 2);
+      if (length < 6 || pos + length > end) return;
+      const size_t body = pos + 6, stop = pos + length;
+      size_t floats = stop;  // where the chunk's floats begin, stop for none
+      if (tag == 0x4D4D || tag == 0x3D3D || tag == 0x4100 || tag == 0xB000 || tag == 0xB002)
+        walk(body, stop);
+      else if (tag == 0x4000) walk(bytes.find('\0', body) + 1, stop);
+      else if (tag == 0x4110) floats = body + 2;
+      else if (tag == 0x0100 || tag == 0x4160 || tag == 0xB013) floats = body;
+      else if (tag == 0xB020 || tag == 0xB021 || tag == 0xB022) floats = body + 20;
+      for (size_t at = floats; at + 4 <= stop && found.empty(); at += 4) {
+        const uint32_t bits = u32(at);
+        float value;
+        memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) {
+          char text[64];
+          snprintf(text, sizeof text, "chunk %04X, byte %zu", tag, at);
+          found = text;
+        }
+      }
+      pos = stop;
+    }
+  };
+  walk(0, bytes.size());
+  return found;
+}
+
+// A model holding a number that is not finite (made by a caller, or read from a binary file),
+// or whose placement gives one, is written by no writer that would write it: no reader would
+// take the text back as the number, nor a 3DS reader the key. Every other writer writes it, and
+// every file written holds finite numbers only.
 TEST_F(LoadModelTest, WritesOfNumbersThatAreNotFiniteAreRefused) {
   struct Case {
     const char* what;
     void (*spoil)(nxModelConverter&);
-    const char* where;
+    const char* refusedBy;  // the types whose writers refuse it, "all" for every one
+    const char* reason;
   } cases[] = {
-      {"a coordinate", [](nxModelConverter& c) { c.pointXYZ[1][2] = NAN; }, "the y of point 2"},
-      {"a face normal", [](nxModelConverter& c) { c.faceNormal[2][0] = INFINITY; },
-       "the normal's z of face 0"},
-      {"a corner normal", [](nxModelConverter& c) { c.vertexNormal[0][1][0] = -INFINITY; },
-       "the normal's x of a corner of face 0"},
-      {"a texture coordinate", [](nxModelConverter& c) { c.pointUV[0][1] = NAN; },
-       "a texture coordinate of point 1"},
+      {"a coordinate", [](nxModelConverter& c) { c.pointXYZ[1][2] = NAN; }, "all",
+       "DATA_WRITE - Error!\n  The model holds a number that is not finite (the y of point 2)"},
+      {"a face normal", [](nxModelConverter& c) { c.faceNormal[2][0] = INFINITY; }, "all",
+       "DATA_WRITE - Error!\n  The model holds a number that is not finite (the normal's z of "
+       "face 0)"},
+      {"a corner normal", [](nxModelConverter& c) { c.vertexNormal[0][1][0] = -INFINITY; }, "all",
+       "DATA_WRITE - Error!\n  The model holds a number that is not finite (the normal's x of a "
+       "corner of face 0)"},
+      {"a texture coordinate", [](nxModelConverter& c) { c.pointUV[0][1] = NAN; }, "all",
+       "DATA_WRITE - Error!\n  The model holds a number that is not finite (a texture coordinate "
+       "of point 1)"},
+      {"the pivot", [](nxModelConverter& c) { c.pivot[1] = NAN; }, "3ds txt",
+       "_WRITE - Error!\n  The model holds a number that is not finite (the pivot's y): no file "
+       "could hold it.\n"},
+      {"the origin", [](nxModelConverter& c) { c.origin[2] = INFINITY; }, "txt",
+       "TXT_WRITE - Error!\n  The model holds a number that is not finite (the origin's z)"},
+      // A 3DS file holds the mesh matrix rebuilt from what is finite.
+      {"the transformation matrix", [](nxModelConverter& c) { c.transform[3][1] = NAN; }, "txt",
+       "TXT_WRITE - Error!\n  The model holds a number that is not finite (the transformation "
+       "matrix's row 3, column 1)"},
+      {"a colour of the table",
+       [](nxModelConverter& c) {
+         for (int k = 0; k < 3; k++) c.materialRGB[k].assign(2, k == 2 ? NAN : 0.5f);
+         c.numColors = 2;
+       },
+       "iv", "IV_WRITE - Error!\n  The model holds a number that is not finite (colour 0's blue)"},
+      // Axes longer than a float holds: the scale key's.
+      {"long axes",
+       [](nxModelConverter& c) {
+         c.transform[0][0] = c.transform[0][1] = c.transform[1][1] = 3e38f;
+         c.transform[1][0] = -3e38f;
+       },
+       "3ds",
+       "TDS_WRITE - Error!\n  The model's placement gives a number that is not finite (the scale "
+       "key's x): no file could hold it.\n"},
+      // A translation and a pivot that add up past a float's range: the position key's.
+      {"a far place",
+       [](nxModelConverter& c) {
+         c.transform[3][0] = 3e38f;
+         c.pivot[0] = 3e38f;
+       },
+       "3ds",
+       "TDS_WRITE - Error!\n  The model's placement gives a number that is not finite (the "
+       "position key's x): no file could hold it.\n"},
   };
+  const char* const types[] = {"3ds", "ase", "dxf", "hrc", "iv", "obj",
+                               "pov", "smf", "stl", "txt", "vla"};
   for (const Case& c : cases) {
-    for (const char* type : {"stl", "obj", "3ds", "pov", "txt", "vla"}) {
+    for (const char* type : types) {
       SCOPED_TRACE(std::string(c.what) + " in " + type);
-      Loaded l = Load(scratch, "m.obj", kTriangleObj);
+      // A triangle and a polyline: every format holds one or the other.
+      Loaded l = Load(scratch, "m.obj", std::string(kTriangleObj) + "l 1 2\n");
       ASSERT_EQ(l.result, 1);
       c.spoil(*l.conv);
       const std::string name = std::string("out.") + type;
+      scratch.Write(name, "old");
       const nxModelLoadResult written = l.conv->WriteModel(name.c_str());
-      EXPECT_FALSE(written.ok);
-      EXPECT_NE(written.message.find("DATA_WRITE - Error!\n  The model holds a number that is "
-                                     "not finite (" +
-                                     std::string(c.where) + ")"),
-                std::string::npos)
-          << written.message;
+      const std::string refusers = std::string(" ") + c.refusedBy + " ";
+      if (refusers == " all " ||
+          refusers.find(std::string(" ") + type + " ") != std::string::npos) {
+        EXPECT_FALSE(written.ok);
+        EXPECT_NE(written.message.find(c.reason), std::string::npos) << written.message;
+        EXPECT_EQ(scratch.Read(name), "old");
+        continue;
+      }
+      EXPECT_TRUE(written.ok) << written.message;
+      EXPECT_EQ(NotFiniteWritten(type, scratch.Read(name)), "");
     }
   }
+  // A 3DS file whose mesh matrix has axes that long reads as it is, and is refused as above.
+  std::string matrix;
+  for (const float v :
+       {3e38f, 3e38f, 0.0f, -3e38f, 3e38f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f})
+    PutFloat(matrix, v);
+  Loaded l = Load(scratch, "m.3ds",
+                  TdsFile(TdsObject("a", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}},
+                                    Chunk(0x4160, matrix))));
+  ASSERT_EQ(l.result, 1) << l.message;
+  const nxModelLoadResult written = l.conv->WriteModel("out.3ds");
+  EXPECT_FALSE(written.ok);
+  EXPECT_NE(written.message.find("(the scale key's x)"), std::string::npos) << written.message;
 }
 
 }  // namespace

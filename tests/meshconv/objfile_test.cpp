@@ -48,8 +48,13 @@ TEST_F(ObjFileTest, NumbersAreRangeCheckedAndMissingOnesAreZero) {
   EXPECT_EQ(c.pointXYZ[2][1], 3.0f);
   EXPECT_EQ(c.pointXYZ[0][2], 0.0f);
   EXPECT_EQ(c.pointXYZ[2][2], 2.5f);
-  EXPECT_EQ(l.conv->numBad, 4);  // two overflows, nan and inf
-  EXPECT_EQ(c.pointXYZ[1][3], 16.0f);
+  EXPECT_EQ(l.conv->numBad, 5);  // two overflows, nan, inf and a hexadecimal number
+  // No exporter writes a hexadecimal number: it is named, not read for what C makes of it.
+  EXPECT_EQ(c.pointXYZ[1][3], 0.0f);
+  EXPECT_NE(l.warnings.find("OBJ_READ - Warning!\n  Line 4: '0x10' is not a number; it was read "
+                            "as 0.\n"),
+            std::string::npos)
+      << l.warnings;
   // The face ends at the token that is no number.
   ASSERT_EQ(c.numFaces, 1);
   EXPECT_EQ(c.faceOrder[0], 2);

@@ -48,8 +48,9 @@ TEST_F(StlaFileTest, SharedCornersBecomeOnePointWithTheFacetNormal) {
 TEST_F(StlaFileTest, ForeignFirstWordEndsTheRead) {
   Loaded l = Load(scratch, "m.stla", "solid a\nv 1 2 3\n");
   EXPECT_EQ(l.result, 0);
-  EXPECT_NE(ReadLog(scratch).find("STLA_READ - Error!\n  Unrecognized first word on line.\n"),
-            std::string::npos);
+  EXPECT_NE(ReadLog(scratch).find("STLA_READ - Error!\n  Unrecognized first word 'v' on line 2.\n"),
+            std::string::npos)
+      << ReadLog(scratch);
 }
 
 TEST_F(StlaFileTest, PointsMergeOnlyBelowAThousand) {

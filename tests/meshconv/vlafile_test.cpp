@@ -27,8 +27,9 @@ TEST_F(VlaFileTest, RecordsBecomePolylinesWithMergedPoints) {
 TEST_F(VlaFileTest, ForeignFirstWordEndsTheRead) {
   Loaded l = Load(scratch, "m.vla", "P 0 0 0\nQ 1 1 1\n");
   EXPECT_EQ(l.result, 0);
-  EXPECT_NE(ReadLog(scratch).find("VLA_READ - Error!\n  Unrecognized first word on line.\n"),
-            std::string::npos);
+  EXPECT_NE(ReadLog(scratch).find("VLA_READ - Error!\n  Unrecognized first word 'Q' on line 2.\n"),
+            std::string::npos)
+      << ReadLog(scratch);
 }
 
 TEST_F(VlaFileTest, WrittenPolylinesReadBack) {
