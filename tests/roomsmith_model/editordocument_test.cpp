@@ -742,14 +742,19 @@ TEST_F(EditorDocumentTest, AFailedSaveLeavesTheFilesAsTheyWere) {
   ASSERT_TRUE(doc->Save("level.zip", true));
   const std::string before = scratch.Read("level.zip");
 
-  // A name the reader could not read back.
+  // A name the reader could not read back. The message says that the file there is as it was,
+  // and only when there is one.
   Find("hall")->GetPolygon(0)->portal = "o'clock";
   EXPECT_FALSE(doc->Save("level.zip", true));
   EXPECT_EQ(std::string(kSaveFailed) +
-                "\n\nThe name 'o'clock' in model 'hall' cannot be written to a world file",
+                "\n\nThe name 'o'clock' in model 'hall' cannot be written to a world file\nThe "
+                "file there is as it was.",
             doc->GetError());
   EXPECT_EQ(before, scratch.Read("level.zip"));
   EXPECT_FALSE(doc->Save("new.zip", true));
+  EXPECT_EQ(std::string(kSaveFailed) +
+                "\n\nThe name 'o'clock' in model 'hall' cannot be written to a world file",
+            doc->GetError());
   EXPECT_FALSE(scratch.Exists("new.zip"));
   Find("hall")->GetPolygon(0)->portal.clear();
 
@@ -768,11 +773,18 @@ TEST_F(EditorDocumentTest, AFailedSaveLeavesTheFilesAsTheyWere) {
             doc->GetError());
   EXPECT_FALSE(scratch.Exists("made.zip"));
   EXPECT_FALSE(doc->Save("level.zip", false));
+  EXPECT_EQ(
+      std::string(kSaveFailed) +
+          "\n\nThe archive cannot hold a member named 'crates/'\nThe file there is as it was.",
+      doc->GetError());
   EXPECT_EQ(before, scratch.Read("level.zip"));
 
   // A file that is no archive is not replaced by one.
   scratch.Write("notes.zip", "my notes");
   EXPECT_FALSE(doc->Save("notes.zip", true));
+  EXPECT_EQ(std::string(kSaveFailed) +
+                "\n\n'notes.zip' is not a zip archive\nThe file there is as it was.",
+            doc->GetError());
   EXPECT_EQ("my notes", scratch.Read("notes.zip"));
 
   // A directory that does not exist: nothing is written and nothing is left.
