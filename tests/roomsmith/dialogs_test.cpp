@@ -3,6 +3,7 @@
 // and the light tool that runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -869,6 +870,144 @@ std::vector<nxTypedNumber> TypedNumberCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, nxTypedNumberTest, testing::ValuesIn(TypedNumberCases()));
+
+// A hall whose polygons are a plain portal, a warp, a mirror and a wall; none has an ALPHA.
+const char kPortalsWorld[] =
+    "WORLD (\n TEXTURES ( TEXTURE 'stone.bmp' () )\n"
+    " SECTOR 'hall' ( TEXNR ('stone.bmp')\n"
+    "  VERTEX (0,0,0) VERTEX (4,0,0) VERTEX (4,4,0) VERTEX (0,4,0)\n"
+    "  VERTEX (0,0,4) VERTEX (4,0,4) VERTEX (4,4,4) VERTEX (0,4,4)\n"
+    "  POLYGON 'door' (VERTICES (0,1,2,3) PORTAL ('annex'))\n"
+    "  POLYGON 'warp' (VERTICES (7,6,5,4) PORTAL ('annex')\n"
+    "   WARP (MATRIX (0,0,1,0,1,0,-1,0,0) V (0,0,0) W (1,0,0)))\n"
+    "  POLYGON 'glass' (VERTICES (0,4,5,1) PORTAL ('hall') WARP (MIRROR()))\n"
+    "  POLYGON 'wall' (VERTICES (3,2,6,7)) )\n"
+    " SECTOR 'annex' ( TEXNR ('stone.bmp') VERTEX (0,0,8) VERTEX (4,0,8) VERTEX (4,4,8)\n"
+    "  POLYGON 'back' (VERTICES (0,1,2)) )\n"
+    " START ('hall',2,2,2) )\n";
+
+struct nxAlphaCase {
+  const char* polygon;
+  const char* typed;  // into Alpha; null leaves what it shows
+  bool mirror;        // Mirror clicked
+  bool refused;       // OK first refused as only for portals; 0 typed then
+  int saved;          // the alpha once saved and opened again; -1: no portal then
+  bool mirrorAfter;
+};
+void PrintTo(const nxAlphaCase& c, std::ostream* os) {
+  *os << c.polygon << (c.mirror ? " mirrored" : "") << " alpha " << (c.typed ? c.typed : "-");
+}
+
+class nxAlphaTest : public nxRoomsmithDialogTest, public testing::WithParamInterface<nxAlphaCase> {
+ protected:
+  // The polygon of the hall in the world the document has open.
+  nxEditorPolygon* Hall(const char* name) {
+    for (int m = 0; m < app->document.ModelCount(); m++) {
+      nxEditorModel* const model = app->document.GetModel(m);
+      if (std::string(model->GetName()) != "hall") continue;
+      for (int p = 0; p < model->PolygonCount(); p++)
+        if (model->GetPolygon(p)->GetName() && std::string(model->GetPolygon(p)->GetName()) == name)
+          return model->GetPolygon(p);
+    }
+    return nullptr;
+  }
+
+  // The polygon dialog on the polygon, played by the script from the next frame on.
+  int RunDialog(nxEditorPolygon* polygon, nxDialogScript& script, int frames) {
+    int result = -1;
+    const int at = app->frame + 1;
+    script.Attach(*app);
+    const std::function<void(int)> play = app->beforeFrame;
+    app->beforeFrame = [&](const int frame) {
+      if (frame == at) result = PolygonInfoDialog(app.get(), *polygon);
+      else play(frame);
+    };
+    app->Run(frames);
+    app->beforeFrame = nullptr;
+    return result;
+  }
+};
+
+// The Alpha typed into the polygon dialog is what the world saved and opened again holds, and
+// what the dialog shows then: on a plain portal, a warp (one never given an alpha stays opaque)
+// and a mirror. A wall has no alpha to save: the dialog says so and stays, unless Mirror makes
+// the wall a portal. Mirror on a warp makes it a mirror, not a warp that stays.
+TEST_P(nxAlphaTest, TheAlphaTypedIsTheAlphaSaved) {
+  const nxAlphaCase& c = GetParam();
+  scratch.Write("stone.bmp", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/stone.bmp"));
+  scratch.Write("portals.txt", kPortalsWorld);
+  app->Run(1);
+  ASSERT_TRUE(app->document.Open(scratch.File("portals.txt").c_str(), true))
+      << app->document.GetError();
+  nxEditorPolygon* const polygon = Hall(c.polygon);
+  ASSERT_NE(nullptr, polygon);
+  const auto alphaBox = [](nxComponent* modal) { return Labelled<nxInputLine>(modal, "Alpha"); };
+  const char* const title = "Edit polygon info.";
+  std::vector<std::string> boxes;
+  nxDialogScript edit;
+  if (c.mirror)
+    edit.steps.push_back([&](nxComponent* modal) {
+      nxComponent* const client = modal ? ClientOf(modal) : nullptr;
+      if (!client || TextOf(modal) != title) return false;
+      ClickOn(*app, client->GetChild(kDialogControlId + 1));
+      return true;
+    });
+  if (c.typed) TypeInto(edit, *app, alphaBox, c.typed);
+  edit.steps.push_back(KeyIn(*app, title, kScanEnter));
+  if (c.refused) {
+    edit.steps.push_back([&](nxComponent* modal) {
+      if (!modal || TextOf(modal) == title) return false;
+      boxes.push_back(ModalTexts(modal));
+      Tap(*app, kScanEnter);
+      return true;
+    });
+    TypeInto(edit, *app, alphaBox, "0");
+    edit.steps.push_back(KeyIn(*app, title, kScanEnter));
+  }
+  edit.steps.push_back([](nxComponent* modal) { return !modal; });
+  EXPECT_EQ(nxcmdOK, RunDialog(polygon, edit, 20));
+  ASSERT_TRUE(edit.Done());
+  if (c.refused) {
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos,
+              boxes[0].find("Only for portals!\nThe polygon has no portal: its Alpha stays 0"))
+        << boxes[0];
+  } else {
+    EXPECT_EQ(std::vector<std::string>(), boxes);
+  }
+
+  const std::string saved = scratch.File("saved.zip");
+  ASSERT_TRUE(app->document.Save(saved.c_str(), true)) << app->document.GetError();
+  ASSERT_TRUE(app->document.Open(saved.c_str(), true)) << app->document.GetError();
+  nxEditorPolygon* const again = Hall(c.polygon);
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ(c.saved >= 0, again->HasPortal());
+  EXPECT_EQ(float(std::max(c.saved, 0)), again->alpha);
+  EXPECT_EQ(c.mirrorAfter, again->mirror != 0);
+  EXPECT_EQ(c.mirrorAfter, again->warp == nullptr && again->HasPortal() && again->mirror);
+  // The dialog shows the saved alpha.
+  std::string shown;
+  nxDialogScript look;
+  look.steps.push_back([&](nxComponent* modal) {
+    nxInputLine* const box = modal ? alphaBox(modal) : nullptr;
+    if (!box) return false;
+    shown = TextOf(box);
+    return true;
+  });
+  look.steps.push_back(KeyIn(*app, title, kScanEsc));
+  look.steps.push_back([](nxComponent* modal) { return !modal; });
+  EXPECT_EQ(nxcmdCancel, RunDialog(again, look, 8));
+  EXPECT_EQ(std::to_string(std::max(c.saved, 0)), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Polygons, nxAlphaTest,
+                         testing::Values(nxAlphaCase{"door", "50", false, false, 50, false},
+                                         nxAlphaCase{"warp", nullptr, false, false, 0, false},
+                                         nxAlphaCase{"warp", "30", false, false, 30, false},
+                                         nxAlphaCase{"warp", "40", true, false, 40, true},
+                                         nxAlphaCase{"glass", "50", false, false, 50, true},
+                                         nxAlphaCase{"wall", "50", false, true, -1, false},
+                                         nxAlphaCase{"wall", "50", true, false, 50, true}));
 
 TEST_F(nxRoomsmithDialogTest, ACancelledLightDialogAddsNothingAndOkAddsTheLightAtThePress) {
   app->Run(1);

@@ -1,12 +1,14 @@
 // Saves that the system stops, played through the editor with Ctrl+O and Ctrl+S in a child
 // process that has mounts of its own: a level saved over on a memory file system that fills up
-// at each step of the save, and a level that nothing can be renamed over. The message box names
-// the system's reason whatever the step, and the file there stays as it was.
+// at each step of the save, a level that nothing can be renamed over, and a level that may not
+// be written at all (read-only, in a read-only folder, immutable). The message box names the
+// system's reason whatever the step, and says that the file there stays as it was, as it does.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -49,32 +51,54 @@ enum nxRoomLeft {
   kPlenty,
 };
 
+// What keeps the level there from being written, besides the room left.
+enum nxLock {
+  kUnlocked,
+  kPinned,          // bound over itself: nothing can be renamed over it
+  kReadOnlyFile,    // bound over itself read-only
+  kReadOnlyFolder,  // the folder bound over itself read-only
+  kImmutable,       // marked immutable, which root may not write either
+};
+
 struct nxFullCase {
   const char* step;
   const char* target;  // in the folder of the memory file system
   nxRoomLeft room;
-  bool pinned;       // the level there is bound over itself: nothing can be renamed over it
-  const char* said;  // the message box's words after the level's name
+  nxLock lock;
+  const char* said;  // the message box's words right after the level's quoted name
 };
 
 const nxFullCase kFullCases[] = {
-    {"the copy that an archive's draft starts from", "keep.zip", kNone, false,
-     "could not be saved:\nNo space left on device\nThe file there is as it was."},
-    {"the archive's draft", "keep.zip", kForTheCopy, false,
-     "could not be saved:\nNo space left on device\nThe file there is as it was."},
-    {"the archive's replace", "keep.zip", kPlenty, true,
-     "could not be replaced:\nDevice or resource busy\nThe file there is as it was."},
-    {"the text's draft", "keep.txt", kNone, false,
-     "could not be saved:\nNo space left on device\nThe file there is as it was."},
-    {"an image beside the text", "keep.txt", kForTextAndImage, false,
-     "could not be saved:\n'floor.bmp' could not be written beside it:\nNo space left on "
+    {"the copy that an archive's draft starts from", "keep.zip", kNone, kUnlocked,
+     " could not be saved:\nNo space left on device\nThe file there is as it was."},
+    {"the archive's draft", "keep.zip", kForTheCopy, kUnlocked,
+     " could not be saved:\nNo space left on device\nThe file there is as it was."},
+    {"the archive's replace", "keep.zip", kPlenty, kPinned,
+     " could not be replaced:\nDevice or resource busy\nThe file there is as it was."},
+    {"the text's draft", "keep.txt", kNone, kUnlocked,
+     " could not be saved:\nNo space left on device\nThe file there is as it was."},
+    {"an image beside the text", "keep.txt", kForTextAndImage, kUnlocked,
+     " could not be saved:\n'floor.bmp' could not be written beside it:\nNo space left on "
      "device\nThe file there is as it was."},
-    {"the first image beside the text", "keep.txt", kForTheText, false,
-     "could not be saved:\n'stone.bmp' could not be written beside it:\nNo space left on "
+    {"the first image beside the text", "keep.txt", kForTheText, kUnlocked,
+     " could not be saved:\n'stone.bmp' could not be written beside it:\nNo space left on "
      "device\nThe file there is as it was."},
-    {"the text's replace", "keep.txt", kPlenty, true,
-     "could not be replaced:\nDevice or resource busy\nThe file there is as it was."},
+    {"the text's replace", "keep.txt", kPlenty, kPinned,
+     " could not be replaced:\nDevice or resource busy\nThe file there is as it was."},
+    {"a read-only archive", "keep.zip", kPlenty, kReadOnlyFile,
+     ": Read-only file system\nThe file there is as it was."},
+    {"a read-only text", "keep.txt", kPlenty, kReadOnlyFile,
+     ": Read-only file system\nThe file there is as it was."},
+    {"an archive in a read-only folder", "keep.zip", kPlenty, kReadOnlyFolder,
+     ": Read-only file system\nThe file there is as it was."},
+    {"a text in a read-only folder", "keep.txt", kPlenty, kReadOnlyFolder,
+     ": Read-only file system\nThe file there is as it was."},
+    {"an immutable archive", "keep.zip", kPlenty, kImmutable,
+     ": Operation not permitted\nThe file there is as it was."},
 };
+
+// What the child gives when the lock needs what this machine does not let it have.
+constexpr int kLockUnavailable = 4;
 
 // The level opened from the scratch folder is saved over the one on the memory file system.
 // What the child saw comes back in report.txt: the message boxes, whether the level there is
@@ -108,10 +132,18 @@ TEST_F(nxSaveFailureTest, ASaveTheSystemStopsSaysWhyAtEveryStep) {
                               : c.room == kForTheText      ? blocks(text.size())
                               : c.room == kForTextAndImage ? blocks(text.size()) + kBlock
                                                            : 256 * kBlock;
-          if (failure.empty() && c.pinned && !nxtest::PinInPlace(target, failure))
+          if (failure.empty() && c.lock == kPinned && !nxtest::PinInPlace(target, failure))
             failure = "pinning: " + failure;
           if (failure.empty() && !nxtest::FillUpTo(full, "filler", left, failure))
             failure = "filling: " + failure;
+          if (failure.empty() && c.lock == kReadOnlyFile && !nxtest::BindReadOnly(target, failure))
+            failure = "locking: " + failure;
+          if (failure.empty() && c.lock == kReadOnlyFolder && !nxtest::BindReadOnly(full, failure))
+            failure = "locking: " + failure;
+          if (failure.empty() && c.lock == kImmutable && !nxtest::MakeImmutable(target, failure)) {
+            scratch.Write("report.txt", failure);
+            return kLockUnavailable;
+          }
           if (!failure.empty()) {
             scratch.Write("report.txt", "set-up failed: " + failure);
             return 3;
@@ -129,11 +161,16 @@ TEST_F(nxSaveFailureTest, ASaveTheSystemStopsSaysWhyAtEveryStep) {
     ASSERT_NE(nxtest::kNoOwnMounts, code)
         << "saving onto a full file system needs a mount namespace of its own: " << why;
     const std::string report = scratch.Read("report.txt");
+    // Root of a user namespace may not mark a file immutable: that row has nothing to show.
+    if (code == kLockUnavailable) {
+      std::cout << "[  NOTE    ] " << c.step << " not tried: " << report << std::endl;
+      continue;
+    }
     ASSERT_EQ(0, code) << report;
     // The question whether to replace the level, then the failure.
     EXPECT_NE(std::string::npos, report.find("already exists")) << report;
     EXPECT_NE(std::string::npos,
-              report.find("Error\nThere was an error detected\nwhen saving.\n\n'" + target + "' " +
+              report.find("Error\nThere was an error detected\nwhen saving.\n\n'" + target + "'" +
                           c.said))
         << report;
     // Neither the draft nor any image written for it is left behind.

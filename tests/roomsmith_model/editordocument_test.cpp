@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "engine/headless_helpers.h"
 #include "engine/namedobjvector.h"
 #include "engine/polygon.h"
+#include "engine/portal.h"
 #include "engine/screenpoly.h"
 #include "engine/sector.h"
 #include "engine/texture.h"
@@ -397,6 +399,76 @@ TEST_F(SavedWorldTest, AWorldSavedAsANewArchiveCarriesItsImages) {
   }
 }
 
+// A portal's alpha as a save and a reopen leave it, plain, warped or a mirror: what the model
+// holds is what the engine's reader gives back, from an archive and from plain text alike. A
+// portal the file gave no ALPHA stays opaque (0), as the reader left it, warp or not.
+TEST_F(SavedWorldTest, APortalsAlphaReadsBackWhateverItsWarp) {
+  StartProgram();
+  const std::string warp = "WARP (MATRIX (0,0,1,0,1,0,-1,0,0) V (0,0,0) W (1,0,0))";
+  const struct {
+    const char* polygon;
+    std::string given;  // what the file says of the portal besides its target
+    float set;          // the alpha the model is given, -1 for none
+    int read;           // the portal's alpha once saved and read again
+  } cases[] = {
+      {"door", "", 50, 50},
+      {"shut", "ALPHA (20)", 0, 0},
+      {"warp", warp, -1, 0},
+      {"kept", warp + " ALPHA (50)", -1, 50},
+      {"tint", warp, 30, 30},
+      {"clear", warp + " ALPHA (50)", 0, 0},
+      {"glass", "WARP (MIRROR())", 50, 50},
+      {"plain", "WARP (MIRROR()) ALPHA (40)", 0, 0},
+      {"over", "ALPHA (150)", -1, 150},
+      // A fraction only code can give goes as the whole number the reader takes.
+      {"part", "", 24.6f, 25},
+  };
+  std::string sector = " SECTOR 'hall' ( TEXNR ('stone.bmp')\n";
+  for (int i = 0; i < int(std::size(cases)); i++) {
+    const std::string z = std::to_string(i);
+    sector += "  VERTEX (0,0," + z + ") VERTEX (4,0," + z + ") VERTEX (4,4," + z + ")\n";
+  }
+  for (int i = 0; i < int(std::size(cases)); i++) {
+    const std::string a = std::to_string(3 * i), b = std::to_string(3 * i + 1),
+                      c = std::to_string(3 * i + 2);
+    sector += "  POLYGON '" + std::string(cases[i].polygon) + "' (VERTICES (" + a + "," + b + "," +
+              c + ") PORTAL ('hall') " + cases[i].given + ")\n";
+  }
+  WriteLevel("alpha.zip", "WORLD (\n TEXTURES ( TEXTURE 'stone.bmp' () )\n" + sector +
+                              " )\n START ('hall',1,1,1) )\n");
+  ASSERT_TRUE(doc->Open("alpha.zip", true)) << doc->GetError() << sys.Text();
+  nxEditorModel* const hall = Find("hall");
+  ASSERT_NE(nullptr, hall);
+  ASSERT_EQ(int(std::size(cases)), hall->PolygonCount());
+  for (int i = 0; i < hall->PolygonCount(); i++) {
+    nxEditorPolygon* const polygon = hall->GetPolygon(i);
+    ASSERT_TRUE(polygon->HasPortal()) << polygon->GetName();
+    if (cases[i].set >= 0) polygon->alpha = cases[i].set;
+  }
+  ASSERT_TRUE(doc->Save("alpha-saved.zip", true)) << doc->GetError();
+  ASSERT_TRUE(doc->Save("alpha-saved.txt", true)) << doc->GetError();
+  for (const char* const file : {"alpha-saved.zip", "alpha-saved.txt"}) {
+    SCOPED_TRACE(file);
+    std::unique_ptr<nxWorld> read = Read(file);
+    ASSERT_TRUE(read) << sys.Text();
+    const nxSector* const saved = static_cast<nxSector*>(read->sectors.FindByName("hall"));
+    ASSERT_NE(nullptr, saved);
+    for (const auto& c : cases) {
+      const nxPolygon3D* const polygon = saved->GetPolygon(c.polygon);
+      ASSERT_TRUE(polygon && polygon->GetPortal()) << c.polygon;
+      EXPECT_EQ(c.read, polygon->GetPortal()->GetAlpha()) << c.polygon;
+    }
+    // The editor shows the same alpha again.
+    nxEditorDocument again(world);
+    again.SetFailurePause(0);
+    ASSERT_TRUE(again.Open(file, true)) << again.GetError() << sys.Text();
+    nxEditorModel* const model = again.GetModel(0);
+    ASSERT_EQ(int(std::size(cases)), model->PolygonCount());
+    for (int i = 0; i < model->PolygonCount(); i++)
+      EXPECT_EQ(float(cases[i].read), model->GetPolygon(i)->alpha) << cases[i].polygon;
+  }
+}
+
 // A texture the New model command loaded from a file goes into the archive under its name.
 TEST_F(EditorDocumentTest, ATextureLoadedFromAFileIsSavedUnderItsName) {
   nxEditorModel* const model = doc->NewModel(nxEditorModel::kSector);
@@ -670,14 +742,19 @@ TEST_F(EditorDocumentTest, AFailedSaveLeavesTheFilesAsTheyWere) {
   ASSERT_TRUE(doc->Save("level.zip", true));
   const std::string before = scratch.Read("level.zip");
 
-  // A name the reader could not read back.
+  // A name the reader could not read back. The message says that the file there is as it was,
+  // and only when there is one.
   Find("hall")->GetPolygon(0)->portal = "o'clock";
   EXPECT_FALSE(doc->Save("level.zip", true));
   EXPECT_EQ(std::string(kSaveFailed) +
-                "\n\nThe name 'o'clock' in model 'hall' cannot be written to a world file",
+                "\n\nThe name 'o'clock' in model 'hall' cannot be written to a world file\nThe "
+                "file there is as it was.",
             doc->GetError());
   EXPECT_EQ(before, scratch.Read("level.zip"));
   EXPECT_FALSE(doc->Save("new.zip", true));
+  EXPECT_EQ(std::string(kSaveFailed) +
+                "\n\nThe name 'o'clock' in model 'hall' cannot be written to a world file",
+            doc->GetError());
   EXPECT_FALSE(scratch.Exists("new.zip"));
   Find("hall")->GetPolygon(0)->portal.clear();
 
@@ -696,11 +773,18 @@ TEST_F(EditorDocumentTest, AFailedSaveLeavesTheFilesAsTheyWere) {
             doc->GetError());
   EXPECT_FALSE(scratch.Exists("made.zip"));
   EXPECT_FALSE(doc->Save("level.zip", false));
+  EXPECT_EQ(
+      std::string(kSaveFailed) +
+          "\n\nThe archive cannot hold a member named 'crates/'\nThe file there is as it was.",
+      doc->GetError());
   EXPECT_EQ(before, scratch.Read("level.zip"));
 
   // A file that is no archive is not replaced by one.
   scratch.Write("notes.zip", "my notes");
   EXPECT_FALSE(doc->Save("notes.zip", true));
+  EXPECT_EQ(std::string(kSaveFailed) +
+                "\n\n'notes.zip' is not a zip archive\nThe file there is as it was.",
+            doc->GetError());
   EXPECT_EQ("my notes", scratch.Read("notes.zip"));
 
   // A directory that does not exist: nothing is written and nothing is left.

@@ -77,7 +77,7 @@ TEST(ModelWriterTest, SectorAndThingStatements) {
   nxEditorPolygon* const glass = Polygon(sector, {1, 2, 3});
   glass->portal = "annex";
   glass->mirror = 1;
-  glass->alpha = 0.5f;
+  glass->alpha = 30;
   ASSERT_TRUE(sector.AddPolygon(glass, nullptr));
   nxEditorLight* const light = new nxEditorLight(&sector);
   light->x = 1;
@@ -104,7 +104,8 @@ TEST(ModelWriterTest, SectorAndThingStatements) {
       "        PORTAL ('big hall')\n"
       "    )\n"
       "    POLYGON 's0_p3' (\n        VERTICES (1,2,3)\n"
-      "        PORTAL (annex)  WARP (MIRROR()) ALPHA (0.5)\n"
+      "        PORTAL (annex)  WARP (MIRROR())\n"
+      "        ALPHA (30)\n"
       "    )\n"
       "    LIGHT (1,2,3:10,1,0.5,0.25,1)\n"
       "  )\n\n",

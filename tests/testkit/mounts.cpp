@@ -1,9 +1,11 @@
 #include "testkit/mounts.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -149,6 +151,43 @@ bool PinInPlace(const std::string& file, std::string& why) {
   if (mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) == 0) return true;
   why = Said("binding " + file + " over itself");
   return false;
+}
+
+bool BindReadOnly(const std::string& path, std::string& why) {
+  if (mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    why = Said("binding " + path + " over itself");
+    return false;
+  }
+  // A remount sets every flag anew: the ones the mount had stay, or a user namespace refuses it.
+  struct statvfs space;
+  if (statvfs(path.c_str(), &space) != 0) {
+    why = Said("statvfs " + path);
+    return false;
+  }
+  unsigned long flags = MS_REMOUNT | MS_BIND | MS_RDONLY;
+  if (space.f_flag & ST_NOSUID) flags |= MS_NOSUID;
+  if (space.f_flag & ST_NODEV) flags |= MS_NODEV;
+  if (space.f_flag & ST_NOEXEC) flags |= MS_NOEXEC;
+  if (mount(nullptr, path.c_str(), nullptr, flags, nullptr) == 0) return true;
+  why = Said("making " + path + " read-only");
+  return false;
+}
+
+bool MakeImmutable(const std::string& file, std::string& why) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = Said("opening " + file);
+    return false;
+  }
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags |= FS_IMMUTABLE_FL;
+    ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  if (!ok) why = Said("marking " + file + " immutable");
+  close(fd);
+  return ok;
 }
 
 }  // namespace nxtest

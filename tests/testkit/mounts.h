@@ -30,6 +30,16 @@ bool FillUpTo(const std::string& folder, const std::string& filler, size_t left,
 // ExitCodeWithOwnMounts. False, with why set, when it cannot.
 bool PinInPlace(const std::string& file, std::string& why);
 
+// Binds the file or folder over itself read-only: whatever is in it reads as before, and every
+// write there fails with EROFS, root's too. Only in a child of ExitCodeWithOwnMounts. False,
+// with why set, when it cannot.
+bool BindReadOnly(const std::string& path, std::string& why);
+
+// Marks the file immutable: nothing may write, rename or remove it (EPERM), root included. The
+// mark needs a capability that root of a user namespace lacks; on the memory file system of
+// ExitCodeWithOwnMounts it goes with the child's mounts. False, with why set, when it cannot.
+bool MakeImmutable(const std::string& file, std::string& why);
+
 }  // namespace nxtest
 
 #endif

@@ -134,7 +134,9 @@ int PolygonInfoDialog(nxEditorApp* const app, nxEditorPolygon& polygon) {
   alpha->id = kDialogControlId + 2;
   alpha->SetRect(145, 20, 224, 36);
   alpha->SetLimits(0, 100, "%d");
-  alpha->SetValue(int32_t(polygon.alpha));
+  // A wall's alpha is never saved: it shows 0, as the world opened again would.
+  const bool portal = polygon.HasPortal() || polygon.mirror;
+  alpha->SetValue(portal ? int32_t(std::lround(polygon.alpha)) : 0);
   alpha->SetWrap(false);
   d.CheckSpin(alpha, "Alpha");
   NewLabel(dialog, alpha, "Alpha", 95, 24);
@@ -174,8 +176,18 @@ int PolygonInfoDialog(nxEditorApp* const app, nxEditorPolygon& polygon) {
 
   // Where new windows start, not under the pointer: the band that opened it stays in sight.
   d.FitContents();
-  const int code = d.Execute();
+  // The world file has an alpha for portals only: one typed for a wall would be lost on save.
+  const int code = d.Execute([&]() {
+    if (d.Value(alpha) == 0 || polygon.HasPortal() || d.Checked(mirror)) return true;
+    MessageBox(app, "Error",
+               "Only for portals!\nThe polygon has no portal: its Alpha stays 0\n"
+               "unless Mirror makes it one.",
+               kMbOk | 1);
+    return false;
+  });
   if (code != nxcmdOK) return code;
+  // A mirror is the portal's only warp: a warp it had before would be saved in its place.
+  if (d.Checked(mirror) && !polygon.mirror) polygon.warp.reset();
   polygon.mirror = d.Checked(mirror) ? 1 : 0;
   if (polygon.mirror) polygon.portal = polygon.model ? polygon.model->GetName() : "";
   polygon.alpha = float(d.Value(alpha));

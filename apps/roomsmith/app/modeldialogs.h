@@ -51,7 +51,8 @@ class nxModelManagerDialog : public nxDialog {
 // Makes the partner chosen from the rooms and sectors the portal target of the current model's
 // first selected polygon; only prints a notice when no polygon is selected.
 void PortalPartnerDialog(nxEditorApp* app);
-// Name, mirror flag, alpha and texture of a polygon.
+// Name, mirror flag, alpha and texture of a polygon. Only a portal has an alpha (Mirror makes
+// one): OK refuses a non-zero Alpha for a wall with a message, as the save would drop it.
 int PolygonInfoDialog(nxEditorApp* app, nxEditorPolygon& polygon);
 int AxisDialog(nxEditorApp* app, nxAxisPlacement& placement);
 // The axis tool's dialog on the application's placement: the model-changed notice unless it was

@@ -22,6 +22,18 @@ namespace {
 
 const char kSaveFailed[] = "There was an error detected\nwhen saving.";
 
+// No step of a save touches the file there but the last, which replaces it whole or not at
+// all: a failed save leaves a file that was there as it was, and says so.
+std::string KeptReason(const std::string& reason, const bool existed) {
+  return existed ? reason + "\nThe file there is as it was." : reason;
+}
+
+// Whether a file the save would replace is there: a folder of the name is none.
+bool FileThere(const char* fileName) {
+  const platform::nxFileKind kind = platform::StatusOf(fileName).kind;
+  return kind != platform::nxFileKind::kMissing && kind != platform::nxFileKind::kFolder;
+}
+
 // An existing file that holds something other than a zip archive is not a level to save into:
 // flushing would replace it with an archive of the new member only.
 bool NotAnArchive(const char* name) {
@@ -576,22 +588,23 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
   if (!fileName || !*fileName) return Fail("Not valid file name");
   if (!world && !currentModel) return false;
 
+  const bool existed = FileThere(fileName);
   std::string text;
   std::vector<NeededFile> files;
   if (!ComposeSave(world, fileName, text, files, true)) {
     SystemPrintf(kMsgInitialization, "%s!\n", saveProblem.c_str());
-    return Fail(kSaveFailed, saveProblem);
+    return Fail(kSaveFailed, KeptReason(saveProblem, existed));
   }
   const bool archive = SavesArchive(fileName, world);
   std::string reason;
   if (!Writable(fileName, reason)) {
     SystemPrintf(kMsgInitialization, "%s!\n", reason.c_str());
-    return Fail(world || archive ? kSaveFailed : "Cannot open file for writing", reason);
+    return Fail(world || archive ? kSaveFailed : "Cannot open file for writing",
+                KeptReason(reason, existed));
   }
   // The new file is made whole beside the target and read back before it takes its place. What
   // the save wrote beside it goes again when the save fails, the draft in any case.
   const std::string draft = std::string(fileName) + ".saving~";
-  const bool existed = FileExists(fileName);
   std::vector<std::string> written;
   const auto failed = [&draft, &written]() {
     remove(draft.c_str());
@@ -603,14 +616,16 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
     // as a copy of it.
     if (NotAnArchive(fileName)) {
       SystemPrintf(kMsgInitialization, "Cannot create new archive!\n");
-      return Fail(kSaveFailed, std::string("'") + fileName + "' is not a zip archive");
+      return Fail(kSaveFailed,
+                  KeptReason(std::string("'") + fileName + "' is not a zip archive", existed));
     }
     remove(draft.c_str());
     if (existed) {
       std::string old, why;
       if (!ReadDiskFile(fileName, old, why)) {
         SystemPrintf(kMsgInitialization, "Cannot read '%s': %s!\n", fileName, why.c_str());
-        return Fail(kSaveFailed, std::string("'") + fileName + "' could not be read: " + why);
+        return Fail(kSaveFailed,
+                    KeptReason(std::string("'") + fileName + "' could not be read: " + why, true));
       }
       nxAtomicFile copy;
       if (!copy.Open(draft.c_str()) || !copy.Write(old.data(), old.size()) || !copy.Commit()) {
@@ -662,8 +677,8 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
 bool nxEditorDocument::NotSaved(const char* fileName, const bool existed, const char* what,
                                 const std::string& why) {
   SystemPrintf(kMsgInitialization, "'%s' %s: %s!\n", fileName, what, why.c_str());
-  return Fail(kSaveFailed, std::string("'") + fileName + "' " + what + ":\n" + why +
-                               (existed ? "\nThe file there is as it was." : ""));
+  return Fail(kSaveFailed,
+              KeptReason(std::string("'") + fileName + "' " + what + ":\n" + why, existed));
 }
 
 bool nxEditorDocument::SaveToArchive(const char* fileName, const char* path, bool world,
@@ -673,9 +688,11 @@ bool nxEditorDocument::SaveToArchive(const char* fileName, const char* path, boo
   if (!world && strcmp(member, "world") == 0) {
     SystemPrintf(kMsgInitialization,
                  "A model named 'world' cannot be saved into a level archive!\n");
-    return Fail(kSaveFailed, "A model named 'world' cannot be saved into a level archive");
+    return Fail(kSaveFailed,
+                KeptReason("A model named 'world' cannot be saved into a level archive",
+                           FileThere(fileName)));
   }
-  const bool existed = FileExists(fileName);
+  const bool existed = FileThere(fileName);
   bool ok = false;
   std::string reason;
   {
@@ -714,7 +731,7 @@ bool nxEditorDocument::SaveToArchive(const char* fileName, const char* path, boo
     }
   }
   // The caller removes the draft: the file it stands for is as it was.
-  if (!ok) return Fail(kSaveFailed, reason);
+  if (!ok) return Fail(kSaveFailed, KeptReason(reason, existed));
   return true;
 }
 
@@ -751,7 +768,7 @@ bool nxEditorDocument::WriteBeside(const char* fileName, const std::vector<Neede
     nxAtomicFile out;
     if (!out.Open(beside.c_str()) || !out.Write(file.bytes->data(), file.bytes->size()) ||
         !out.Commit())
-      return NotSaved(fileName, FileExists(fileName), "could not be saved",
+      return NotSaved(fileName, FileThere(fileName), "could not be saved",
                       "'" + file.name + "' could not be written beside it:\n" + out.Reason());
     written.push_back(beside);
     SystemPrintf(kMsgInitialization, "Wrote '%s' beside '%s'\n", file.name.c_str(), fileName);
@@ -762,9 +779,10 @@ bool nxEditorDocument::WriteBeside(const char* fileName, const std::vector<Neede
 bool nxEditorDocument::SaveToFile(const char* fileName, const char* path, const std::string& text) {
   nxAtomicFile file;
   if (!file.Open(path))
-    return Fail("Cannot open file for writing",
-                std::string("'") + fileName + "': " + file.Reason());
+    return Fail(
+        "Cannot open file for writing",
+        KeptReason(std::string("'") + fileName + "': " + file.Reason(), FileThere(fileName)));
   if (!file.Write(text.data(), text.size()) || !file.Commit())
-    return NotSaved(fileName, FileExists(fileName), "could not be saved", file.Reason());
+    return NotSaved(fileName, FileThere(fileName), "could not be saved", file.Reason());
   return true;
 }

@@ -106,7 +106,7 @@ class nxEditorPolygon : public nxObject {
   nxEditorModel* model;  // owner; null makes an orphan
   int color = -1;        // colour in a draft view, -1 for none
   uint8_t mirror = 0;
-  float alpha = 0;                     // the mirror's transparency
+  float alpha = 0;                     // the portal's transparency, 0 opaque; a wall has none
   nxTextureHandle* texture = nullptr;  // shared, not owned
   std::string portal;                  // target sector name, empty without a portal
   std::unique_ptr<nxEditorWarp> warp;  // the portal's space warp, or null

@@ -259,15 +259,16 @@ bool nxEditorModel::WriteGeometry(nxModelSink& sink) const {
                            Triple(w.vector.x, w.vector.y, w.vector.z, FormatExact) + ")";
         if (w.hasAfter) warp += " W (" + Triple(w.after.x, w.after.y, w.after.z, FormatExact) + ")";
         warp += ")\n";
-        // A portal read from a file keeps its own transparency.
-        const std::string alpha = polygon->alpha != 0 ? FormatDecimal(polygon->alpha) : "50";
-        if (!Put(sink, warp) || !Put(sink, "        ALPHA (" + alpha + ")\n")) return false;
+        if (!Put(sink, warp)) return false;
       } else if (polygon->mirror) {
-        if (!Put(sink, "  WARP (MIRROR()) ALPHA (" + FormatDecimal(polygon->alpha) + ")\n"))
-          return false;
+        if (!Put(sink, "  WARP (MIRROR())\n")) return false;
       } else if (!Put(sink, "\n")) {
         return false;
       }
+      // The reader takes ALPHA as a whole number on any portal and leaves a portal without
+      // one opaque (0), warped or not: 0 goes unwritten and every other value reads back.
+      const long alpha = std::lround(polygon->alpha);
+      if (alpha != 0 && !Put(sink, "        ALPHA (" + std::to_string(alpha) + ")\n")) return false;
     }
     if (const char* const texture = TextureName(polygon->texture))
       if (!Put(sink, "        TEXNR ('" + std::string(texture) + "')\n")) return false;
