@@ -104,8 +104,7 @@ TEST(ModelWriterTest, SectorAndThingStatements) {
       "        PORTAL ('big hall')\n"
       "    )\n"
       "    POLYGON 's0_p3' (\n        VERTICES (1,2,3)\n"
-      "        PORTAL (annex)  WARP (MIRROR())\n"
-      "        ALPHA (30)\n"
+      "        PORTAL (annex)  WARP (MIRROR()) ALPHA (30)\n"
       "    )\n"
       "    LIGHT (1,2,3:10,1,0.5,0.25,1)\n"
       "  )\n\n",

@@ -261,14 +261,18 @@ bool nxEditorModel::WriteGeometry(nxModelSink& sink) const {
         warp += ")\n";
         if (!Put(sink, warp)) return false;
       } else if (polygon->mirror) {
-        if (!Put(sink, "  WARP (MIRROR())\n")) return false;
+        if (!Put(sink, "  WARP (MIRROR())")) return false;
       } else if (!Put(sink, "\n")) {
         return false;
       }
-      // The reader takes ALPHA as a whole number on any portal and leaves a portal without
-      // one opaque (0), warped or not: 0 goes unwritten and every other value reads back.
-      const long alpha = std::lround(polygon->alpha);
-      if (alpha != 0 && !Put(sink, "        ALPHA (" + std::to_string(alpha) + ")\n")) return false;
+      // The reader takes ALPHA as a whole number on any portal and leaves a portal without one
+      // opaque (0), warped or not: every value reads back. A mirror's is written on its line.
+      const std::string alpha = std::to_string(std::lround(polygon->alpha));
+      if (polygon->mirror && !polygon->warp) {
+        if (!Put(sink, " ALPHA (" + alpha + ")\n")) return false;
+      } else if (alpha != "0" && !Put(sink, "        ALPHA (" + alpha + ")\n")) {
+        return false;
+      }
     }
     if (const char* const texture = TextureName(polygon->texture))
       if (!Put(sink, "        TEXNR ('" + std::string(texture) + "')\n")) return false;
