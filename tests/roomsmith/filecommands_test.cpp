@@ -145,6 +145,7 @@ TEST_F(nxRoomsmithFileTest, ASaveTheReaderWouldRefuseLeavesTheFileAndSaysWhy) {
   ASSERT_EQ(2u, boxes.size()) << ::testing::PrintToString(boxes);
   EXPECT_NE(std::string::npos, boxes[0].find("already exists")) << boxes[0];
   EXPECT_NE(std::string::npos, boxes[1].find("would not\nopen again")) << boxes[1];
+  EXPECT_NE(std::string::npos, boxes[1].find("'\nis as it was.")) << boxes[1];
   EXPECT_NE(std::string::npos,
             boxes[1].find("Sector '" + std::string(room->GetName()) + "' not found for portal"))
       << boxes[1];

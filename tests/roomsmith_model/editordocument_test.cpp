@@ -1090,6 +1090,8 @@ TEST_F(SavedWorldTest, AWorldSavedIntoAnotherFolderTakesWhatItNeedsWithIt) {
   EXPECT_FALSE(figure.Save("elsewhere/figure.txt", true));
   EXPECT_TRUE(Holds(figure.GetError(), "would not\nopen again")) << figure.GetError();
   EXPECT_TRUE(Holds(figure.GetError(), "'unread.bmp'")) << figure.GetError();
+  // Only a file that was there is said to be as it was.
+  EXPECT_EQ(existed, Holds(figure.GetError(), "is as it was")) << figure.GetError();
   EXPECT_EQ(existed, scratch.Exists("elsewhere/figure.txt"));
   if (existed) {
     EXPECT_EQ(before, scratch.Read("elsewhere/figure.txt"));

@@ -649,8 +649,10 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
   }
   if (!ReadsBack(draft.c_str(), world, why)) {
     SystemPrintf(kMsgInitialization, "The saved file would not open again: %s!\n", why.c_str());
+    // Only a file that was there can be said to be as it was.
     Fail((std::string("The ") + (world ? "world" : "model") +
-          " was not saved: it would not\nopen again. '" + fileName + "'\nis as it was.")
+          " was not saved: it would not\nopen again." +
+          (existed ? std::string(" '") + fileName + "'\nis as it was." : std::string()))
              .c_str(),
          why);
     return failed();
