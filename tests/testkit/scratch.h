@@ -77,6 +77,8 @@ class ScratchTest : public ::testing::Test {
 #ifdef NX_SOURCE_DIR
 // The command that runs a command on a virtual display of its own (see the script).
 inline const char* const kXrun = NX_SOURCE_DIR "/tests/testkit/xrun";
+// The command that asks a window to close as a desktop's close button does (see the script).
+inline const char* const kCloseWindow = NX_SOURCE_DIR "/tests/testkit/closewindow";
 #endif
 
 // Shell functions for scripts that drive a program in a real window, so that they wait on what
