@@ -191,7 +191,9 @@ TEST_F(RoomsmithProgram, TheWindowsCloseButtonAsksAboutAPlacedLight) {
   ASSERT_EQ(0, mkdir(scratch.File("worlds").c_str(), 0777));
   scratch.Write("worlds/edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
   const std::string close = "timeout 60 '" + std::string(nxtest::kCloseWindow) + "' $w\n";
-  const std::string boxShown = "waitfor '[ \"$(pixel 268 282)\" = ffc040 ]'";
+  // An editor that ended instead of asking fails the step at once, not after the wait.
+  const std::string box = "[ \"$(pixel 268 282)\" = ffc040 ]";
+  const std::string boxShown = "waitfor '! kill -0 $pid 2>/dev/null || " + box + "' && " + box;
   const std::string boxGone = "waitfor '[ \"$(pixel 268 282)\" != ffc040 ]'";
   scratch.Write("keys.sh",
                 StartEditor(" >out.txt 2>&1") +
