@@ -313,10 +313,17 @@ nxZipArchive* nxApplication::GetArchive() const { return world ? world->GetArchi
 // --- the event pump -----------------------------------------------------------------------
 
 void nxApplication::Dispatch(nxInputEvent& event, const bool stages) {
+  const bool quit = event.Type == kEvCommand && event.code == nxcmdQuit;
+  // A Quit that comes while another is still being answered (a program that asks before it
+  // ends runs its question box modally) is a repeat of it: the window system sends a close
+  // request twice, the user clicks the close button again. The open question decides.
+  if (quit && quitting) return;
+  quitting = quitting || quit;
   dispatchDepth++;
   if (!stages) HandleEvent(event);
   else if (!PreHandleEvent(event) && !HandleEvent(event)) PostHandleEvent(event);
   dispatchDepth--;
+  if (quit) quitting = false;
   DeletePending(dispatchDepth + 1);
 }
 

@@ -181,6 +181,7 @@ class nxApplication : public nxComponent {
 
   std::vector<PendingDelete> pendingDelete;
   int dispatchDepth = 0;
+  bool quitting = false;  // a Quit command is being handled
   nxStartStatus startStatus = nxStartStatus::kStarted;
   bool skinRefused = false;
 };

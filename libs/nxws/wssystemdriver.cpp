@@ -7,9 +7,12 @@
 #include "engine/world.h"
 #include "nxws/application.h"
 #include "nxws/nxgfxppl/graphicspipeline.h"
+#include "system/eventring.h"
 #include "system/iface/driver2d.h"
 #include "system/iface/driver3d.h"
 #include "system/iface/texturemanager.h"
+#include "system/inputevent.h"
+#include "system/system.h"
 #include "util/cfgfile.h"
 
 namespace {
@@ -92,6 +95,17 @@ nxSuccess nxWsSystemDriver::Initialize(const int argc, const char* const* argv,
 void nxWsSystemDriver::NextFrame(const int elapsedTime, const int currentTime) {
   nxOS2System::NextFrame(elapsedTime, currentTime);
   if (application) application->NextFrame();
+}
+
+void nxWsSystemDriver::RequestShutdown() {
+  // Before the queue exists nothing could answer a question: the program just ends.
+  if (!application || !eventQueue) {
+    nxOS2System::RequestShutdown();
+    return;
+  }
+  // Handled at the next pump, not here: the window reports it from inside the driver's drawing
+  // or waiting, where no question box can run.
+  eventQueue->Put(new nxInputEvent(SystemGetTime(), kEvCommand, nxcmdQuit, 0));
 }
 
 void nxWsSystemDriver::NewLine() {

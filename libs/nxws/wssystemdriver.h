@@ -28,6 +28,9 @@ class nxWsSystemDriver : public nxOS2System {
   nxSuccess Initialize(int argc, const char* const* argv, nxDriverOptions* engineOptions) override;
   void NextFrame(int elapsedTime, int currentTime) override;
   void ConsoleOut(const char* text) override;
+  // The window's close request is queued as the Quit command, so that it takes the path of
+  // every other Quit: a program that asks before it ends (unsaved work) asks here too.
+  void RequestShutdown() override;
   virtual void ShowTextRed(const char* text);
   virtual void ShowTextOrange(const char* text);
 

@@ -41,7 +41,9 @@ class nxOS2System : public nxSystemCore {
   const nxInterfaceEntry* GetInterfaceTable() override;
 
   void FocusChange(bool gained);
-  void RequestShutdown();
+  // What the window's close request does: here the end of the main loop; a program that asks
+  // before it ends overrides it.
+  virtual void RequestShutdown();
 };
 
 #endif

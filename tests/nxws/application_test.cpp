@@ -171,6 +171,59 @@ TEST_F(ApplicationTest, ExecuteEndsWithTheCancelCodeOnEscapeAndOnShutdown) {
   EXPECT_FALSE(SystemLeaveLoopFlag);
 }
 
+// An application that asks before it ends, as a program with unsaved work does: each Quit runs
+// a modal question, and only OK lets the base end the program.
+class nxAskingApp : public nxTestApp {
+ public:
+  nxComponent* question = nullptr;
+  int asked = 0;
+
+  bool HandleEvent(nxInputEvent& event) override {
+    if (event.Type == kEvCommand && event.code == nxcmdQuit) {
+      asked++;
+      if (Execute(question) != nxcmdOK) return true;
+    }
+    return nxTestApp::HandleEvent(event);
+  }
+};
+using AskingApplicationTest = nxWsAppTestOf<nxAskingApp>;
+
+// The window's close request ends a program that does not ask in the frame it comes, however
+// often it comes.
+TEST_F(ApplicationTest, ACloseRequestEndsTheProgramInItsFrame) {
+  const int start = app->frame;
+  app->script = {CloseStep(start + 2), CloseStep(start + 2)};
+  app->Run(10);
+  EXPECT_EQ(start + 2, app->frame);
+}
+
+// The close request takes the Quit command's path: the question is asked once for the two
+// requests a close button may send and for one more while the question is open; Cancel keeps
+// the program running, a later close asks again and OK ends it.
+TEST_F(AskingApplicationTest, ACloseRequestAsksOnceWhatQuitAsks) {
+  app->question = new nxPaintedComponent(app.get(), 20, 20, 80, 80, 2, NXS_SELECTABLE);
+  int answer = nxcmdCancel;
+  int answerFrame = 0;
+  app->beforeFrame = [&](int frame) {
+    if (app->GetModal() == app->question && frame >= answerFrame) app->Dismiss(answer);
+  };
+  int start = app->frame;
+  answerFrame = start + 5;
+  app->script = {CloseStep(start + 2), CloseStep(start + 2), CloseStep(start + 4)};
+  app->Run(10);
+  EXPECT_EQ(1, app->asked);
+  EXPECT_EQ(start + 10, app->frame) << "Cancel kept the program running";
+  EXPECT_EQ(nullptr, app->GetModal());
+
+  start = app->frame;
+  answer = nxcmdOK;
+  answerFrame = start + 3;
+  app->script = {CloseStep(start + 2)};
+  app->Run(10);
+  EXPECT_EQ(2, app->asked);
+  EXPECT_EQ(start + 3, app->frame) << "OK ended the program";
+}
+
 TEST_F(ApplicationTest, NestedExecuteEndsOnlyTheInnerRun) {
   nxPaintedComponent* const outer =
       new nxPaintedComponent(app.get(), 0, 0, 80, 80, 2, NXS_SELECTABLE);

@@ -52,6 +52,7 @@ void PlayScriptFrame(nxApplication& app, const std::vector<nxScriptStep>& script
       app.PutEvent(new nxInputEvent(SystemGetTime(), kEvBroadcast, s.a, s.b));
       break;
     case nxScriptStep::kClock: nxTestNow = uint32_t(s.a); break;
+    case nxScriptStep::kClose: app.system->scfiWindowCallback.Shutdown(); break;
     }
   }
 }

@@ -25,7 +25,7 @@ extern uint32_t nxTestNow;
 
 // One scripted input of a frame, played before the frame's events are processed.
 struct nxScriptStep {
-  enum Kind { kKey, kMouse, kCommand, kBroadcast, kClock };
+  enum Kind { kKey, kMouse, kCommand, kBroadcast, kClock, kClose };
   int frame;
   Kind kind;
   int a, b, c, d, e;
@@ -47,6 +47,8 @@ inline nxScriptStep BroadcastStep(int frame, int code, int info = 0) {
 inline nxScriptStep ClockStep(int frame, uint32_t now) {
   return {frame, nxScriptStep::kClock, int(now), 0, 0, 0, 0};
 }
+// The window's close request (its close button), as the 2D driver reports it.
+inline nxScriptStep CloseStep(int frame) { return {frame, nxScriptStep::kClose, 0, 0, 0, 0, 0}; }
 
 // PC scan codes.
 const int kScanEsc = 1;
@@ -78,8 +80,8 @@ inline std::vector<nxScriptStep> Steps(std::initializer_list<std::vector<nxScrip
   return all;
 }
 
-// Plays the script's steps of the frame: keys and buttons through the system's window callback,
-// commands and broadcasts into the event queue, and the clock.
+// Plays the script's steps of the frame: keys, buttons and close requests through the system's
+// window callback, commands and broadcasts into the event queue, and the clock.
 void PlayScriptFrame(nxApplication& app, const std::vector<nxScriptStep>& script, int frame);
 
 // An application class run frame by frame under a script.

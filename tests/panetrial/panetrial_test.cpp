@@ -131,8 +131,9 @@ TEST_F(PanetrialTest, AltFThenQEndsTheLoop) {
 }
 
 // The other ways to end the program: the Quit! button, the Quit item of the Five submenu,
-// Ctrl+Q (which the File menu shows), and closing both windows with their close boxes (no
-// window is left to quit from).
+// Ctrl+Q (which the File menu shows), the close request of the program's own window (sent
+// twice, as the window system may), and closing both windows with their close boxes (no window
+// is left to quit from).
 class PanetrialQuitTest : public PanetrialTest, public testing::WithParamInterface<std::string> {};
 
 TEST_P(PanetrialQuitTest, TheOtherQuitsEndTheLoopToo) {
@@ -152,6 +153,9 @@ TEST_P(PanetrialQuitTest, TheOtherQuitsEndTheLoopToo) {
   } else if (way == "Ctrl+Q") {
     app->script = AltKey(2, kScanQ, kScanCtrl);
     last = 2;
+  } else if (way == "the OS window's close button") {
+    app->script = {CloseStep(2), CloseStep(2)};
+    last = 2;
   } else {
     app->script = ClickOn(2, window->GetChild(kWidClose));
     app->afterFrame = [&](int n) {
@@ -167,7 +171,8 @@ TEST_P(PanetrialQuitTest, TheOtherQuitsEndTheLoopToo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, PanetrialQuitTest,
-                         testing::Values("Quit!", "Five / Quit", "Ctrl+Q", "both close boxes"));
+                         testing::Values("Quit!", "Five / Quit", "Ctrl+Q",
+                                         "the OS window's close button", "both close boxes"));
 
 TEST_F(PanetrialTest, Button2CyclesThePointerShapes) {
   // On the background, away from both windows.

@@ -1,5 +1,6 @@
 // The built editor as a process: it opens a world, refuses a box in a room once and ends with 0
-// after Shift+Q typed into its window, and ends with 1 when it cannot start.
+// after Shift+Q typed into its window or its window's close button (after the question about the
+// unsaved work), and ends with 1 when it cannot start.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -174,6 +175,48 @@ TEST_F(RoomsmithProgram, ABoxDraggedInARoomSaysWhyOnceAndTheEditorStillQuits) {
                     " || exit 7\n"
                     "timeout 60 xdotool windowfocus --sync $w\n"
                     "timeout 60 xdotool key shift+q\n"
+                    "wait $pid; rc=$?; echo \"roomsmith ended with $rc\"; exit $rc\n");
+  EXPECT_EQ(0, Shell("timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh"))
+      << output << scratch.Read("out.txt");
+  EXPECT_EQ(std::string::npos, scratch.Read("out.txt").find("Fatal error"))
+      << scratch.Read("out.txt");
+}
+
+// The close request of a desktop's close button, under a virtual X display, with a light placed
+// in the opened world: the warning box (its orange icon in the middle of the screen) shows once
+// for two requests; Escape keeps the editor running with the light (red in Draft [1] where it was
+// placed), and OK after the next request ends it with 0.
+TEST_F(RoomsmithProgram, TheWindowsCloseButtonAsksAboutAPlacedLight) {
+  env.UseRealWindow();
+  ASSERT_EQ(0, mkdir(scratch.File("worlds").c_str(), 0777));
+  scratch.Write("worlds/edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
+  const std::string close = "timeout 60 '" + std::string(nxtest::kCloseWindow) + "' $w\n";
+  // An editor that ended instead of asking fails the step at once, not after the wait.
+  const std::string box = "[ \"$(pixel 268 282)\" = ffc040 ]";
+  const std::string boxShown = "waitfor '! kill -0 $pid 2>/dev/null || " + box + "' && " + box;
+  const std::string boxGone = "waitfor '[ \"$(pixel 268 282)\" != ffc040 ]'";
+  scratch.Write("keys.sh",
+                StartEditor(" >out.txt 2>&1") +
+                    "timeout 60 xdotool windowfocus --sync $w key ctrl+o\n"
+                    "waitfor '[ \"$(pixel 500 192)$(pixel 540 192)\" = ffffffffffff ]' || exit 4\n"
+                    "timeout 60 xdotool type --delay 20 edited.zip\n"
+                    "timeout 60 xdotool key Return\n"
+                    "waitfor 'printed out.txt \"Number of textures in final world\"' || exit 5\n"
+                    // The light tool of the tool box, a press in Draft [1] and its dialog (its
+                    // lit title bar over Draft [3]) answered with Return.
+                    "timeout 60 xdotool mousemove --window $w 23 37 click 1\n"
+                    "timeout 60 xdotool mousemove --window $w 148 236 click 1\n"
+                    "waitfor '[ \"$(pixel 150 163)\" = 0084b0 ]' || exit 6\n"
+                    "timeout 60 xdotool key Return\n"
+                    "waitfor '[ \"$(pixel 150 163)\" != 0084b0 ]' || exit 7\n" +
+                    close + close + boxShown + " || exit 8\n" + "timeout 60 xdotool key Escape\n" +
+                    boxGone + " || exit 9\n" +
+                    "kill -0 $pid || exit 10\n"
+                    // Away from the pointer the light is drawn red.
+                    "timeout 60 xdotool mousemove --window $w 300 300\n"
+                    "waitfor '[ \"$(pixel 148 236)\" = ff0000 ]' || exit 11\n" +
+                    close + boxShown + " || exit 12\n" +
+                    "timeout 60 xdotool key Return\n"
                     "wait $pid; rc=$?; echo \"roomsmith ended with $rc\"; exit $rc\n");
   EXPECT_EQ(0, Shell("timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh"))
       << output << scratch.Read("out.txt");

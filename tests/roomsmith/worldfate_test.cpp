@@ -1,8 +1,8 @@
 // What becomes of the world being edited and of the files it is saved over, driven through the
 // window callback: a save over a level that strollview has lit (the demo lights it afresh), a
-// save of another world over it, unsaved work that Quit, Open and New world ask about, a merge
-// that leaves the level's name and start alone, the textures of closed worlds, the editor's
-// message boxes, and the demo run where no standard library is.
+// save of another world over it, unsaved work that Quit, the window's close button, Open and New
+// world ask about, a merge that leaves the level's name and start alone, the textures of closed
+// worlds, the editor's message boxes, and the demo run where no standard library is.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -254,6 +254,61 @@ TEST_F(nxWorldFateTest, UnsavedWorkIsAskedForBeforeQuitOpenAndNewWorld) {
   app->Run(6);
   EXPECT_LT(app->frame, app->lastFrame) << "Shift+Q ended the editor";
   EXPECT_EQ(5u, a.boxes.size());
+}
+
+// The window's close request (its close button) asks what Quit asks: a world as it was opened
+// goes at once, a light placed since is asked for once however often the request comes (the
+// window system sends it twice, the user clicks again while the box is open); Cancel keeps the
+// editor with the light, OK ends it.
+TEST_F(nxWorldFateTest, TheWindowsCloseButtonAsksBeforeUnsavedWorkGoes) {
+  nxAnswers a;
+  a.paths = {scratch.File("edited.zip")};
+  Answer(*app, a);
+  app->script = ChordSteps(app->frame + 2, {kScanO, false, true, false});
+  app->Run(5);
+  nxEditorModel* const hall = app->document.GetCurrentModel();
+  ASSERT_TRUE(hall && hall->IsPlace());
+  ASSERT_FALSE(app->document.IsModified());
+
+  int start = app->frame;
+  app->script = {CloseStep(start + 2)};
+  app->Run(8);
+  EXPECT_EQ(start + 2, app->frame) << "nothing unsaved: the editor ended at once";
+  EXPECT_TRUE(a.boxes.empty()) << ::testing::PrintToString(a.boxes);
+
+  // A light placed with the light tool in the middle of the top view; its dialog gets OK.
+  const int lights = hall->LightCount();
+  nxDraftView* const top = DraftViewNumber(*app, 1);
+  ASSERT_NE(nullptr, top);
+  int x, y;
+  ViewToScreen(top, top->Width() / 2, top->Height() / 2, x, y);
+  app->script =
+      Steps({{CommandStep(app->frame + 1, nxcmdRsCreateLight)}, Click(app->frame + 2, x, y)});
+  app->Run(5);
+  ASSERT_EQ(lights + 1, hall->LightCount());
+  ASSERT_TRUE(app->document.IsModified());
+  a.boxes.clear();
+
+  const struct {
+    int answer;
+    bool running;
+  } rows[] = {{nxcmdCancel, true}, {nxcmdOK, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.running ? "Cancel" : "OK");
+    a.boxes.clear();
+    a.answers = {row.answer};
+    start = app->frame;
+    app->script = {CloseStep(start + 2), CloseStep(start + 2), CloseStep(start + 3)};
+    app->Run(8);
+    EXPECT_EQ(row.running, app->frame == app->lastFrame) << "ended at frame " << app->frame;
+    ASSERT_EQ(1u, a.boxes.size()) << ::testing::PrintToString(a.boxes);
+    EXPECT_NE(std::string::npos, a.boxes[0].find("The world has changes that are not saved.\nDo "
+                                                 "you want to discard them?"))
+        << a.boxes[0];
+    EXPECT_EQ(nullptr, app->GetModal());
+    EXPECT_EQ(lights + 1, hall->LightCount());
+    EXPECT_TRUE(app->document.IsModified());
+  }
 }
 
 // The Edit menu's entries that have no command are shown unavailable.

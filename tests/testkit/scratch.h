@@ -77,6 +77,8 @@ class ScratchTest : public ::testing::Test {
 #ifdef NX_SOURCE_DIR
 // The command that runs a command on a virtual display of its own (see the script).
 inline const char* const kXrun = NX_SOURCE_DIR "/tests/testkit/xrun";
+// The command that asks a window to close as a desktop's close button does (see the script).
+inline const char* const kCloseWindow = NX_SOURCE_DIR "/tests/testkit/closewindow";
 #endif
 
 // Shell functions for scripts that drive a program in a real window, so that they wait on what
@@ -92,6 +94,7 @@ inline const char* const kXrun = NX_SOURCE_DIR "/tests/testkit/xrun";
 //   printed FILE TEXT     true once FILE holds TEXT
 //   shotsum               a checksum of the pixels of window w as they are now
 //   pixel X Y             the colour of a pixel of window w as six hex digits
+// (the capture tool waits for a window that has gone: both give nothing after half a minute)
 inline const char* const kShellWaitFunctions =
     "waitfor() { n=0; until eval \"$1\"; do n=$((n+1)); [ $n -ge 1200 ] && return 1; "
     "sleep 0.1; done; }\n"
@@ -101,9 +104,9 @@ inline const char* const kShellWaitFunctions =
     "  timeout 60 xdotool windowfocus --sync \"$w\" >>xdotool.txt 2>&1 &&\n"
     "  timeout 60 xdotool key \"$@\" >>xdotool.txt 2>&1; }\n"
     "printed() { grep -qF -- \"$2\" \"$1\" 2>/dev/null; }\n"
-    "shotsum() { import -window \"$w\" -depth 8 rgb:- 2>/dev/null | cksum; }\n"
-    "pixel() { import -window \"$w\" -crop 1x1+$1+$2 -depth 8 rgb:- 2>/dev/null | od -An -tx1 "
-    "| tr -d ' \\n'; }\n";
+    "shotsum() { timeout 30 import -window \"$w\" -depth 8 rgb:- 2>/dev/null | cksum; }\n"
+    "pixel() { timeout 30 import -window \"$w\" -crop 1x1+$1+$2 -depth 8 rgb:- 2>/dev/null | "
+    "od -An -tx1 | tr -d ' \\n'; }\n";
 
 // Removes a file or a directory tree; true when nothing is left of it.
 bool RemoveTree(const std::string& path);
