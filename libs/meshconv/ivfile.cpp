@@ -131,10 +131,9 @@ struct IvReader {
   // Tells of coordinate c of the point being added, which its weight w took past a float's range.
   // Out of line: no sound file gets here.
   __attribute__((noinline)) void NotFinitePoint(int c, float w) {
-    const char* const axis[3] = {"x", "y", "z"};
     char what[128];
-    snprintf(what, sizeof what, "the %s of point %d (%g / %g)", axis[c], file.model.numPoints,
-             double(s.pending[c]), double(w));
+    snprintf(what, sizeof what, "the %s of point %d (%g / %g)", nxModelFormat::kAxisNames[c],
+             file.model.numPoints, double(s.pending[c]), double(w));
     file.NotFiniteResult("IV_READ", "Line " + std::to_string(file.numTextLines), what);
   }
 };

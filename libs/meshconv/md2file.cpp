@@ -100,7 +100,6 @@ namespace {
 // of a sound model does: a model of many frames still loads in the time of one.
 void CheckFrames(nxModelFile& file, nxFileBytes& data, const int32_t* h, const size_t frameSize,
                  const std::vector<uint16_t>& pointVertex) {
-  const char* const axis[3] = {"x", "y", "z"};
   std::vector<bool> used;
   for (int f = 0; f < h[kNumFrames]; f++) {
     const size_t head = size_t(h[kOfsFrames]) + frameSize * size_t(f);
@@ -126,8 +125,9 @@ void CheckFrames(nxModelFile& file, nxFileBytes& data, const int32_t* h, const s
         if (!used[size_t(v)] || std::isfinite(FrameCoordinate(scale, data.Data()[at], move)))
           continue;
         char what[160];
-        snprintf(what, sizeof what, "the %s of vertex %d at byte %lu (%d x %g + %g)", axis[c], v,
-                 (unsigned long)at, int(data.Data()[at]), double(scale), double(move));
+        snprintf(what, sizeof what, "the %s of vertex %d at byte %lu (%d x %g + %g)",
+                 nxModelFormat::kAxisNames[c], v, (unsigned long)at, int(data.Data()[at]),
+                 double(scale), double(move));
         file.NotFiniteResult("MD2_READ", place(), what);
       }
     }
