@@ -49,6 +49,12 @@ class nxModelFormat {
   // True when type names this format, compared as the converter compares file types.
   bool HasType(const char* type) const;
 
+  // Names of the components of a point, a 4 x 4 matrix (row by row) and a 4 x 3 one; readers name
+  // a point's coordinate with them too.
+  static const char* const kAxisNames[3];
+  static const char* const kMatrixNames[16];
+  static const char* const kRowsOfThreeNames[12];
+
  protected:
   // For a writer whose format holds no lines: logs a warning of the writer's name that the
   // model's polylines (runs of two or more line items naming points) were left out, when it
@@ -63,10 +69,6 @@ class nxModelFormat {
   static bool AllFinite(nxModelFile& file, const char* writer, const char* source,
                         const float* values, int count, const std::string& what,
                         const char* const* names);
-  // Names of the components of a point, a 4 x 4 matrix (row by row) and a 4 x 3 one.
-  static const char* const kAxisNames[3];
-  static const char* const kMatrixNames[16];
-  static const char* const kRowsOfThreeNames[12];
 };
 
 // Every format the converter knows, in a fixed order.
