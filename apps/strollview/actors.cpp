@@ -361,14 +361,12 @@ void LoadSprite(const char* file, const char* templateName, const char* textureN
   }
   std::unique_ptr<nxModelConverter> converter(new nxModelConverter());
   nxObject* built = nullptr;
-  const nxModelLoadResult loaded = converter->LoadModel(file);
-  if (loaded) {
-    nxLoadContext load(nxLoadErrors::kGoOn, world, nullptr);
+  // What the converter says of the model (why it refused it, a number it took as 0) is told
+  // as the world's loader tells it.
+  nxLoadContext load(nxLoadErrors::kGoOn, world, nullptr);
+  if (LoaderLoadModel(load, converter.get(), file, file)) {
     nxSpriteTemplateBuilder builder;
     built = builder.Build(load, converter.get());
-  } else if (!loaded.message.empty()) {
-    // The converter's reason: a file it could not open or read, or what it found wrong.
-    SystemPrintf(kMsgConsole, "%s", loaded.message.c_str());
   }
   converter.reset();
   if (!built) {

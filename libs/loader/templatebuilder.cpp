@@ -1,5 +1,6 @@
 #include "loader/templatebuilder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -84,7 +85,34 @@ bool SelectFirstFrame(nxLoadContext& load, nxModelConverter* c, const nxObject* 
   return false;
 }
 
+// The lines of the converter's blocks (each a heading such as "OBJ_READ - Warning!" and lines
+// indented under it), each told as one message of the load that names the model as the world
+// names it; headings say nothing a world's user needs.
+void ReportModelBlocks(nxLoadContext& load, const char* model, const std::string& blocks,
+                       const bool errors) {
+  size_t start = 0;
+  while (start < blocks.size()) {
+    size_t end = blocks.find('\n', start);
+    if (end == std::string::npos) end = blocks.size();
+    const std::string line = blocks.substr(start, end - start);
+    start = end + 1;
+    if (line.empty() || line[0] != ' ') continue;
+    const char* const text = line.c_str() + std::min(line.find_first_not_of(' '), size_t(2));
+    if (errors) load.Error("Model '%s': %s\n", model, text);
+    else load.Warning("WARNING: model '%s': %s\n", model, text);
+  }
+}
+
 }  // namespace
+
+bool LoaderLoadModel(nxLoadContext& load, nxModelConverter* converter, const char* path,
+                     const char* model) {
+  const nxModelLoadResult loaded = converter->LoadModel(path);
+  ReportModelBlocks(load, model, loaded.warnings, false);
+  if (loaded) return true;
+  ReportModelBlocks(load, model, loaded.message, true);
+  return false;
+}
 
 nxObject* nxThingTemplateBuilder::Build(nxLoadContext& load, nxModelConverter* converter) {
   auto tmpl = std::make_unique<nxThingTemplate>();
@@ -194,7 +222,7 @@ bool LoaderTemplateFile(nxLoadContext& load, nxTemplateBuilder& builder, nxObjec
       platform::InputFileProblem(path.c_str(), platform::kMaxWholeFileBytes);
   if (!refusal.empty()) return load.Fail("Model file '%s' %s!\n", fileName, refusal.c_str());
   const auto converter = std::make_unique<nxModelConverter>();
-  if (!converter->LoadModel(path.c_str()))
+  if (!LoaderLoadModel(load, converter.get(), path.c_str(), fileName))
     return load.Fail("Error loading file model '%s'!\n", fileName);
   if (builder.Fill(load, tmpl, converter.get())) return true;
   load.Fatal();

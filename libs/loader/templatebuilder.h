@@ -42,6 +42,13 @@ class nxSpriteTemplateBuilder final : public nxTemplateBuilder {
   bool Fill(nxLoadContext& load, nxObject* tmpl, nxModelConverter* converter) override;
 };
 
+// Loads the model file at path into the converter. What the converter says of the model (a
+// number it took as 0, faces it left out, and when it refuses the model, why) are the load's
+// warnings and errors, each naming the model as the world names it (model). False when the
+// model was not read.
+bool LoaderLoadModel(nxLoadContext& load, nxModelConverter* converter, const char* path,
+                     const char* model);
+
 // The FILE statement of thing and sprite templates: loads the model file it names and has the
 // builder add the model to the template. False, with a message and the fatal-error hook, when
 // the file cannot be read or the builder refuses the model.

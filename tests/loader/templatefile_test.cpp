@@ -235,6 +235,26 @@ TEST_F(TemplateFileTest, ModelsThatCannotMakeATemplateAreRefusedWithAMessage) {
   }
 }
 
+// What the converter says of a model reaches the world's user as the load's own messages, each
+// naming the model as the world names it: a point it took as 0 is a warning and the template is
+// built; a model it refuses is an error that says why.
+TEST_F(TemplateFileTest, WhatTheConverterSaysOfAModelIsTheLoadsMessageNamingTheModel) {
+  scratch.Write("word.obj", "v 20 40 4.4abc\nv 40 40 60\nv 40 80 60\nf 1 2 3\n");
+  scratch.Write("index.obj", "v 20 40 60\nv 40 40 60\nv 40 80 60\nf 1 2x 3\n");
+  ASSERT_TRUE(Load("THING 'x' (FILE (word.obj)) THING 'y' (FILE (index.obj))"));
+  EXPECT_TRUE(
+      sys.Printed("WARNING: model 'word.obj': Line 1: '4.4abc' is not a number; it was "
+                  "read as 0.\n"))
+      << sys.Text();
+  ASSERT_NE(Thing("x"), nullptr);
+  EXPECT_EQ(Thing("x")->GetNumPolygons(), 1);
+  EXPECT_TRUE(sys.Printed("Model 'index.obj': Line 4: '2x' is not an index.\n")) << sys.Text();
+  EXPECT_TRUE(sys.Printed("Error loading file model 'index.obj'!\n")) << sys.Text();
+  EXPECT_EQ(fatalCalls, 1);
+  // Only the model's own lines: the converter's headings are not the user's.
+  EXPECT_EQ(sys.Text().find("OBJ_READ"), std::string::npos) << sys.Text();
+}
+
 // The builders read converter fields that any caller may have set: faces that name missing
 // points, or have too few corners, are left out rather than read through.
 TEST_F(TemplateFileTest, BuildersLeaveOutFacesWithBadCorners) {

@@ -124,6 +124,24 @@ TEST_F(StrollviewInput, InputThatIsNoRegularFileIsRefusedByName) {
   EXPECT_TRUE(Printed("the world is lit")) << output;
 }
 
+// A model of the start world that holds a word where a number belongs: the world loads, and the
+// run says which model and line, for the world's things and for a sprite loaded from it alike.
+TEST_F(StrollviewInput, AModelsWordThatIsNoNumberIsNamedWithTheModel) {
+  std::string urn = scratch.Read("urn.obj");
+  const size_t vertex = urn.find("\nv 4.4 0 0\n");
+  ASSERT_NE(vertex, std::string::npos);
+  urn.replace(vertex, 11, "\nv 4.4abc 0 0\n");
+  scratch.Write("urn.obj", urn);
+  ASSERT_EQ(0, RunScript("loadsprite urn.obj,ghost,urn.gif\ncmessage sprite read\nquit\n"))
+      << output;
+  const std::string warning =
+      "WARNING: model 'urn.obj': Line 3: '4.4abc' is not a number; it was read as 0.";
+  const size_t first = output.find(warning);
+  ASSERT_NE(first, std::string::npos) << output;
+  EXPECT_NE(output.find(warning, first + 1), std::string::npos) << output;
+  EXPECT_TRUE(Printed("sprite read")) << output;
+}
+
 // Larger than a reader can hold: refused by its size before a byte of it is read. A world's
 // limit is that of the reader it goes to, the same whatever the size: plain text is held whole,
 // an archive is read up to what its offsets reach.
