@@ -347,6 +347,7 @@ void nxApplication::ProcessEvents() {
 bool nxApplication::PumpOnce() {
   bool active = false;
   Broadcast(nxcmdPumpStart);
+  // A Quit held back while something else was being handled comes first once nothing is.
   if (quitWaiting && dispatchDepth == 0 && modalDepth == 0) {
     nxInputEvent quit(SystemGetTime(), kEvCommand, nxcmdQuit, 0);
     Dispatch(quit, true);

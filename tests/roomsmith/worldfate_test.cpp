@@ -125,6 +125,14 @@ void Answer(nxScriptedEditor& app, nxAnswers& a) {
   };
 }
 
+// The world opened with Ctrl+O, its file dialog and the boxes answered through a from then on.
+void OpenWorld(nxScriptedEditor& app, nxAnswers& a, const std::string& path) {
+  a.paths = {path};
+  Answer(app, a);
+  app.script = ChordSteps(app.frame + 2, {kScanO, false, true, false});
+  app.Run(5);
+}
+
 // A light placed with the light tool in the middle of the top view; its dialog is answered as the
 // message boxes are.
 void PlaceLight(nxScriptedEditor& app) {
@@ -239,10 +247,7 @@ TEST_F(nxWorldFateTest, ASaveOverALitLevelIsLitAfreshInStrollview) {
 // or saved goes without a question.
 TEST_F(nxWorldFateTest, UnsavedWorkIsAskedForBeforeQuitOpenAndNewWorld) {
   nxAnswers a;
-  a.paths = {scratch.File("edited.zip")};
-  Answer(*app, a);
-  app->script = ChordSteps(app->frame + 2, {kScanO, false, true, false});
-  app->Run(5);
+  OpenWorld(*app, a, scratch.File("edited.zip"));
   ASSERT_EQ(4, app->document.ModelCount());
   nxEditorModel* const hall = app->document.GetCurrentModel();
   const int vertices = hall->VertexCount();
@@ -303,10 +308,7 @@ TEST_F(nxWorldFateTest, UnsavedWorkIsAskedForBeforeQuitOpenAndNewWorld) {
 // editor with the light, OK ends it.
 TEST_F(nxWorldFateTest, TheWindowsCloseButtonAsksBeforeUnsavedWorkGoes) {
   nxAnswers a;
-  a.paths = {scratch.File("edited.zip")};
-  Answer(*app, a);
-  app->script = ChordSteps(app->frame + 2, {kScanO, false, true, false});
-  app->Run(5);
+  OpenWorld(*app, a, scratch.File("edited.zip"));
   nxEditorModel* const hall = app->document.GetCurrentModel();
   ASSERT_TRUE(hall && hall->IsPlace());
   ASSERT_FALSE(app->document.IsModified());
@@ -351,10 +353,7 @@ TEST_F(nxWorldFateTest, TheWindowsCloseButtonAsksBeforeUnsavedWorkGoes) {
 // save has gone through it ends the editor.
 TEST_F(nxWorldFateTest, ACloseRequestWaitsForTheQuestionThatShows) {
   nxAnswers a;
-  a.paths = {scratch.File("edited.zip")};
-  Answer(*app, a);
-  app->script = ChordSteps(app->frame + 2, {kScanO, false, true, false});
-  app->Run(5);
+  OpenWorld(*app, a, scratch.File("edited.zip"));
   nxEditorModel* const hall = app->document.GetCurrentModel();
   ASSERT_TRUE(hall && hall->IsPlace());
   const auto lightsSaved = [this]() {
