@@ -318,6 +318,14 @@ void nxApplication::Dispatch(nxInputEvent& event, const bool stages) {
   // ends runs its question box modally) is a repeat of it: the window system sends a close
   // request twice, the user clicks the close button again. The open question decides.
   if (quit && quitting) return;
+  // One that comes while anything else is being handled (a question box open, a command's own
+  // frames) waits until that is over: handled in the middle of it, its question would stack on
+  // the open one, or the program would end under it.
+  if (quit && (dispatchDepth > 0 || modalDepth > 0)) {
+    quitWaiting = true;
+    return;
+  }
+  if (quit) quitWaiting = false;
   quitting = quitting || quit;
   dispatchDepth++;
   if (!stages) HandleEvent(event);
@@ -339,6 +347,12 @@ void nxApplication::ProcessEvents() {
 bool nxApplication::PumpOnce() {
   bool active = false;
   Broadcast(nxcmdPumpStart);
+  // A Quit held back while something else was being handled comes first once nothing is.
+  if (quitWaiting && dispatchDepth == 0 && modalDepth == 0) {
+    nxInputEvent quit(SystemGetTime(), kEvCommand, nxcmdQuit, 0);
+    Dispatch(quit, true);
+    active = true;
+  }
   while (eventQueue) {
     // The queue hands over each event it gives.
     const std::unique_ptr<nxInputEvent> event(eventQueue->Get());
@@ -518,6 +532,9 @@ int nxApplication::Execute(nxComponent* const component) {
   // The component may have been deleted meanwhile; its destructor then cleared the pointer.
   if (modal == component) component->SetState(NXS_MODAL, false);
   modal = outerModal;
+  // The keys go back to the run this one was nested in (the box underneath), not to whatever
+  // the closing component's place in the ring hands the focus to.
+  if (outerModal) outerModal->Select();
   return code;
 }
 

@@ -181,7 +181,8 @@ class nxApplication : public nxComponent {
 
   std::vector<PendingDelete> pendingDelete;
   int dispatchDepth = 0;
-  bool quitting = false;  // a Quit command is being handled
+  bool quitting = false;     // a Quit command is being handled
+  bool quitWaiting = false;  // a Quit came while something else was being handled
   nxStartStatus startStatus = nxStartStatus::kStarted;
   bool skinRefused = false;
 };

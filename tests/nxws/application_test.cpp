@@ -160,10 +160,10 @@ TEST_F(ApplicationTest, ExecuteEndsWithTheCancelCodeOnEscapeAndOnShutdown) {
   // A run dismissed with OK, then one that ends by shutdown: the old OK does not come back.
   app->beforeFrame = [&](int) { app->Dismiss(nxcmdOK); };
   EXPECT_EQ(nxcmdOK, app->Execute(dialog));
-  app->beforeFrame = nullptr;
-  app->script = {CommandStep(app->frame + 1, nxcmdQuit)};
+  app->beforeFrame = [&](int) { app->Shutdown(true); };
   EXPECT_EQ(nxcmdCancel, app->Execute(dialog));
   EXPECT_TRUE(SystemShutdownFlag);
+  app->beforeFrame = nullptr;
   SystemShutdownFlag = false;
 
   // Dismiss without a run does nothing.
@@ -222,6 +222,55 @@ TEST_F(AskingApplicationTest, ACloseRequestAsksOnceWhatQuitAsks) {
   app->Run(10);
   EXPECT_EQ(2, app->asked);
   EXPECT_EQ(start + 3, app->frame) << "OK ended the program";
+}
+
+// A close request that comes while another question is open waits for its answer: the Quit's
+// question comes after it, never over it, once however often the request came; Cancel keeps the
+// program running, OK ends it.
+TEST_F(AskingApplicationTest, ACloseRequestWaitsForTheQuestionThatIsOpen) {
+  app->question = new nxPaintedComponent(app.get(), 20, 20, 80, 80, 2, NXS_SELECTABLE);
+  nxComponent* const other = new nxPaintedComponent(app.get(), 30, 30, 90, 90, 2, NXS_SELECTABLE);
+  for (const int answer : {int(nxcmdCancel), int(nxcmdOK)}) {
+    SCOPED_TRACE(answer == nxcmdOK ? "OK" : "Cancel");
+    const int start = app->frame, asked = app->asked;
+    int otherCode = -1, askedWhileOpen = -1, depth = 0;
+    app->beforeFrame = [&](int frame) {
+      if (frame == start + 1) {
+        otherCode = app->Execute(other);
+      } else if (app->GetModal() == other && frame == start + 6) {
+        askedWhileOpen = app->asked - asked;
+        app->Dismiss(nxcmdOK);
+      } else if (app->GetModal() == app->question) {
+        depth = app->modalDepth;
+        app->Dismiss(answer);
+      }
+    };
+    app->script = {CloseStep(start + 3), CloseStep(start + 3), CloseStep(start + 5)};
+    app->Run(12);
+    EXPECT_EQ(nxcmdOK, otherCode);
+    EXPECT_EQ(0, askedWhileOpen);
+    EXPECT_EQ(asked + 1, app->asked);
+    EXPECT_EQ(1, depth) << "the Quit's question stood alone";
+    EXPECT_EQ(answer == nxcmdCancel, app->frame == app->lastFrame) << "ended at " << app->frame;
+    EXPECT_EQ(nullptr, app->GetModal());
+  }
+}
+
+// A program that does not ask ends at a close request only once the question open then is
+// answered, and the answer is the one given, not the Cancel of a run that a shutdown ends.
+TEST_F(ApplicationTest, ACloseRequestWaitsForTheOpenQuestionBeforeTheProgramEnds) {
+  nxComponent* const question =
+      new nxPaintedComponent(app.get(), 20, 20, 80, 80, 2, NXS_SELECTABLE);
+  const int start = app->frame;
+  int code = -1;
+  app->beforeFrame = [&](int frame) {
+    if (frame == start + 1) code = app->Execute(question);
+    else if (frame == start + 5) app->Dismiss(nxcmdRetry);
+  };
+  app->script = {CloseStep(start + 3)};
+  app->Run(12);
+  EXPECT_EQ(nxcmdRetry, code);
+  EXPECT_EQ(start + 5, app->frame);
 }
 
 TEST_F(ApplicationTest, NestedExecuteEndsOnlyTheInnerRun) {

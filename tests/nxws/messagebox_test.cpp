@@ -158,6 +158,23 @@ TEST_P(MessageBoxCloseTest, ClickAndCloseButton) {
 
 INSTANTIATE_TEST_SUITE_P(CancelAndClose, MessageBoxCloseTest, testing::Values(0, 1));
 
+// A box opened over another (an error over a file dialog, a question over a question), beside
+// another window: Escape ends the one on top, and the keys then go to the one underneath, whose
+// default button Enter presses.
+TEST_F(MessageBoxTest, TheKeysGoBackToTheBoxUnderneathWhenTheTopOneCloses) {
+  new nxPaintedComponent(app.get(), 0, 0, 20, 20, 2, NXS_SELECTABLE);
+  int under = -1, over = -1;
+  app->script = Steps({KeyTap(4, kScanEsc), KeyTap(6, kScanEnter)});
+  app->beforeFrame = [&](int frame) {
+    if (frame == 1) under = MessageBox(app.get(), "Question", "Under", 0x30);
+    else if (frame == 2) over = MessageBox(app.get(), "Question", "Over", 0x30);
+  };
+  app->Run(10);
+  EXPECT_EQ(nxcmdCancel, over);
+  EXPECT_EQ(nxcmdOK, under);
+  EXPECT_EQ(nullptr, app->GetModal());
+}
+
 // Two breaks in a row make an empty middle line; a long line keeps 199 characters.
 TEST_F(MessageBoxWideTest, LinesOfTheTextAndTheIcon) {
   Seen seen;

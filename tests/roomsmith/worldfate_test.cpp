@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -60,22 +61,50 @@ std::string LitRoom() {
 }
 
 // File dialogs take the next path (Cancel once they are used up) and message boxes the next
-// answer (OK once they are used up); what each box said and what each dialog offered (its
-// title, a bar, the name line) are noted.
+// reply, or while there is none the next answer (OK once they are used up); what each box said
+// and what each dialog offered (its title, a bar, the name line) are noted, and the most modal
+// runs open at once.
 struct nxAnswers {
   std::vector<std::string> paths;
   std::vector<int> answers;
   std::vector<std::string> boxes, dialogs;
+  // Steps played for a box, their frames counted from the one after it shows.
+  std::vector<std::vector<nxScriptStep>> replies;
+  int deepest = 0;
+  // The box the last reply plays on, as it showed.
+  const nxComponent* replied = nullptr;
+  std::string repliedTexts;
 };
+
+// Adds the steps to the script, their frames counted on from the current one (1 is the next).
+void PlayAfter(nxScriptedEditor& app, const std::vector<nxScriptStep>& steps) {
+  for (nxScriptStep step : steps) {
+    step.frame += app.frame;
+    app.script.push_back(step);
+  }
+}
 
 void Answer(nxScriptedEditor& app, nxAnswers& a) {
   app.beforeFrame = [&app, &a](int) {
+    a.deepest = std::max(a.deepest, app.modalDepth);
     nxComponent* const modal = app.GetModal();
-    if (!modal) return;
+    if (!modal) {
+      a.replied = nullptr;
+      return;
+    }
     nxComponent* const client = modal->GetChild(kWidClient);
     nxComponent* const nameLine = client ? client->GetChild(kFdNameline) : nullptr;
     if (!nameLine) {
-      a.boxes.push_back(ModalTexts(modal));
+      const std::string texts = ModalTexts(modal);
+      if (modal == a.replied && texts == a.repliedTexts) return;
+      a.boxes.push_back(texts);
+      if (!a.replies.empty()) {
+        PlayAfter(app, a.replies.front());
+        a.replies.erase(a.replies.begin());
+        a.replied = modal;
+        a.repliedTexts = texts;
+        return;
+      }
       int answer = nxcmdOK;
       if (!a.answers.empty()) {
         answer = a.answers.front();
@@ -94,6 +123,26 @@ void Answer(nxScriptedEditor& app, nxAnswers& a) {
     a.paths.erase(a.paths.begin());
     modal->SendCommand(client, nxcmdOK);
   };
+}
+
+// The world opened with Ctrl+O, its file dialog and the boxes answered through a from then on.
+void OpenWorld(nxScriptedEditor& app, nxAnswers& a, const std::string& path) {
+  a.paths = {path};
+  Answer(app, a);
+  app.script = ChordSteps(app.frame + 2, {kScanO, false, true, false});
+  app.Run(5);
+}
+
+// A light placed with the light tool in the middle of the top view; its dialog is answered as the
+// message boxes are.
+void PlaceLight(nxScriptedEditor& app) {
+  nxDraftView* const top = DraftViewNumber(app, 1);
+  ASSERT_NE(nullptr, top);
+  int x, y;
+  ViewToScreen(top, top->Width() / 2, top->Height() / 2, x, y);
+  app.script =
+      Steps({{CommandStep(app.frame + 1, nxcmdRsCreateLight)}, Click(app.frame + 2, x, y)});
+  app.Run(5);
 }
 
 bool Has(const std::vector<std::string>& texts, const std::string& part) {
@@ -198,10 +247,7 @@ TEST_F(nxWorldFateTest, ASaveOverALitLevelIsLitAfreshInStrollview) {
 // or saved goes without a question.
 TEST_F(nxWorldFateTest, UnsavedWorkIsAskedForBeforeQuitOpenAndNewWorld) {
   nxAnswers a;
-  a.paths = {scratch.File("edited.zip")};
-  Answer(*app, a);
-  app->script = ChordSteps(app->frame + 2, {kScanO, false, true, false});
-  app->Run(5);
+  OpenWorld(*app, a, scratch.File("edited.zip"));
   ASSERT_EQ(4, app->document.ModelCount());
   nxEditorModel* const hall = app->document.GetCurrentModel();
   const int vertices = hall->VertexCount();
@@ -262,10 +308,7 @@ TEST_F(nxWorldFateTest, UnsavedWorkIsAskedForBeforeQuitOpenAndNewWorld) {
 // editor with the light, OK ends it.
 TEST_F(nxWorldFateTest, TheWindowsCloseButtonAsksBeforeUnsavedWorkGoes) {
   nxAnswers a;
-  a.paths = {scratch.File("edited.zip")};
-  Answer(*app, a);
-  app->script = ChordSteps(app->frame + 2, {kScanO, false, true, false});
-  app->Run(5);
+  OpenWorld(*app, a, scratch.File("edited.zip"));
   nxEditorModel* const hall = app->document.GetCurrentModel();
   ASSERT_TRUE(hall && hall->IsPlace());
   ASSERT_FALSE(app->document.IsModified());
@@ -276,15 +319,8 @@ TEST_F(nxWorldFateTest, TheWindowsCloseButtonAsksBeforeUnsavedWorkGoes) {
   EXPECT_EQ(start + 2, app->frame) << "nothing unsaved: the editor ended at once";
   EXPECT_TRUE(a.boxes.empty()) << ::testing::PrintToString(a.boxes);
 
-  // A light placed with the light tool in the middle of the top view; its dialog gets OK.
   const int lights = hall->LightCount();
-  nxDraftView* const top = DraftViewNumber(*app, 1);
-  ASSERT_NE(nullptr, top);
-  int x, y;
-  ViewToScreen(top, top->Width() / 2, top->Height() / 2, x, y);
-  app->script =
-      Steps({{CommandStep(app->frame + 1, nxcmdRsCreateLight)}, Click(app->frame + 2, x, y)});
-  app->Run(5);
+  PlaceLight(*app);
   ASSERT_EQ(lights + 1, hall->LightCount());
   ASSERT_TRUE(app->document.IsModified());
   a.boxes.clear();
@@ -308,6 +344,85 @@ TEST_F(nxWorldFateTest, TheWindowsCloseButtonAsksBeforeUnsavedWorkGoes) {
     EXPECT_EQ(nullptr, app->GetModal());
     EXPECT_EQ(lights + 1, hall->LightCount());
     EXPECT_TRUE(app->document.IsModified());
+  }
+}
+
+// A close request while a question shows (Open's and New world's about the unsaved work, the
+// save's about the file it would replace) waits for its answer: one box at a time, each answered
+// with its keys, and then the request is handled. It asks about the work still unsaved; once the
+// save has gone through it ends the editor.
+TEST_F(nxWorldFateTest, ACloseRequestWaitsForTheQuestionThatShows) {
+  nxAnswers a;
+  OpenWorld(*app, a, scratch.File("edited.zip"));
+  nxEditorModel* const hall = app->document.GetCurrentModel();
+  ASSERT_TRUE(hall && hall->IsPlace());
+  const auto lightsSaved = [this]() {
+    const std::string text = Members(scratch.File("edited.zip"))["world"];
+    int n = 0;
+    for (size_t at = text.find("LIGHT ("); at != std::string::npos;
+         at = text.find("LIGHT (", at + 1))
+      n++;
+    return n;
+  };
+  const int saved = lightsSaved();
+
+  const int lights = hall->LightCount();
+  PlaceLight(*app);
+  ASSERT_EQ(lights + 1, hall->LightCount());
+
+  const std::string unsaved =
+      "The world has changes that are not saved.\nDo you want to discard them?";
+  const std::string replace = "edited.zip' already exists.\nDo you want to replace it?";
+  // Two close requests (a close button may send two), then the question's answer.
+  const auto closeThen = [](int scan) {
+    return Steps({{CloseStep(1), CloseStep(1)}, KeyTap(3, scan)});
+  };
+  const struct {
+    const char* question;
+    std::vector<nxScriptStep> command;  // frames counted from the row's start
+    std::vector<std::vector<nxScriptStep>> replies;
+    std::vector<std::string> boxes;  // what the boxes say, one after the other
+    bool running;
+  } rows[] = {
+      {"Open",
+       ChordSteps(2, {kScanO, false, true, false}),
+       {closeThen(kScanEsc), KeyTap(2, kScanEsc)},
+       {unsaved, unsaved},
+       true},
+      {"New world",
+       {CommandStep(2, nxcmdRsNewWorld)},
+       {closeThen(kScanEsc), KeyTap(2, kScanEsc)},
+       {unsaved, unsaved},
+       true},
+      {"replace, Escape",
+       ChordSteps(2, {kScanS, false, true, false}),
+       {closeThen(kScanEsc), KeyTap(2, kScanEsc)},
+       {replace, unsaved},
+       true},
+      {"replace, Return",
+       ChordSteps(2, {kScanS, false, true, false}),
+       {closeThen(kScanEnter)},
+       {replace},
+       false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.question);
+    a.boxes.clear();
+    a.deepest = 0;
+    a.paths = {scratch.File("edited.zip")};
+    a.replies = row.replies;
+    app->script.clear();
+    PlayAfter(*app, row.command);
+    app->Run(20);
+    EXPECT_EQ(1, a.deepest) << "boxes stacked";
+    EXPECT_EQ(row.boxes.size(), a.boxes.size()) << ::testing::PrintToString(a.boxes);
+    for (size_t i = 0; i < a.boxes.size() && i < row.boxes.size(); i++)
+      EXPECT_NE(std::string::npos, a.boxes[i].find(row.boxes[i])) << a.boxes[i];
+    EXPECT_EQ(row.running, app->frame == app->lastFrame) << "ended at frame " << app->frame;
+    EXPECT_EQ(nullptr, app->GetModal());
+    EXPECT_EQ(lights + 1, hall->LightCount());
+    EXPECT_EQ(row.running, app->document.IsModified());
+    EXPECT_EQ(row.running ? saved : saved + 1, lightsSaved());
   }
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -400,8 +401,10 @@ TEST_F(SavedWorldTest, AWorldSavedAsANewArchiveCarriesItsImages) {
 }
 
 // A portal's alpha as a save and a reopen leave it, plain, warped or a mirror: what the model
-// holds is what the engine's reader gives back, from an archive and from plain text alike. A
-// portal the file gave no ALPHA stays opaque (0), as the reader left it, warp or not.
+// holds is what the engine's reader gives back, from an archive and from plain text alike, and a
+// mirror stays one. A portal the file gave no ALPHA stays opaque (0), as the reader left it, warp
+// or not, and an opaque portal is written without ALPHA, a mirror too; a mirror's other alpha
+// stays on its WARP line.
 TEST_F(SavedWorldTest, APortalsAlphaReadsBackWhateverItsWarp) {
   StartProgram();
   const std::string warp = "WARP (MATRIX (0,0,1,0,1,0,-1,0,0) V (0,0,0) W (1,0,0))";
@@ -410,18 +413,24 @@ TEST_F(SavedWorldTest, APortalsAlphaReadsBackWhateverItsWarp) {
     std::string given;  // what the file says of the portal besides its target
     float set;          // the alpha the model is given, -1 for none
     int read;           // the portal's alpha once saved and read again
+    bool mirror;        // whether it reads back as a mirror
+    const char* saved;  // how the save's lines after its VERTICES start, or null
   } cases[] = {
-      {"door", "", 50, 50},
-      {"shut", "ALPHA (20)", 0, 0},
-      {"warp", warp, -1, 0},
-      {"kept", warp + " ALPHA (50)", -1, 50},
-      {"tint", warp, 30, 30},
-      {"clear", warp + " ALPHA (50)", 0, 0},
-      {"glass", "WARP (MIRROR())", 50, 50},
-      {"plain", "WARP (MIRROR()) ALPHA (40)", 0, 0},
-      {"over", "ALPHA (150)", -1, 150},
+      {"door", "", 50, 50, false, "        PORTAL (hall)\n        ALPHA (50)\n        TEXNR"},
+      {"shut", "ALPHA (20)", 0, 0, false, "        PORTAL (hall)\n        TEXNR"},
+      {"warp", warp, -1, 0, false, nullptr},
+      {"kept", warp + " ALPHA (50)", -1, 50, false, nullptr},
+      {"tint", warp, 30, 30, false, nullptr},
+      {"clear", warp + " ALPHA (50)", 0, 0, false, nullptr},
+      {"glass", "WARP (MIRROR())", 50, 50, true,
+       "        PORTAL (hall)  WARP (MIRROR()) ALPHA (50)\n        TEXNR"},
+      {"plain", "WARP (MIRROR()) ALPHA (40)", 0, 0, true,
+       "        PORTAL (hall)  WARP (MIRROR())\n        TEXNR"},
+      {"bare", "WARP (MIRROR)", -1, 0, true,
+       "        PORTAL (hall)  WARP (MIRROR())\n        TEXNR"},
+      {"over", "ALPHA (150)", -1, 150, false, nullptr},
       // A fraction only code can give goes as the whole number the reader takes.
-      {"part", "", 24.6f, 25},
+      {"part", "", 24.6f, 25, false, nullptr},
   };
   std::string sector = " SECTOR 'hall' ( TEXNR ('stone.bmp')\n";
   for (int i = 0; i < int(std::size(cases)); i++) {
@@ -447,6 +456,15 @@ TEST_F(SavedWorldTest, APortalsAlphaReadsBackWhateverItsWarp) {
   }
   ASSERT_TRUE(doc->Save("alpha-saved.zip", true)) << doc->GetError();
   ASSERT_TRUE(doc->Save("alpha-saved.txt", true)) << doc->GetError();
+  const std::string text = scratch.Read("alpha-saved.txt");
+  for (int i = 0; i < int(std::size(cases)); i++) {
+    if (!cases[i].saved) continue;
+    const std::string head = "    POLYGON '" + std::string(cases[i].polygon) + "' (\n";
+    const size_t at = text.find(head);
+    ASSERT_NE(std::string::npos, at) << head << text;
+    const size_t lines = text.find('\n', at + head.size()) + 1;
+    EXPECT_EQ(cases[i].saved, text.substr(lines, std::strlen(cases[i].saved))) << text;
+  }
   for (const char* const file : {"alpha-saved.zip", "alpha-saved.txt"}) {
     SCOPED_TRACE(file);
     std::unique_ptr<nxWorld> read = Read(file);
@@ -457,15 +475,18 @@ TEST_F(SavedWorldTest, APortalsAlphaReadsBackWhateverItsWarp) {
       const nxPolygon3D* const polygon = saved->GetPolygon(c.polygon);
       ASSERT_TRUE(polygon && polygon->GetPortal()) << c.polygon;
       EXPECT_EQ(c.read, polygon->GetPortal()->GetAlpha()) << c.polygon;
+      EXPECT_EQ(c.mirror, polygon->GetPortal()->IsMirror()) << c.polygon;
     }
-    // The editor shows the same alpha again.
+    // The editor shows the same alpha and mirror again.
     nxEditorDocument again(world);
     again.SetFailurePause(0);
     ASSERT_TRUE(again.Open(file, true)) << again.GetError() << sys.Text();
     nxEditorModel* const model = again.GetModel(0);
     ASSERT_EQ(int(std::size(cases)), model->PolygonCount());
-    for (int i = 0; i < model->PolygonCount(); i++)
+    for (int i = 0; i < model->PolygonCount(); i++) {
       EXPECT_EQ(float(cases[i].read), model->GetPolygon(i)->alpha) << cases[i].polygon;
+      EXPECT_EQ(cases[i].mirror, model->GetPolygon(i)->mirror != 0) << cases[i].polygon;
+    }
   }
 }
 

@@ -266,11 +266,13 @@ bool nxEditorModel::WriteGeometry(nxModelSink& sink) const {
         return false;
       }
       // The reader takes ALPHA as a whole number on any portal and leaves a portal without one
-      // opaque (0), warped or not: every value reads back. A mirror's is written on its line.
-      const std::string alpha = std::to_string(std::lround(polygon->alpha));
+      // opaque (0), warped, mirrored or not: 0 goes unwritten and every other value reads back.
+      // A mirror's is written on its line.
+      const long alpha = std::lround(polygon->alpha);
+      const std::string given = alpha != 0 ? "ALPHA (" + std::to_string(alpha) + ")" : "";
       if (polygon->mirror && !polygon->warp) {
-        if (!Put(sink, " ALPHA (" + alpha + ")\n")) return false;
-      } else if (alpha != "0" && !Put(sink, "        ALPHA (" + alpha + ")\n")) {
+        if (!Put(sink, (given.empty() ? "" : " " + given) + "\n")) return false;
+      } else if (!given.empty() && !Put(sink, "        " + given + "\n")) {
         return false;
       }
     }
