@@ -106,7 +106,9 @@ __attribute__((always_inline)) inline NumberRead ReadFloatAt(const char*& p, con
   const bool inside = kEndsInLineEnd || p < end;
   const char* const start = p + (inside && *p == '+' ? 1 : 0);
   const char* q = start;
-  const bool negative = (kEndsInLineEnd || q < end) && *q == '-';
+  // The minus is looked for where the plus would be: "+-1" has no digit behind its one sign,
+  // and goes to the full reader, which names it.
+  const bool negative = inside && *p == '-';
   q += negative ? 1 : 0;
   const char* const first = q;
   uint64_t digits = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1259,9 +1260,10 @@ std::vector<MarkedFormat> MarkedFormats() {
 
 // Numbers that are no finite float are read as 0, and the load says where each stood: the line
 // in a text file, the chunk or frame and the byte in a binary one. So are words of a text file
-// that stand where a number belongs and are not wholly one ("1.5abc" is not 1.5). Whatever the
-// number stood for (a point, a normal, a colour, a texture coordinate, a matrix, a frame's
-// scale), the model is the one whose number is 0, and it is written as any other.
+// that stand where a number belongs and are not wholly one ("1.5abc" is not 1.5, "+-1" not -1).
+// Whatever the number stood for (a point, a normal, a colour, a texture coordinate, a matrix, a
+// frame's scale), the model is the one whose number is 0, and it is written as any other. The
+// largest float, as a short spelling gives it, is a finite number: read as itself, untold.
 TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirPlace) {
   const float kMark = kMarkedNumber;
   const std::vector<MarkedFormat> formats = MarkedFormats();
@@ -1272,7 +1274,7 @@ TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirPlace) {
   const struct Number {
     const char* text;
     float value;       // in a binary file, shown as "%g" shows it
-    const char* says;  // what the warning says of it
+    const char* says;  // what the warning says of it; null for a number read as it is
   } numbers[] = {{"nan", NAN, kNotFinite},
                  {"-inf", -INFINITY, kNotFinite},
                  {"1e39", INFINITY, kNotFinite},
@@ -1287,7 +1289,14 @@ TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirPlace) {
                  {"infx", 0, kNotANumber},
                  {"0x10", 0, kNotANumber},
                  {"1e39x", 0, kNotANumber},
-                 {"1.2.3", 0, kNotANumber}};
+                 {"1.2.3", 0, kNotANumber},
+                 {"+-1", 0, kNotANumber},
+                 {"-+1", 0, kNotANumber},
+                 // The largest float as "%.9g" writes it, and in its fewest digits.
+                 {"3.40282347e+38", FLT_MAX, nullptr},
+                 {"3.4028235e38", FLT_MAX, nullptr}};
+  // The largest float in its every digit, which every reader has always read as itself.
+  const Number largest = {"340282346638528859811704183484516925440", FLT_MAX, nullptr};
   for (const MarkedFormat& format : formats) {
     const bool binary = format.name == std::string("m.3ds") || format.name == std::string("m.md2");
     const std::string& marker = binary ? mark : std::string("@");
@@ -1311,12 +1320,20 @@ TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirPlace) {
     EXPECT_EQ(zero.warnings, "") << format.name << " " << format.which;
     const std::string alike = ReadNumbers(*zero.conv);
     for (const Number& number : numbers) {
-      if (binary && number.says == kNotANumber) continue;
+      if (binary && number.says != kNotFinite) continue;
       SCOPED_TRACE(std::string(format.name) + " " + std::to_string(format.which) + " " +
                    number.text);
       Loaded l = Load(scratch, format.name, spoil(number, &byte));
       EXPECT_EQ(l.result, 1) << l.message;
       if (l.result != 1) continue;
+      if (!number.says) {
+        Loaded exact = Load(scratch, format.name, spoil(largest, &byte));
+        ASSERT_EQ(exact.result, 1) << exact.message;
+        EXPECT_EQ(l.warnings.find(kNotFinite), std::string::npos) << l.warnings;
+        EXPECT_EQ(l.warnings, exact.warnings);
+        EXPECT_EQ(ReadNumbers(*l.conv), ReadNumbers(*exact.conv));
+        continue;
+      }
       char shown[32];
       snprintf(shown, sizeof shown, "%g", double(number.value));
       const std::string line = std::string(format.reader) + " - Warning!\n  " + format.place +
