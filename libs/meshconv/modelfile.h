@@ -53,6 +53,10 @@ class nxModelFile {
   // read as 0 it would leave a corner out. Logs an error naming the word and its line and
   // answers false, for the reader to refuse the file with.
   bool NotAnIndex(const char* reader, const char* word, const char* wordEnd);
+  // The same for another whole number the file's shape hangs on (what it is not: "a group
+  // code", "a whole number"): a count or a flag read for its first digits, or passed over, would
+  // make another model of the file.
+  bool NotWhole(const char* reader, const char* word, const char* wordEnd, const char* what);
   // A point (or other value) worked out from numbers read, which came out not finite although
   // each number was (a frame's scale times a vertex, a coordinate through its weight): the
   // reader takes it as 0, and a warning says where (place) and what (what).

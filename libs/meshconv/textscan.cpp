@@ -162,6 +162,14 @@ bool ReadInt64(const char*& p, int64_t* value) {
   return true;
 }
 
+bool WholeInt64(const char*& p, int64_t* value) {
+  p = SkipSpace(p);
+  const char* q = p;
+  if (!ReadInt64(q, value) || (*q != 0 && !IsSpace(*q))) return false;
+  p = q;
+  return true;
+}
+
 bool nxTextLines::Next(const char** line, const char** lineEnd) {
   if (p >= end) return false;
   *line = p;

@@ -208,6 +208,9 @@ NumberRead ReadInt(const char*& p, int* value);
 // The same in 64 bits, for indices that the caller works out before it checks them: false when
 // nothing starts an integer at p. A value beyond 64 bits reads as a value no index can have.
 bool ReadInt64(const char*& p, int64_t* value);
+// The same for the word at p, white space skipped, which must be an integer whole: false, with p
+// at the word (at the zero when there is none), for any other word.
+bool WholeInt64(const char*& p, int64_t* value);
 
 // The first line end (LF or CR) from p on, or end. Lines are short: sixteen bytes are looked at
 // in one step rather than searched twice, once for each end.

@@ -1436,6 +1436,27 @@ TEST_F(LoadModelTest, WordsThatAreNotNumbersKeepTheModelWhole) {
 // word named with its line.
 TEST_F(LoadModelTest, IndicesThatAreNotWhollyIndicesAreRefused) {
   const std::string points = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  const std::string ase =
+      "*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n  *MESH {\n    *MESH_VERTEX_LIST {\n"
+      "      *MESH_VERTEX 0 0 0 0\n      *MESH_VERTEX 1 1 0 0\n      *MESH_VERTEX 2 0 1 0\n"
+      "    }\n    *MESH_FACE_LIST {\n      *MESH_FACE 0: A: 0 B: 1 C: 2\n    }\n  }\n}\n";
+  const std::string hrc =
+      "HRCH: Softimage 4D Creative Environment v3.00\nmodel\n{\n  mesh\n  {\n    vertices 3\n"
+      "    {\n      [0] position 0 0 0\n      [1] position 1 0 0\n      [2] position 0 1 0\n"
+      "    }\n    polygons 1\n    {\n      [0] nodes 3\n      {\n        [0] vertex 0\n"
+      "        [1] vertex 1\n        [2] vertex 2\n      }\n    }\n  }\n}\n";
+  // A polyface mesh of three places and one face, its flags on line 8, the face's third corner
+  // on lines 47 (the code) and 48 (the value).
+  auto polyface = [](const std::string& flags, const std::string& code, const std::string& corner) {
+    std::string text = "  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n 70\n" + flags + "\n";
+    for (const char* place : {"0\n 20\n0", "1\n 20\n0", "0\n 20\n1"})
+      text += std::string("  0\nVERTEX\n 10\n") + place + "\n 30\n0\n 70\n64\n";
+    return text + "  0\nVERTEX\n 70\n128\n 71\n1\n 72\n2\n" + code + "\n" + corner +
+           "\n  0\nSEQEND\n  0\nENDSEC\n  0\nEOF\n";
+  };
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
   const struct Case {
     const char* name;
     std::string text;
@@ -1465,6 +1486,32 @@ TEST_F(LoadModelTest, IndicesThatAreNotWhollyIndicesAreRefused) {
        "#Inventor V2.0 ascii\nSeparator {\n  Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
        "  IndexedFaceSet { coordIndex [ 0, 1.0, 2, -1 ] }\n}\n",
        "IV_READ - Error!\n  Line 4: '1.0' is not an index.\n"},
+      // A word that is no index at all ends no face: the face would lose its corners behind it.
+      {"m.obj", points + "f 1 2 abc\n", "OBJ_READ - Error!\n  Line 4: 'abc' is not an index.\n"},
+      {"m.obj", points + "f 1 2 - 3\n", "OBJ_READ - Error!\n  Line 4: '-' is not an index.\n"},
+      {"m.obj", points + "l 1 x 3\n", "OBJ_READ - Error!\n  Line 4: 'x' is not an index.\n"},
+      {"m.smf", points + "f 1 2 abc\n", "SMF_READ - Error!\n  Line 4: 'abc' is not an index.\n"},
+      {"m.ase", replaced(ase, "C: 2", "C: abc"),
+       "ASE_READ - Error!\n  Line 10: 'abc' is not an index.\n"},
+      {"m.ase", replaced(ase, "*MESH_VERTEX 1 ", "*MESH_VERTEX - "),
+       "ASE_READ - Error!\n  Line 6: '-' is not an index.\n"},
+      {"m.hrc", replaced(hrc, "vertex 1", "vertex abc"),
+       "HRC_READ - Error!\n  Line 17: 'abc' is not an index.\n"},
+      {"m.dxf", polyface("64", " 73", "2x"),
+       "DXF_READ - Error!\n  Line 48: '2x' is not an index.\n"},
+      {"m.dxf", polyface("64", " 73", "1.5"),
+       "DXF_READ - Error!\n  Line 48: '1.5' is not an index.\n"},
+      {"m.dxf", polyface("64", " 73", "1e1"),
+       "DXF_READ - Error!\n  Line 48: '1e1' is not an index.\n"},
+      {"m.dxf", polyface("64", " 73", "0x2"),
+       "DXF_READ - Error!\n  Line 48: '0x2' is not an index.\n"},
+      // Counts, flags and group codes read for their first digits make another model too.
+      {"m.dxf", polyface("64", "10x", "0"),
+       "DXF_READ - Error!\n  Line 47: '10x' is not a group code.\n"},
+      {"m.dxf", polyface("64x", " 73", "3"),
+       "DXF_READ - Error!\n  Line 8: '64x' is not a whole number.\n"},
+      {"m.hrc", replaced(hrc, "nodes 3", "nodes 3x"),
+       "HRC_READ - Error!\n  Line 14: '3x' is not a whole number.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -1476,6 +1523,11 @@ TEST_F(LoadModelTest, IndicesThatAreNotWhollyIndicesAreRefused) {
   Loaded l = Load(scratch, "m.obj", points + "vn 0 0 1\nf 1/1/1 2//1 3/2\nl 1 2/5 3\n");
   ASSERT_EQ(l.result, 1) << l.message;
   EXPECT_EQ(l.conv->numFaces, 1);
+  EXPECT_EQ(l.conv->faceOrder[0], 3);
+  // And the polyface mesh whose words are whole, which is read.
+  l = Load(scratch, "m.dxf", polyface("64", " 73", "3"));
+  ASSERT_EQ(l.result, 1) << l.message;
+  ASSERT_EQ(l.conv->numFaces, 1);
   EXPECT_EQ(l.conv->faceOrder[0], 3);
 }
 
