@@ -1467,20 +1467,13 @@ TEST_F(LoadModelTest, IndicesThatAreNotWhollyIndicesAreRefused) {
        "OBJ_READ - Error!\n  Line 5: '3//1.5' is not an index.\n"},
       {"m.obj", points + "l 1 2,3\n", "OBJ_READ - Error!\n  Line 4: '2,3' is not an index.\n"},
       {"m.smf", points + "f 1 2 3x\n", "SMF_READ - Error!\n  Line 4: '3x' is not an index.\n"},
-      {"m.ase",
-       "*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n  *MESH {\n    *MESH_VERTEX_LIST {\n"
-       "      *MESH_VERTEX 0 0 0 0\n      *MESH_VERTEX 1 1 0 0\n      *MESH_VERTEX 2 0 1 0\n"
-       "    }\n    *MESH_FACE_LIST {\n      *MESH_FACE 0: A: 0 B: 1x C: 2\n    }\n  }\n}\n",
+      {"m.ase", replaced(ase, "B: 1", "B: 1x"),
        "ASE_READ - Error!\n  Line 10: '1x' is not an index.\n"},
       {"m.ase",
        "*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n  *MESH {\n    *MESH_VERTEX_LIST {\n"
        "      *MESH_VERTEX 0 0 0 0\n      *MESH_VERTEX 1.5 1 0 0\n    }\n  }\n}\n",
        "ASE_READ - Error!\n  Line 6: '1.5' is not an index.\n"},
-      {"m.hrc",
-       "HRCH: Softimage 4D Creative Environment v3.00\nmodel\n{\n  mesh\n  {\n    vertices 3\n"
-       "    {\n      [0] position 0 0 0\n      [1] position 1 0 0\n      [2] position 0 1 0\n"
-       "    }\n    polygons 1\n    {\n      [0] nodes 3\n      {\n        [0] vertex 0\n"
-       "        [1] vertex 1x\n        [2] vertex 2\n      }\n    }\n  }\n}\n",
+      {"m.hrc", replaced(hrc, "vertex 1", "vertex 1x"),
        "HRC_READ - Error!\n  Line 17: '1x' is not an index.\n"},
       {"m.iv",
        "#Inventor V2.0 ascii\nSeparator {\n  Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
