@@ -369,8 +369,11 @@ bool VertexColor(AseReader& r) {
 }
 
 bool Face(AseReader& r) {
+  // The face number, whole up to its colon ("0:"); faces count in file order all the same.
   int64_t n;
-  ReadIndex(r.p, &n);     // the face number: faces count in file order
+  const char* const number = SkipSpace(r.p);
+  if (*number != 0 && (!ReadIndex(r.p, &n) || (*r.p != ':' && *r.p != 0 && !IsSpace(*r.p))))
+    return r.file.NotAnIndex("ASE_READ", number, WordEnd(number));
   TakeWord(r.p, r.word);  // the colon behind it
   r.corners.clear();
   for (const char* label : {"A:", "B:", "C:", "D:"}) {

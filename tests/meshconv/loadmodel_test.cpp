@@ -1488,6 +1488,8 @@ TEST_F(LoadModelTest, IndicesThatAreNotWhollyIndicesAreRefused) {
        "ASE_READ - Error!\n  Line 10: 'abc' is not an index.\n"},
       {"m.ase", replaced(ase, "*MESH_VERTEX 1 ", "*MESH_VERTEX - "),
        "ASE_READ - Error!\n  Line 6: '-' is not an index.\n"},
+      {"m.ase", replaced(ase, "FACE 0:", "FACE 0x:"),
+       "ASE_READ - Error!\n  Line 10: '0x:' is not an index.\n"},
       {"m.hrc", replaced(hrc, "vertex 1", "vertex abc"),
        "HRC_READ - Error!\n  Line 17: 'abc' is not an index.\n"},
       {"m.dxf", polyface("64", " 73", "2x"),

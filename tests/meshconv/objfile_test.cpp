@@ -54,8 +54,6 @@ TEST_F(ObjFileTest, NumbersAreRangeCheckedAndMissingOnesAreZero) {
                             "as 0.\n"),
             std::string::npos)
       << l.warnings;
-  // A face's word that is no index ("f 1 2 x 3") no longer ends the face: the file is refused
-  // (LoadModelTest.IndicesThatAreNotWhollyIndicesAreRefused).
 }
 
 // A '#' ends a line's data, also straight behind a number or an index, as it starts a comment
