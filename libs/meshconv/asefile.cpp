@@ -204,19 +204,24 @@ struct AseReader {
     if (!read) file.numBad++;
     return read;
   }
-  bool Index(bool read) {
-    if (!read) file.numBad++;
-    return read;
-  }
   // Reads an index behind white space at p; false (counted bad) when none is there. A word that
-  // starts as an index and is not wholly one ("2x") names no item of the file: it is logged,
-  // refused is set, and the handler's line refuses the file.
+  // is not wholly an index ("2x", "abc") names no item of the file: it is logged, refused is
+  // set, and the handler's line refuses the file.
   bool WholeIndex(int64_t* value) {
-    const char* const token = SkipSpace(p);
-    if (!Index(ReadIndex(p, value))) return false;
-    if (*p == 0 || IsSpace(*p)) return true;
+    if (WholeInt64(p, value)) return true;
+    if (*p == 0) {
+      file.numBad++;
+      return false;
+    }
     refused = true;
-    file.NotAnIndex("ASE_READ", token, WordEnd(token));
+    file.NotAnIndex("ASE_READ", p, WordEnd(p));
+    return false;
+  }
+  // A count of the items that follow, which only makes room for them: false when there is none,
+  // and for a word that is not wholly a count, which is told as a word that is not a number.
+  bool Count(int64_t* value) {
+    if (WholeInt64(p, value)) return true;
+    if (*p != 0) p = file.NotANumber("ASE_READ", p, WordEnd(p));
     return false;
   }
   // An index and three numbers behind the keyword; false (counted bad) when one is missing.
@@ -364,8 +369,11 @@ bool VertexColor(AseReader& r) {
 }
 
 bool Face(AseReader& r) {
+  // The face number, whole up to its colon ("0:"); faces count in file order all the same.
   int64_t n;
-  ReadIndex(r.p, &n);     // the face number: faces count in file order
+  const char* const number = SkipSpace(r.p);
+  if (*number != 0 && (!ReadIndex(r.p, &n) || (*r.p != ':' && *r.p != 0 && !IsSpace(*r.p))))
+    return r.file.NotAnIndex("ASE_READ", number, WordEnd(number));
   TakeWord(r.p, r.word);  // the colon behind it
   r.corners.clear();
   for (const char* label : {"A:", "B:", "C:", "D:"}) {
@@ -385,7 +393,7 @@ bool Face(AseReader& r) {
 bool PointCount(AseReader& r) {
   nxModel& model = r.file.model;
   int64_t n;
-  if (ReadIndex(r.p, &n) && n > 0 && n <= r.most)
+  if (r.Count(&n) && n > 0 && n <= r.most)
     model.Reserve(size_t(model.numPoints) + size_t(n), size_t(model.numFaces),
                   size_t(model.faceStart.back()));
   return true;
@@ -394,7 +402,7 @@ bool PointCount(AseReader& r) {
 bool FaceCount(AseReader& r) {
   nxModel& model = r.file.model;
   int64_t n;
-  if (ReadIndex(r.p, &n) && n > 0 && n <= r.most)
+  if (r.Count(&n) && n > 0 && n <= r.most)
     model.Reserve(size_t(model.numPoints), size_t(model.numFaces) + size_t(n),
                   size_t(model.faceStart.back()) + 3 * size_t(n));
   return true;

@@ -157,7 +157,8 @@ class DxfReader {
   // The next line into file.inputLine; false at the end of the file.
   bool ReadLine();
   // The next pair: its code, and its value in file.inputLine. False where the drawing stops:
-  // at the end of the file, on a line without a group code, or on a code without its value.
+  // at the end of the file, on a line without a group code, or on a code without its value;
+  // and where a word that starts as a code is not wholly one, which refuses the file.
   bool NextPair(int* code);
   // A 3DFACE's corners make one face of their own; a fourth corner equal to the third (or none)
   // makes it a triangle.
@@ -165,8 +166,9 @@ class DxfReader {
   // Group code 0: the end of one entity and the start of the next (or of a section, or the
   // file's end). False once the drawing has ended.
   bool Entity();
-  // Group codes 70 to 74: an entity's flags, or a polyface vertex's corner numbers.
-  void Flags(int code);
+  // Group codes 70 to 74: an entity's flags, or a polyface vertex's corner numbers. False when
+  // the value refuses the file (logged).
+  bool Flags(int code);
   // Group codes 10 to 39: a coordinate of a point, a line or a face's corner.
   void Coordinate(int code);
   // Whether the drawing was whole, and what the reader left out; false when it is refused.
@@ -189,6 +191,7 @@ class DxfReader {
   bool openedAny = false, ended = false, noCode = false;
   int lastCode = 0;
   bool codeWithoutValue = false;
+  bool refused = false;  // the file is refused, with the reason logged
 };
 
 bool DxfReader::ReadLine() {
@@ -202,7 +205,14 @@ bool DxfReader::ReadLine() {
 bool DxfReader::NextPair(int* code) {
   if (!ReadLine()) return false;
   const char* p = SkipSpace(file.inputLine.c_str());
-  if (ReadInt(p, code) != kNumber) {
+  const char* const word = p;
+  const NumberRead read = ReadInt(p, code);
+  if (read != kNoNumber && *p != 0 && !IsSpace(*p)) {
+    // "10x" or "1.5" is no code: read for its first digits it would take the value for another.
+    refused = true;
+    return file.NotWhole("DXF_READ", word, WordEnd(word), "a group code");
+  }
+  if (read != kNumber) {
     // On the file's last line, that is where it was cut; before, a line the drawing has no use
     // for ends it.
     const char *next, *nextEnd;
@@ -261,14 +271,22 @@ bool DxfReader::Entity() {
   return !ended;  // nothing after the end belongs to the drawing
 }
 
-void DxfReader::Flags(const int code) {
+bool DxfReader::Flags(const int code) {
   int value;
   const char* text = SkipSpace(file.inputLine.c_str());
-  if (ReadInt(text, &value) != kNumber) return;
+  const char* const word = text;
+  const NumberRead read = ReadInt(text, &value);
+  if (read == kNoNumber && *word == 0) return true;
+  // A corner number or a flag read for its first digits ("2x", "0x2", "64x") would make another
+  // mesh of the file, and one passed over would drop a face.
+  if (read == kNoNumber || (*text != 0 && !IsSpace(*text)))
+    return file.NotWhole("DXF_READ", word, WordEnd(word),
+                         polyface.inVertex && code != 70 ? "an index" : "a whole number");
+  if (read != kNumber) return true;
   if (polyface.inVertex) {
     if (code == 70) polyface.flags = value;
     else polyface.index[code - 71] = value;
-    return;
+    return true;
   }
   skipped.Flags(value);
   if (inPolyline && (value & 64)) {
@@ -281,6 +299,7 @@ void DxfReader::Flags(const int code) {
     if (file.model.numPoints != polyface.pointsBefore)
       file.model.SetPointCount(polyface.pointsBefore);
   }
+  return true;
 }
 
 void DxfReader::Coordinate(const int code) {
@@ -327,12 +346,12 @@ bool DxfReader::Read() {
     if (code == 0) {
       if (!Entity()) break;
     } else if (code == 70 || (polyface.inVertex && code >= 71 && code <= 74)) {
-      Flags(code);
+      if (!Flags(code)) return false;
     } else if (code >= 10 && code <= 39 && code % 10 <= (inFace ? 3 : 1)) {
       Coordinate(code);
     }
   }
-  return Finish();
+  return !refused && Finish();
 }
 
 bool DxfReader::Finish() {

@@ -26,23 +26,20 @@ void ReadFloats(nxModelFile& file, const char*& p, float* values, int n) {
   for (int i = 0; i < n; i++) file.ReadNumber("HRC_READ", p, &values[i]);
 }
 
-int ReadLineInt(const char*& p) {
-  int value = 0;
-  p = SkipSpace(p);
-  ReadInt(p, &value);
-  return value;
+// A whole number from the line, in 64 bits: false for a word that is not wholly one ("2x",
+// "abc"), logged as not what ("an index"), which refuses the file as the other readers do. A
+// number that is missing gives 0.
+bool ReadLineWhole(nxModelFile& file, const char*& p, int64_t* value, const char* what) {
+  *value = 0;
+  if (WholeInt64(p, value) || *p == 0) return true;
+  return file.NotWhole("HRC_READ", p, WordEnd(p), what);
 }
 
-// A point index from the line, in 64 bits: false (logged) when it is no index an int can hold,
-// or a word that starts as one and is not wholly one ("2x"), which refuses the file as the other
-// readers do. Nothing that reads as a number gives 0.
+// A point index from the line: false (logged) when it is no index an int can hold, or a word
+// that is not wholly one.
 bool ReadLineIndex(nxModelFile& file, const char*& p, int* index) {
-  int64_t value = 0;
-  p = SkipSpace(p);
-  const char* const token = p;
-  if (ReadInt64(p, &value) && *p && !IsSpace(*p))
-    return file.NotAnIndex("HRC_READ", token, WordEnd(token));
-  return file.FitIndex(value, "HRC_READ", index);
+  int64_t value;
+  return ReadLineWhole(file, p, &value, "an index") && file.FitIndex(value, "HRC_READ", index);
 }
 
 // What a level's handler tells the word loop: go on with the line's next word, pass over the
@@ -103,11 +100,14 @@ HrcStep Vertices(HrcReader& r) {
 }
 
 HrcStep Polygons(HrcReader& r) {
+  int64_t value;
   if (r.word == "nodes") {
-    ReadLineInt(r.p);  // the vertex count: the slots tell it
+    // The vertex count: the slots tell it.
+    if (!ReadLineWhole(r.file, r.p, &value, "a whole number")) return HrcStep::kFail;
   } else if (r.word == "material") {
+    if (!ReadLineWhole(r.file, r.p, &value, "a whole number")) return HrcStep::kFail;
     nxModel& model = r.file.model;
-    const int material = ReadLineInt(r.p);
+    const int material = value >= INT32_MIN && value <= INT32_MAX ? int(value) : 0;
     const int f = model.numFaces - 1;
     if (f >= 0)
       for (int j = 0; j < model.faceOrder[f]; j++) model.faceVertexMaterial[j][f] = material;

@@ -68,8 +68,13 @@ const char* nxModelFile::NotANumber(const char* reader, const char* text, const 
 }
 
 bool nxModelFile::NotAnIndex(const char* reader, const char* word, const char* wordEnd) {
+  return NotWhole(reader, word, wordEnd, "an index");
+}
+
+bool nxModelFile::NotWhole(const char* reader, const char* word, const char* wordEnd,
+                           const char* what) {
   Log("\n%s - Error!\n", reader);
-  Log("  Line %d: '%.*s' is not an index.\n", numTextLines, Shown(word, wordEnd), word);
+  Log("  Line %d: '%.*s' is not %s.\n", numTextLines, Shown(word, wordEnd), word, what);
   return false;
 }
 

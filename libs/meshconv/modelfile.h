@@ -48,11 +48,15 @@ class nxModelFile {
   // warning names the word and its line, listed and summed up as NotFinite lists them. Answers
   // the word's end.
   const char* NotANumber(const char* reader, const char* text, const char* textEnd);
-  // A word that starts as an index of a face's corner or a polyline's point but is not wholly
-  // one ("2x", "1.5"): read for its first digits it would name a point the file does not, and
-  // read as 0 it would leave a corner out. Logs an error naming the word and its line and
+  // A word where the index of a face's corner or a polyline's point belongs that is not wholly
+  // one ("2x", "1.5", "abc"): read for its first digits it would name a point the file does not,
+  // and read as 0 or passed over it would leave a corner out. Logs an error naming the word and its line and
   // answers false, for the reader to refuse the file with.
   bool NotAnIndex(const char* reader, const char* word, const char* wordEnd);
+  // The same for another whole number the file's shape hangs on (what it is not: "a group
+  // code", "a whole number"): a count or a flag read for its first digits, or passed over, would
+  // make another model of the file.
+  bool NotWhole(const char* reader, const char* word, const char* wordEnd, const char* what);
   // A point (or other value) worked out from numbers read, which came out not finite although
   // each number was (a frame's scale times a vertex, a coordinate through its weight): the
   // reader takes it as 0, and a warning says where (place) and what (what).

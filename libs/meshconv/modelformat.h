@@ -25,8 +25,9 @@ class nxModelFile;
 // and the read goes on; a number that is not finite is read as 0 by every reader, counted, and
 // told with where it stood (nxModelFile::NotFinite), as is a word of a text file that stands
 // where a number belongs and is not wholly one (NotANumber) and a point worked out past a
-// float's range from finite numbers (NotFiniteResult). A word that starts as an index and is not
-// wholly one refuses the file (NotAnIndex). True means the file was read to its end.
+// float's range from finite numbers (NotFiniteResult). A word where an index belongs that is not
+// wholly one refuses the file (NotAnIndex), as does one where a group code, a flag or a count
+// that the model's shape hangs on belongs (NotWhole). True means the file was read to its end.
 // Readers write nowhere but to the log. A writer answers false when it could not write the
 // model, or when its format holds nothing of it (an error block saying why, before anything is
 // written); what it leaves out of a model it writes is told in a warning block.

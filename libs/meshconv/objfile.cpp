@@ -80,6 +80,41 @@ bool CornerRest(const char* p, const char* const end) {
   return p == end || *p == '\\';
 }
 
+// What the next word of a face or polyline line is.
+enum class ObjIndexWord { kIndex, kLineEnd, kRefused };
+
+// The next word of a face or polyline line, from p on, which must be an index: the item it
+// names to *point, p moved behind the index (to what may follow it, "/texture/normal") and
+// *wordEnd behind the word. A '#' ends the line's data, also straight behind an index (lineEnd
+// then moves to it). A word that is no index, or not wholly one, refuses the file: read for its
+// first digits it would name a point the file does not, and passed over it would leave a corner
+// out.
+__attribute__((always_inline)) inline ObjIndexWord TakeIndexWord(nxModelFile& file, const char*& p,
+                                                                 const char*& lineEnd,
+                                                                 const char** wordEnd, int* point) {
+  p = SkipBlanks(p, lineEnd);
+  const char* const word = p;
+  const char* end = TokenEnd(p, lineEnd);
+  int64_t read;
+  if (!ObjInt(p, end, &read)) {
+    if (word == end || *word == '#') return ObjIndexWord::kLineEnd;
+    file.NotAnIndex("OBJ_READ", word, end);
+    return ObjIndexWord::kRefused;
+  }
+  if (p < end && !CornerRest(p, end)) {
+    const char* const comment = static_cast<const char*>(memchr(p, '#', size_t(end - p)));
+    if (!comment || !CornerRest(p, comment)) {
+      file.NotAnIndex("OBJ_READ", word, end);
+      return ObjIndexWord::kRefused;
+    }
+    lineEnd = end = comment;
+  }
+  *wordEnd = end;
+  return file.FitIndex(ObjItem(read, file.model.numPoints), "OBJ_READ", point)
+             ? ObjIndexWord::kIndex
+             : ObjIndexWord::kRefused;
+}
+
 bool KeywordIs(const char* word, size_t length, const char* keyword) {
   for (size_t i = 0; i < length; i++, keyword++) {
     const char c = word[i] >= 'a' && word[i] <= 'z' ? char(word[i] - 'a' + 'A') : word[i];
@@ -182,8 +217,10 @@ nxSuccess ObjFormat::Read(nxModelFile& file, FILE* input) const {
         const char* const from = p;
         const NumberRead read = ReadFloat(p, lineEnd, &value);
         // A number that ends its word is the usual case; a missing one stays 0.
-        if (read != kNumber || (p < lineEnd && !Blank(*p)))
+        if (read != kNumber || (p < lineEnd && !Blank(*p))) {
+          if (p < lineEnd && *p == '#') lineEnd = p;  // a comment, also straight behind a number
           file.CheckNumber("OBJ_READ", read, from, p, lineEnd, &value);
+        }
       }
       if (length == 1) {
         file.model.AddPoint(xyz[0], xyz[1], xyz[2]);
@@ -194,15 +231,11 @@ nxSuccess ObjFormat::Read(nxModelFile& file, FILE* input) const {
     } else if (first == 'f' && length == 1) {
       const int f = file.model.BeginFace();
       for (int j = 0;; j++) {
-        p = SkipBlanks(p, lineEnd);
-        const char* const token = p;
-        const char* tokenEnd = TokenEnd(p, lineEnd);
-        int64_t read;
-        if (!ObjInt(p, tokenEnd, &read)) break;  // a token that is no index ends the face
-        if (p < tokenEnd && !CornerRest(p, tokenEnd))
-          return file.NotAnIndex("OBJ_READ", token, tokenEnd);
+        const char* tokenEnd;
         int point;
-        if (!file.FitIndex(ObjItem(read, file.model.numPoints), "OBJ_READ", &point)) return false;
+        const ObjIndexWord taken = TakeIndexWord(file, p, lineEnd, &tokenEnd, &point);
+        if (taken == ObjIndexWord::kLineEnd) break;
+        if (taken == ObjIndexWord::kRefused) return false;
         file.model.AddCorner(point);
         if (p < tokenEnd && *p == '/') {
           // vertex/texture/normal: the texture index is skipped, the normal taken when known.
@@ -219,15 +252,11 @@ nxSuccess ObjFormat::Read(nxModelFile& file, FILE* input) const {
       }
     } else if (first == 'l' && length == 1) {
       for (;;) {
-        p = SkipBlanks(p, lineEnd);
-        const char* const token = p;
-        const char* tokenEnd = TokenEnd(p, lineEnd);
-        int64_t read;
-        if (!ObjInt(p, tokenEnd, &read)) break;
-        if (p < tokenEnd && !CornerRest(p, tokenEnd))
-          return file.NotAnIndex("OBJ_READ", token, tokenEnd);
+        const char* tokenEnd;
         int point;
-        if (!file.FitIndex(ObjItem(read, file.model.numPoints), "OBJ_READ", &point)) return false;
+        const ObjIndexWord taken = TakeIndexWord(file, p, lineEnd, &tokenEnd, &point);
+        if (taken == ObjIndexWord::kLineEnd) break;
+        if (taken == ObjIndexWord::kRefused) return false;
         file.model.AddLineItem(point, 0);
         if (p != tokenEnd) break;  // "index/texture" ends the list after its index
       }

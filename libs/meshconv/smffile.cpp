@@ -49,9 +49,11 @@ nxSuccess SmfFormat::Read(nxModelFile& file, FILE* input) const {
       while (TakeWord(p, word)) {
         const char* token = word.c_str();
         int64_t v;
-        if (!ReadInt64(token, &v)) break;
-        // "1/1" is read for its index; "2x" or "2.5" is no index at all.
-        if (*token != 0 && *token != '/')
+        // "1/1" is read for its index; "2x", "2.5" or "abc" is no index at all, and a comment
+        // ends the line.
+        const bool index = ReadInt64(token, &v);
+        if (!index && word[0] == '#') break;
+        if (!index || (*token != 0 && *token != '/'))
           return file.NotAnIndex("SMF_READ", word.data(), word.data() + word.size());
         // Indices are 1-based; those outside the points are dropped by the index check.
         int point;

@@ -94,9 +94,19 @@ NumberRead ReadFloat(const char*& p, float* value) {
   // configuration's.
   for (const char* q = p; q < end; q++)
     if (*q == 'x' || *q == 'X') return kNoNumber;
+  const char* const digits = *p == '+' ? p + 1 : p;
   p = end;
   // Underflow reads as the nearest small value; only too large and not finite are refused.
-  if (!std::isfinite(read) || std::fabs(read) > FLT_MAX) return kBadNumber;
+  if (!std::isfinite(read)) return kBadNumber;
+  if (std::fabs(read) > FLT_MAX) {
+    // Past the largest float as a double, the number may still round to it as a float
+    // ("3.40282347e+38"): the float nearest the text itself decides.
+    float nearest;
+    const std::from_chars_result r = std::from_chars(digits, end, nearest);
+    if (r.ec != std::errc() || !std::isfinite(nearest)) return kBadNumber;
+    *value = nearest;
+    return kNumber;
+  }
   *value = float(read);
   return kNumber;
 }
@@ -105,6 +115,8 @@ NumberRead textscan_detail::ReadFloatFully(const char*& p, const char* const sta
                                            const char* const end, float* value) {
   *value = 0;
   float read;
+  // One sign only: behind a plus that was passed over, a minus is no number's.
+  if (start != p && start < end && *start == '-') return kNoNumber;
   const std::from_chars_result r = std::from_chars(start, end, read);
   if (r.ptr == start) return kNoNumber;
   // Hexadecimal numbers, which the other form takes, go the slow way too.
@@ -146,6 +158,14 @@ bool ReadInt64(const char*& p, int64_t* value) {
   int64_t v = 0;
   for (; *q >= '0' && *q <= '9'; q++) v = v < INT64_MAX / 20 ? v * 10 + (*q - '0') : INT64_MAX / 2;
   *value = negative ? -v : v;
+  p = q;
+  return true;
+}
+
+bool WholeInt64(const char*& p, int64_t* value) {
+  p = SkipSpace(p);
+  const char* q = p;
+  if (!ReadInt64(q, value) || (*q != 0 && !IsSpace(*q))) return false;
   p = q;
   return true;
 }

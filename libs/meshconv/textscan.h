@@ -106,7 +106,9 @@ __attribute__((always_inline)) inline NumberRead ReadFloatAt(const char*& p, con
   const bool inside = kEndsInLineEnd || p < end;
   const char* const start = p + (inside && *p == '+' ? 1 : 0);
   const char* q = start;
-  const bool negative = (kEndsInLineEnd || q < end) && *q == '-';
+  // The minus is looked for where the plus would be: "+-1" has no digit behind its one sign,
+  // and goes to the full reader, which names it.
+  const bool negative = inside && *p == '-';
   q += negative ? 1 : 0;
   const char* const first = q;
   uint64_t digits = 0;
@@ -206,6 +208,9 @@ NumberRead ReadInt(const char*& p, int* value);
 // The same in 64 bits, for indices that the caller works out before it checks them: false when
 // nothing starts an integer at p. A value beyond 64 bits reads as a value no index can have.
 bool ReadInt64(const char*& p, int64_t* value);
+// The same for the word at p, white space skipped, which must be an integer whole: false, with p
+// at the word (at the zero when there is none), for any other word.
+bool WholeInt64(const char*& p, int64_t* value);
 
 // The first line end (LF or CR) from p on, or end. Lines are short: sixteen bytes are looked at
 // in one step rather than searched twice, once for each end.

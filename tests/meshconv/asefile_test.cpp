@@ -105,22 +105,33 @@ TEST_F(AseFileTest, BadWordsAreCountedAndBadNumbersNeverWrite) {
 }
 
 // The counts before the lists only make room: counts that are too large, too small, negative or
-// no number leave the model as its lists give it.
+// no number leave the model as its lists give it. A word that is not wholly a count is named.
 TEST_F(AseFileTest, CountsThatLieChangeNothing) {
   const std::string object = AseObject("0 0 0", kFourPoints,
                                        "      *MESH_FACE 0: A: 0 B: 1 C: 2\n"
                                        "      *MESH_FACE 1: A: 0 B: 2 C: 3\n");
-  for (const char* counts :
-       {"*MESH_NUMVERTEX 4\n*MESH_NUMFACES 2\n", "*MESH_NUMVERTEX 9000000000\n",
-        "*MESH_NUMVERTEX 2000000000\n*MESH_NUMFACES 2000000000\n", "*MESH_NUMFACES 1\n",
-        "*MESH_NUMVERTEX -5\n*MESH_NUMFACES x\n"}) {
-    SCOPED_TRACE(counts);
+  const struct Case {
+    const char* counts;
+    const char* named;  // the word told as no number, or null
+  } cases[] = {{"*MESH_NUMVERTEX 4\n*MESH_NUMFACES 2\n", nullptr},
+               {"*MESH_NUMVERTEX 9000000000\n", nullptr},
+               {"*MESH_NUMVERTEX 2000000000\n*MESH_NUMFACES 2000000000\n", nullptr},
+               {"*MESH_NUMFACES 1\n", nullptr},
+               {"*MESH_NUMVERTEX -5\n*MESH_NUMFACES x\n", "'x'"},
+               {"*MESH_NUMVERTEX 4x\n*MESH_NUMFACES 2\n", "'4x'"},
+               {"*MESH_NUMVERTEX 4\n*MESH_NUMFACES 2.0\n", "'2.0'"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.counts);
     std::string text = std::string(kHead) + object;
-    text.insert(text.find("*TIMEVALUE"), counts);
+    text.insert(text.find("*TIMEVALUE"), c.counts);
     Loaded l = Load(scratch, "m.ase", text);
     ASSERT_EQ(l.result, 1) << ReadLog(scratch);
     EXPECT_EQ(l.conv->numPoints, 4);
     EXPECT_EQ(Faces(*l.conv), (std::vector<std::vector<int>>{{0, 1, 2}, {0, 2, 3}}));
+    const size_t named =
+        c.named ? l.warnings.find(std::string(c.named) + " is not a number; it was read as 0.\n")
+                : l.warnings.find("is not a number");
+    EXPECT_EQ(named != std::string::npos, c.named != nullptr) << l.warnings;
   }
 }
 

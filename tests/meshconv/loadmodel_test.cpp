@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1259,9 +1260,10 @@ std::vector<MarkedFormat> MarkedFormats() {
 
 // Numbers that are no finite float are read as 0, and the load says where each stood: the line
 // in a text file, the chunk or frame and the byte in a binary one. So are words of a text file
-// that stand where a number belongs and are not wholly one ("1.5abc" is not 1.5). Whatever the
-// number stood for (a point, a normal, a colour, a texture coordinate, a matrix, a frame's
-// scale), the model is the one whose number is 0, and it is written as any other.
+// that stand where a number belongs and are not wholly one ("1.5abc" is not 1.5, "+-1" not -1).
+// Whatever the number stood for (a point, a normal, a colour, a texture coordinate, a matrix, a
+// frame's scale), the model is the one whose number is 0, and it is written as any other. The
+// largest float, as a short spelling gives it, is a finite number: read as itself, untold.
 TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirPlace) {
   const float kMark = kMarkedNumber;
   const std::vector<MarkedFormat> formats = MarkedFormats();
@@ -1272,7 +1274,7 @@ TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirPlace) {
   const struct Number {
     const char* text;
     float value;       // in a binary file, shown as "%g" shows it
-    const char* says;  // what the warning says of it
+    const char* says;  // what the warning says of it; null for a number read as it is
   } numbers[] = {{"nan", NAN, kNotFinite},
                  {"-inf", -INFINITY, kNotFinite},
                  {"1e39", INFINITY, kNotFinite},
@@ -1287,7 +1289,14 @@ TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirPlace) {
                  {"infx", 0, kNotANumber},
                  {"0x10", 0, kNotANumber},
                  {"1e39x", 0, kNotANumber},
-                 {"1.2.3", 0, kNotANumber}};
+                 {"1.2.3", 0, kNotANumber},
+                 {"+-1", 0, kNotANumber},
+                 {"-+1", 0, kNotANumber},
+                 // The largest float as "%.9g" writes it, and in its fewest digits.
+                 {"3.40282347e+38", FLT_MAX, nullptr},
+                 {"3.4028235e38", FLT_MAX, nullptr}};
+  // The largest float in its every digit, which every reader has always read as itself.
+  const Number largest = {"340282346638528859811704183484516925440", FLT_MAX, nullptr};
   for (const MarkedFormat& format : formats) {
     const bool binary = format.name == std::string("m.3ds") || format.name == std::string("m.md2");
     const std::string& marker = binary ? mark : std::string("@");
@@ -1311,12 +1320,20 @@ TEST_F(LoadModelTest, NumbersThatAreNotFiniteAreNamedWithTheirPlace) {
     EXPECT_EQ(zero.warnings, "") << format.name << " " << format.which;
     const std::string alike = ReadNumbers(*zero.conv);
     for (const Number& number : numbers) {
-      if (binary && number.says == kNotANumber) continue;
+      if (binary && number.says != kNotFinite) continue;
       SCOPED_TRACE(std::string(format.name) + " " + std::to_string(format.which) + " " +
                    number.text);
       Loaded l = Load(scratch, format.name, spoil(number, &byte));
       EXPECT_EQ(l.result, 1) << l.message;
       if (l.result != 1) continue;
+      if (!number.says) {
+        Loaded exact = Load(scratch, format.name, spoil(largest, &byte));
+        ASSERT_EQ(exact.result, 1) << exact.message;
+        EXPECT_EQ(l.warnings.find(kNotFinite), std::string::npos) << l.warnings;
+        EXPECT_EQ(l.warnings, exact.warnings);
+        EXPECT_EQ(ReadNumbers(*l.conv), ReadNumbers(*exact.conv));
+        continue;
+      }
       char shown[32];
       snprintf(shown, sizeof shown, "%g", double(number.value));
       const std::string line = std::string(format.reader) + " - Warning!\n  " + format.place +
@@ -1419,6 +1436,27 @@ TEST_F(LoadModelTest, WordsThatAreNotNumbersKeepTheModelWhole) {
 // word named with its line.
 TEST_F(LoadModelTest, IndicesThatAreNotWhollyIndicesAreRefused) {
   const std::string points = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  const std::string ase =
+      "*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n  *MESH {\n    *MESH_VERTEX_LIST {\n"
+      "      *MESH_VERTEX 0 0 0 0\n      *MESH_VERTEX 1 1 0 0\n      *MESH_VERTEX 2 0 1 0\n"
+      "    }\n    *MESH_FACE_LIST {\n      *MESH_FACE 0: A: 0 B: 1 C: 2\n    }\n  }\n}\n";
+  const std::string hrc =
+      "HRCH: Softimage 4D Creative Environment v3.00\nmodel\n{\n  mesh\n  {\n    vertices 3\n"
+      "    {\n      [0] position 0 0 0\n      [1] position 1 0 0\n      [2] position 0 1 0\n"
+      "    }\n    polygons 1\n    {\n      [0] nodes 3\n      {\n        [0] vertex 0\n"
+      "        [1] vertex 1\n        [2] vertex 2\n      }\n    }\n  }\n}\n";
+  // A polyface mesh of three places and one face, its flags on line 8, the face's third corner
+  // on lines 47 (the code) and 48 (the value).
+  auto polyface = [](const std::string& flags, const std::string& code, const std::string& corner) {
+    std::string text = "  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n 70\n" + flags + "\n";
+    for (const char* place : {"0\n 20\n0", "1\n 20\n0", "0\n 20\n1"})
+      text += std::string("  0\nVERTEX\n 10\n") + place + "\n 30\n0\n 70\n64\n";
+    return text + "  0\nVERTEX\n 70\n128\n 71\n1\n 72\n2\n" + code + "\n" + corner +
+           "\n  0\nSEQEND\n  0\nENDSEC\n  0\nEOF\n";
+  };
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
   const struct Case {
     const char* name;
     std::string text;
@@ -1429,25 +1467,46 @@ TEST_F(LoadModelTest, IndicesThatAreNotWhollyIndicesAreRefused) {
        "OBJ_READ - Error!\n  Line 5: '3//1.5' is not an index.\n"},
       {"m.obj", points + "l 1 2,3\n", "OBJ_READ - Error!\n  Line 4: '2,3' is not an index.\n"},
       {"m.smf", points + "f 1 2 3x\n", "SMF_READ - Error!\n  Line 4: '3x' is not an index.\n"},
-      {"m.ase",
-       "*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n  *MESH {\n    *MESH_VERTEX_LIST {\n"
-       "      *MESH_VERTEX 0 0 0 0\n      *MESH_VERTEX 1 1 0 0\n      *MESH_VERTEX 2 0 1 0\n"
-       "    }\n    *MESH_FACE_LIST {\n      *MESH_FACE 0: A: 0 B: 1x C: 2\n    }\n  }\n}\n",
+      {"m.ase", replaced(ase, "B: 1", "B: 1x"),
        "ASE_READ - Error!\n  Line 10: '1x' is not an index.\n"},
       {"m.ase",
        "*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n  *MESH {\n    *MESH_VERTEX_LIST {\n"
        "      *MESH_VERTEX 0 0 0 0\n      *MESH_VERTEX 1.5 1 0 0\n    }\n  }\n}\n",
        "ASE_READ - Error!\n  Line 6: '1.5' is not an index.\n"},
-      {"m.hrc",
-       "HRCH: Softimage 4D Creative Environment v3.00\nmodel\n{\n  mesh\n  {\n    vertices 3\n"
-       "    {\n      [0] position 0 0 0\n      [1] position 1 0 0\n      [2] position 0 1 0\n"
-       "    }\n    polygons 1\n    {\n      [0] nodes 3\n      {\n        [0] vertex 0\n"
-       "        [1] vertex 1x\n        [2] vertex 2\n      }\n    }\n  }\n}\n",
+      {"m.hrc", replaced(hrc, "vertex 1", "vertex 1x"),
        "HRC_READ - Error!\n  Line 17: '1x' is not an index.\n"},
       {"m.iv",
        "#Inventor V2.0 ascii\nSeparator {\n  Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
        "  IndexedFaceSet { coordIndex [ 0, 1.0, 2, -1 ] }\n}\n",
        "IV_READ - Error!\n  Line 4: '1.0' is not an index.\n"},
+      // A word that is no index at all ends no face: the face would lose its corners behind it.
+      {"m.obj", points + "f 1 2 abc\n", "OBJ_READ - Error!\n  Line 4: 'abc' is not an index.\n"},
+      {"m.obj", points + "f 1 2 - 3\n", "OBJ_READ - Error!\n  Line 4: '-' is not an index.\n"},
+      {"m.obj", points + "l 1 x 3\n", "OBJ_READ - Error!\n  Line 4: 'x' is not an index.\n"},
+      {"m.smf", points + "f 1 2 abc\n", "SMF_READ - Error!\n  Line 4: 'abc' is not an index.\n"},
+      {"m.ase", replaced(ase, "C: 2", "C: abc"),
+       "ASE_READ - Error!\n  Line 10: 'abc' is not an index.\n"},
+      {"m.ase", replaced(ase, "*MESH_VERTEX 1 ", "*MESH_VERTEX - "),
+       "ASE_READ - Error!\n  Line 6: '-' is not an index.\n"},
+      {"m.ase", replaced(ase, "FACE 0:", "FACE 0x:"),
+       "ASE_READ - Error!\n  Line 10: '0x:' is not an index.\n"},
+      {"m.hrc", replaced(hrc, "vertex 1", "vertex abc"),
+       "HRC_READ - Error!\n  Line 17: 'abc' is not an index.\n"},
+      {"m.dxf", polyface("64", " 73", "2x"),
+       "DXF_READ - Error!\n  Line 48: '2x' is not an index.\n"},
+      {"m.dxf", polyface("64", " 73", "1.5"),
+       "DXF_READ - Error!\n  Line 48: '1.5' is not an index.\n"},
+      {"m.dxf", polyface("64", " 73", "1e1"),
+       "DXF_READ - Error!\n  Line 48: '1e1' is not an index.\n"},
+      {"m.dxf", polyface("64", " 73", "0x2"),
+       "DXF_READ - Error!\n  Line 48: '0x2' is not an index.\n"},
+      // Counts, flags and group codes read for their first digits make another model too.
+      {"m.dxf", polyface("64", "10x", "0"),
+       "DXF_READ - Error!\n  Line 47: '10x' is not a group code.\n"},
+      {"m.dxf", polyface("64x", " 73", "3"),
+       "DXF_READ - Error!\n  Line 8: '64x' is not a whole number.\n"},
+      {"m.hrc", replaced(hrc, "nodes 3", "nodes 3x"),
+       "HRC_READ - Error!\n  Line 14: '3x' is not a whole number.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -1459,6 +1518,11 @@ TEST_F(LoadModelTest, IndicesThatAreNotWhollyIndicesAreRefused) {
   Loaded l = Load(scratch, "m.obj", points + "vn 0 0 1\nf 1/1/1 2//1 3/2\nl 1 2/5 3\n");
   ASSERT_EQ(l.result, 1) << l.message;
   EXPECT_EQ(l.conv->numFaces, 1);
+  EXPECT_EQ(l.conv->faceOrder[0], 3);
+  // And the polyface mesh whose words are whole, which is read.
+  l = Load(scratch, "m.dxf", polyface("64", " 73", "3"));
+  ASSERT_EQ(l.result, 1) << l.message;
+  ASSERT_EQ(l.conv->numFaces, 1);
   EXPECT_EQ(l.conv->faceOrder[0], 3);
 }
 

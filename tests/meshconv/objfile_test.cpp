@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "meshconv/meshconv_helpers.h"
+#include "meshconv/textformats.h"
 
 namespace {
 
@@ -37,8 +37,7 @@ TEST_F(ObjFileTest, NumbersAreRangeCheckedAndMissingOnesAreZero) {
                   "v 1 2\n"
                   "v 1e39 -5e300 3\n"
                   "v nan inf 2.5\n"
-                  "v 1e-50 0x10 -0\n"
-                  "f 1 2 x 3\n");
+                  "v 1e-50 0x10 -0\n");
   ASSERT_EQ(l.result, 1);
   const nxModel& c = *l.conv;
   ASSERT_EQ(c.numPoints, 4);
@@ -55,9 +54,24 @@ TEST_F(ObjFileTest, NumbersAreRangeCheckedAndMissingOnesAreZero) {
                             "as 0.\n"),
             std::string::npos)
       << l.warnings;
-  // The face ends at the token that is no number.
-  ASSERT_EQ(c.numFaces, 1);
-  EXPECT_EQ(c.faceOrder[0], 2);
+}
+
+// A '#' ends a line's data, also straight behind a number or an index, as it starts a comment
+// line.
+TEST_F(ObjFileTest, AHashEndsALinesData) {
+  Loaded l = Load(scratch, "m.obj",
+                  "v 0 0 0 # the origin\nv 1 0 0\nv 0 1 5#tail\nv 2 2#2\n"
+                  "f 1 2 3 # a triangle\nf 1 2 4#\nl 1 2/1# a polyline\nl 3 4 #\n");
+  ASSERT_EQ(l.result, 1) << l.message;
+  EXPECT_EQ(l.warnings, "");
+  const nxModel& c = *l.conv;
+  ASSERT_EQ(c.numPoints, 4);
+  EXPECT_EQ(c.pointXYZ[2][2], 5.0f);
+  EXPECT_EQ(c.pointXYZ[1][3], 2.0f);
+  EXPECT_EQ(c.pointXYZ[2][3], 0.0f);
+  EXPECT_EQ(Faces(c), (std::vector<std::vector<int>>{{0, 1, 2}, {0, 1, 3}}));
+  EXPECT_EQ(std::vector<int>(c.lineIndex.begin(), c.lineIndex.begin() + c.numLines),
+            (std::vector<int>{0, 1, -1, 2, 3, -1}));
 }
 
 TEST_F(ObjFileTest, LongFacesKeepAllCornersAndPolylinesEndWithMarkers) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -118,5 +119,42 @@ TEST(TextScanTest, FloatsAreReadAsTheFullReadersReadThem) {
     text += std::string(random() % (5 - exponent.size()), '0') + exponent;
     ExpectReadAsInFull(text + tails[size_t(i) % (sizeof tails / sizeof tails[0])]);
     if (HasFailure()) break;
+  }
+}
+
+// A number has one sign: every reader takes "+-1" as no number, as it takes "--1". And a number
+// past the largest float as a double is still read when it rounds to that float; only one that
+// rounds to infinity is refused (FLT_MAX and half its last place make the first that does).
+TEST(TextScanTest, OneSignOnlyAndEveryFiniteFloatIsRead) {
+  const struct Case {
+    const char* text;
+    NumberRead read;
+    float value;
+  } cases[] = {{"+-1", kNoNumber, 0},
+               {"-+1", kNoNumber, 0},
+               {"++1", kNoNumber, 0},
+               {"--1", kNoNumber, 0},
+               {"+-1.5e3", kNoNumber, 0},
+               {"+-123456789012345678901", kNoNumber, 0},
+               {"3.40282347e+38", kNumber, FLT_MAX},
+               {"3.4028235e38", kNumber, FLT_MAX},
+               {"-3.40282347e+38", kNumber, -FLT_MAX},
+               {"+3.4028235e38", kNumber, FLT_MAX},
+               {"340282356779733661637539395458142568447", kNumber, FLT_MAX},
+               {"340282356779733661637539395458142568448", kBadNumber, 0},
+               {"3.4028236e38", kBadNumber, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = c.text, line = text + "\n";
+    float value = 1;
+    const char* p = text.c_str();
+    EXPECT_EQ(ReadFloat(p, p + text.size(), &value), c.read);
+    EXPECT_EQ(value, c.value);
+    p = line.c_str();
+    EXPECT_EQ(ReadFloatInLines(p, p + line.size(), &value), c.read);
+    EXPECT_EQ(value, c.value);
+    p = text.c_str();
+    EXPECT_EQ(ReadFloat(p, &value), c.read);
+    EXPECT_EQ(value, c.value);
   }
 }
