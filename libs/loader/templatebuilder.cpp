@@ -87,16 +87,20 @@ bool SelectFirstFrame(nxLoadContext& load, nxModelConverter* c, const nxObject* 
 
 // The lines of the converter's blocks (each a heading such as "OBJ_READ - Warning!" and lines
 // indented under it), each told as one message of the load that names the model as the world
-// names it; headings say nothing a world's user needs.
+// names it; headings say nothing a world's user needs. Of errors only the first block is told:
+// it says why, the blocks after it only that the steps which called the reader failed as well.
 void ReportModelBlocks(nxLoadContext& load, const char* model, const std::string& blocks,
                        const bool errors) {
+  bool told = false;
   size_t start = 0;
   while (start < blocks.size()) {
     size_t end = blocks.find('\n', start);
     if (end == std::string::npos) end = blocks.size();
     const std::string line = blocks.substr(start, end - start);
     start = end + 1;
+    if (!line.empty() && line[0] != ' ' && errors && told) return;
     if (line.empty() || line[0] != ' ') continue;
+    told = true;
     const char* const text = line.c_str() + std::min(line.find_first_not_of(' '), size_t(2));
     if (errors) load.Error("Model '%s': %s\n", model, text);
     else load.Warning("WARNING: model '%s': %s\n", model, text);

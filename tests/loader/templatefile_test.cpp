@@ -251,8 +251,10 @@ TEST_F(TemplateFileTest, WhatTheConverterSaysOfAModelIsTheLoadsMessageNamingTheM
   EXPECT_TRUE(sys.Printed("Model 'index.obj': Line 4: '2x' is not an index.\n")) << sys.Text();
   EXPECT_TRUE(sys.Printed("Error loading file model 'index.obj'!\n")) << sys.Text();
   EXPECT_EQ(fatalCalls, 1);
-  // Only the model's own lines: the converter's headings are not the user's.
+  // Only the model's own lines: the converter's headings, and the notes of the steps that called
+  // the reader, are not the user's.
   EXPECT_EQ(sys.Text().find("OBJ_READ"), std::string::npos) << sys.Text();
+  EXPECT_EQ(sys.Text().find("input"), std::string::npos) << sys.Text();
 }
 
 // The builders read converter fields that any caller may have set: faces that name missing
