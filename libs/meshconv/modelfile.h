@@ -50,8 +50,8 @@ class nxModelFile {
   const char* NotANumber(const char* reader, const char* text, const char* textEnd);
   // A word where the index of a face's corner or a polyline's point belongs that is not wholly
   // one ("2x", "1.5", "abc"): read for its first digits it would name a point the file does not,
-  // and read as 0 or passed over it would leave a corner out. Logs an error naming the word and its line and
-  // answers false, for the reader to refuse the file with.
+  // and read as 0 or passed over it would leave a corner out. Logs an error naming the word and
+  // its line and answers false, for the reader to refuse the file with.
   bool NotAnIndex(const char* reader, const char* word, const char* wordEnd);
   // The same for another whole number the file's shape hangs on (what it is not: "a group
   // code", "a whole number"): a count or a flag read for its first digits, or passed over, would
